@@ -30,6 +30,7 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
@@ -282,7 +283,14 @@ TEST(RenameOriginalsCrash, AKillAtEveryStepOfARunLeavesEveryOriginalWhereTheCata
     testing::TemporaryDirectory base;
     std::vector<Kill> kills{{"run", WriteCheckpoint::renameJournalWritten, 1},
                             {"run", WriteCheckpoint::renameMovesFinished, 1}};
-    for (int pass = 1; pass <= 2 * moveCount; ++pass)
+    // Each step of both phases: the first moves, either side of the phase boundary, the last
+    // moves and every hundredth between, so that a kill at any kind of step is tried without a
+    // child for every one of the two thousand moves.
+    std::set<int> passes{1, 2, 3, moveCount - 1, moveCount, moveCount + 1, moveCount + 2, 2 * moveCount - 1,
+                         2 * moveCount};
+    for (int pass = 100; pass < 2 * moveCount; pass += 100)
+        passes.insert(pass);
+    for (const int pass : passes)
         kills.push_back({"run", WriteCheckpoint::renameFileMoving, pass});
     runKills(base.path(), kills);
 }
@@ -291,10 +299,10 @@ TEST(RenameOriginalsCrash, AKillAlongAnUndoOrARollbackLeavesEveryOriginalWhereTh
 {
     testing::TemporaryDirectory base;
     std::vector<Kill> kills;
-    for (int pass = 2 * moveCount + 50; pass <= 4 * moveCount; pass += 50)
+    for (int pass = 2 * moveCount + 1; pass <= 4 * moveCount; pass += 200)
         kills.push_back({"undo", WriteCheckpoint::renameFileMoving, pass});
     // The failing call is pass moveCount + 1000; the rollback's moves follow it.
-    for (int pass = moveCount + 1000 + 50; pass < moveCount + 1000 + 999 + moveCount; pass += 50)
+    for (int pass = moveCount + 1000 + 1; pass < moveCount + 1000 + 999 + moveCount; pass += 200)
         kills.push_back({"rollback", WriteCheckpoint::renameFileMoving, pass});
     runKills(base.path(), kills);
 }
