@@ -99,7 +99,7 @@ TEST(ContentRegionScreenshots, EmptyStatesActionBarAndOpeningCoverInBothPalettes
         browser.selection().addItemToSelection(items[1].id);
         browser.selection().setSelectedItemID(items[0].id);
         screenshot(window, QStringLiteral("content-action-bar-") + suffix);
-        EXPECT_FALSE(region.actionBar()->syncButton()->isEnabled());
+        EXPECT_TRUE(region.actionBar()->syncButton()->isEnabled()) << "two selected with an active one";
         EXPECT_TRUE(region.actionBar()->transformButtons()[0]->isEnabled());
         EXPECT_EQ(region.actionBar()->starSymbol(3), QStringLiteral("star.fill"));
 
