@@ -164,21 +164,6 @@ QString CatalogDocumentOriginals::grantAccessStatusText(const QString &folderNam
     return text;
 }
 
-BrowserItem CatalogDocumentOriginals::relinkedItem(BrowserItem item, const QUrl &file)
-{
-    const QString path = file.toLocalFile();
-    item.fileURL = file;
-    item.originalRelativePath = std::nullopt;
-    item.subtitle = path;
-    item.originalStatus = BrowserItemOriginalStatus::available;
-    if (item.metadata) {
-        BrowserItemMetadata metadata = *item.metadata;
-        metadata.sourcePath = path;
-        item.metadata = std::move(metadata);
-    }
-    return item;
-}
-
 std::optional<QString> CatalogDocumentOriginals::applyRefusal(const QPointer<CatalogDocumentController> &controller,
                                                               const Uuid &sessionID, const QString &changedCatalogText)
 {

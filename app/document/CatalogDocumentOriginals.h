@@ -122,8 +122,6 @@ public:
     // The relink both apply steps share; nothing when the window shows another session.
     std::unordered_set<Uuid> commitRelinkedItems(const Updates &updates, const Uuid &expectedSessionID);
 
-    // The item with the five fields a relink sets pointing at the file.
-    static BrowserItem relinkedItem(BrowserItem item, const QUrl &file);
 
 private:
     // A refusal of an apply step while the window or the catalog is not the one reviewed or busy.

@@ -13,6 +13,7 @@
 #include "items/FolderPaths.h"
 #include "maintenance/RenameBackgroundCall.h"
 #include "originals/OriginalFolderPathReset.h"
+#include "originals/RelinkRecords.h"
 #include "platform/SecurityScopedBookmark.h"
 
 #include <QFileInfo>
@@ -42,16 +43,7 @@ std::unordered_map<Uuid, const BrowserItem *> itemsByID(const std::vector<Browse
 
 void applyRenameReference(const BatchRenameReference &reference, BrowserItem &item)
 {
-    const QString destination = reference.destination.toLocalFile();
-    item.fileURL = reference.destination;
-    item.originalRelativePath = std::nullopt;
-    item.subtitle = destination;
-    item.originalStatus = BrowserItemOriginalStatus::available;
-    if (item.metadata) {
-        BrowserItemMetadata metadata = *item.metadata;
-        metadata.sourcePath = destination;
-        item.metadata = std::move(metadata);
-    }
+    item = relinkedItem(std::move(item), reference.destination);
     if (reference.sidecarSource)
         item.sidecarPath = reference.sidecarDestination ? OptionalText(reference.sidecarDestination->toLocalFile())
                                                         : OptionalText(std::nullopt);

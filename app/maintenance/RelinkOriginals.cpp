@@ -1,6 +1,8 @@
 // The undoable relink of catalog records.
 #include "maintenance/RelinkOriginals.h"
 
+#include "originals/RelinkRecords.h"
+
 #include <QPointer>
 
 namespace pondlark {
@@ -45,14 +47,7 @@ std::unordered_map<Uuid, BrowserItem> reviewedRelinkUpdates(const std::unordered
         const auto before = reviewed.find(item.id);
         if (target == targets.end() || before == reviewed.end() || !hasSameReviewIdentity(item, *before->second))
             continue;
-        BrowserItem update = item;
-        update.fileURL = target->second;
-        update.originalRelativePath = std::nullopt;
-        update.subtitle = target->second.path();
-        update.originalStatus = BrowserItemOriginalStatus::available;
-        if (update.metadata)
-            setSourcePath(update, target->second.path());
-        updates.insert_or_assign(item.id, std::move(update));
+        updates.insert_or_assign(item.id, relinkedItem(item, target->second));
     }
     return updates;
 }

@@ -374,4 +374,19 @@ double relinkFolderSimilarity(const QStringList &recordedFolders, const QStringL
     return score;
 }
 
+BrowserItem relinkedItem(BrowserItem item, const QUrl &file)
+{
+    const QString path = file.toLocalFile();
+    item.fileURL = file;
+    item.originalRelativePath = std::nullopt;
+    item.subtitle = path;
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    if (item.metadata) {
+        BrowserItemMetadata metadata = *item.metadata;
+        metadata.sourcePath = path;
+        item.metadata = std::move(metadata);
+    }
+    return item;
+}
+
 } // namespace pondlark

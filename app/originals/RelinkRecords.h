@@ -141,4 +141,9 @@ void appendDigitRun(QString &run, QString &output);
 // outwards; the first disagreeing pair ends it.
 double relinkFolderSimilarity(const QStringList &recordedFolders, const QStringList &candidateFolders);
 
+// The item with the five fields that say where its original is pointing at the file: its URL,
+// no relative path, the path as subtitle, available, and the metadata's source path. What a
+// relink, a recovery and a rename each set.
+BrowserItem relinkedItem(BrowserItem item, const QUrl &file);
+
 } // namespace pondlark

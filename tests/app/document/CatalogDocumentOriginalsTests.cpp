@@ -73,7 +73,7 @@ struct OriginalsWindow {
                                                [&](const BrowserItem &item) { return item.id == now.id; });
                 if (target != targets.end() && then != snapshot.end() && then->fileURL == now.fileURL &&
                     then->title == now.title)
-                    updates.emplace(now.id, Originals::relinkedItem(now, target->second));
+                    updates.emplace(now.id, relinkedItem(now, target->second));
             }
             return updates;
         });
@@ -454,7 +454,7 @@ TEST(CatalogDocumentOriginalsApply, TheUndoOfARelinkReachesOnlyTheCatalogItWasMa
     OriginalsWindow window;
     const BrowserItem item = offlineItem("/Old/a.jpg");
     window.session().setItems({item});
-    Originals::Updates updates{{item.id, Originals::relinkedItem(item, QUrl::fromLocalFile("/New/a.jpg"))}};
+    Originals::Updates updates{{item.id, relinkedItem(item, QUrl::fromLocalFile("/New/a.jpg"))}};
 
     // A relink for another session than the window's changes nothing.
     EXPECT_TRUE(window.originals().commitRelinkedItems(updates, Uuid::random()).empty());
@@ -487,7 +487,7 @@ TEST(CatalogDocumentOriginalsApply, AfterARelinkOneRefreshLoadsSizesWhenSortedBy
     testing::settleBackgroundWork();
     ASSERT_FALSE(window.controllers.browser().scans().isAvailabilityRefreshing());
 
-    window.originals().commitRelinkedItems({{item.id, Originals::relinkedItem(item, QUrl::fromLocalFile(path))}},
+    window.originals().commitRelinkedItems({{item.id, relinkedItem(item, QUrl::fromLocalFile(path))}},
                                            window.session().id());
     window.afterRelink();
     EXPECT_TRUE(window.controllers.browser().scans().hasOriginalFileSizeRefreshTask());
