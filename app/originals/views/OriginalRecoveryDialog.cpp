@@ -203,6 +203,7 @@ void OriginalRecoveryRowDelegate::paint(QPainter *painter, const QStyleOptionVie
     button.rect = parts.locate;
     button.text = locateText();
     button.state = on ? (QStyle::State_Enabled | QStyle::State_Raised) : QStyle::State_Raised;
+    painter->setFont(option.font);
     style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
 
     painter->setFont(captionFont(option.font));

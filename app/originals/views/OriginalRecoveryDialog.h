@@ -62,9 +62,10 @@ public:
         int height = 0;
     };
     Layout layout(const QStyleOptionViewItem &option, const OriginalRecoveryRow &row) const;
+    // Locate Original… and the candidate menus answer: nothing runs.
+    bool enabled() const;
 
 private:
-    bool enabled() const;
 
     OriginalRecoveryListModel &rows_;
 };
