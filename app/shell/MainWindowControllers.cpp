@@ -16,6 +16,7 @@
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
+#include "originals/views/OriginalRecoveryPresenter.h"
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -95,6 +96,11 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     document_->renames().setDialogPresenter([](CatalogDocumentRenames::DialogRequest request) {
         BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
     });
+    // Every use of the locate command opens a recovery window of its own.
+    document_->originals().setRecoveryWindowPresenter(
+        [](std::vector<BrowserItem> snapshot, CatalogDocumentOriginals::RecoveryApply apply) {
+            OriginalRecoveryPresenter::show(std::move(snapshot), std::move(apply));
+        });
     CatalogDocumentController *documentController = document_.get();
     context->setImportCopiedFileURLsHandler([documentController](const QList<QUrl> &urls,
                                                                  EditContext::ImportCompletion completion) {

@@ -257,7 +257,8 @@ TEST(CatalogDocumentOriginalsCommands, AnEmptyCatalogOnlySaysSo)
 TEST(CatalogDocumentOriginalsCommands, TheWindowsOpenOverASnapshotOfTheSession)
 {
     OriginalsWindow window;
-    EXPECT_FALSE(window.originals().canLocateMissingOriginals());
+    // The catalog window installs the recovery window itself.
+    EXPECT_TRUE(window.originals().canLocateMissingOriginals());
     EXPECT_FALSE(window.originals().canResetOriginalPaths());
     const BrowserItem a = offlineItem("/Old/a.jpg");
     const BrowserItem b = offlineItem("/Old/b.jpg");

@@ -75,4 +75,12 @@ inline BrowserItem itemAt(const QString &path)
     return item;
 }
 
+inline QStringList urlPaths(const std::vector<QUrl> &urls)
+{
+    QStringList result;
+    for (const QUrl &url : urls)
+        result.push_back(url.path());
+    return result;
+}
+
 } // namespace pondlark::testing

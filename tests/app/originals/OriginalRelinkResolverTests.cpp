@@ -22,13 +22,7 @@ BrowserItem itemAt(const QString &path)
     return item;
 }
 
-QStringList paths(const std::vector<QUrl> &urls)
-{
-    QStringList result;
-    for (const QUrl &url : urls)
-        result.push_back(url.path());
-    return result;
-}
+using testing::urlPaths;
 
 TEST(OriginalRelinkResolverTests, ProposalsFindEverySpellingOutsideHiddenFoldersAndPackages)
 {
@@ -51,10 +45,10 @@ TEST(OriginalRelinkResolverTests, ProposalsFindEverySpellingOutsideHiddenFolders
     const OriginalRelinkResolver resolver{QUrl::fromLocalFile(root), items};
     const std::vector<OriginalRelinkProposalItem> found = resolver.proposals(QUrl::fromLocalFile(root));
     ASSERT_EQ(found.size(), items.size());
-    EXPECT_EQ(paths(found[0].candidates), (QStringList{root + "/a/img_1.tif", root + "/b/IMG_1.tiff"}));
-    EXPECT_EQ(paths(found[1].candidates), QStringList{root + "/c/Scan.png"});
-    EXPECT_EQ(paths(found[2].candidates), QStringList{root + "/c/Scan.png"});
-    EXPECT_EQ(paths(found[3].candidates), QStringList{root + "/Sunset.jpeg"});
+    EXPECT_EQ(urlPaths(found[0].candidates), (QStringList{root + "/a/img_1.tif", root + "/b/IMG_1.tiff"}));
+    EXPECT_EQ(urlPaths(found[1].candidates), QStringList{root + "/c/Scan.png"});
+    EXPECT_EQ(urlPaths(found[2].candidates), QStringList{root + "/c/Scan.png"});
+    EXPECT_EQ(urlPaths(found[3].candidates), QStringList{root + "/Sunset.jpeg"});
     EXPECT_EQ(found[4].currentURL, items[4].fileURL);
     EXPECT_TRUE(found[4].candidates.empty());
     EXPECT_FALSE(found[0].currentURL);
@@ -90,7 +84,7 @@ TEST(OriginalRelinkResolverTests, AFileThatCannotBeReadIsNoCandidateNorCurrent)
         const auto found = resolver.proposals(QUrl::fromLocalFile(root));
         ASSERT_EQ(found.size(), 1U);
         EXPECT_FALSE(found[0].currentURL);
-        EXPECT_EQ(paths(found[0].candidates), QStringList{root + "/b/locked.jpg"});
+        EXPECT_EQ(urlPaths(found[0].candidates), QStringList{root + "/b/locked.jpg"});
     });
 }
 

@@ -15,13 +15,7 @@
 namespace pondlark {
 namespace {
 
-QStringList paths(const std::vector<QUrl> &urls)
-{
-    QStringList result;
-    for (const QUrl &url : urls)
-        result.push_back(url.path());
-    return result;
-}
+using testing::urlPaths;
 
 class RelinkFileTreeIndexTests : public ::testing::Test {
 protected:
@@ -57,7 +51,7 @@ TEST_F(RelinkFileTreeIndexTests, WalkIndexesRegularFilesAndLeavesOutHiddenPackag
     const auto collided = index.filesWithRelativePath(QStringLiteral("trip/a.jpg"));
     ASSERT_EQ(collided.size(), 2U);
     EXPECT_NE(index.path(collided[0]), index.path(collided[1]));
-    EXPECT_EQ(paths(index.urlsForBasename(QStringLiteral("IMG_1.jpg"))),
+    EXPECT_EQ(urlPaths(index.urlsForBasename(QStringLiteral("IMG_1.jpg"))),
               (QStringList{root + "/A/IMG_1.JPG", root + "/B/img_1.jpg"}));
     EXPECT_EQ(index.filesInFolder(QString()).size(), 1U);
     EXPECT_EQ(index.relativePath(index.filesInFolder(QStringLiteral("a")).front()), QStringLiteral("A/IMG_1.JPG"));
@@ -111,7 +105,7 @@ TEST(RelinkFileTreeIndexLookupTests, PrefixSearchAndFolderNeighbours)
     EXPECT_EQ(index.directoryCount(), 6);
 
     const QSet<QString> jpegs{"jpg", "jpeg"};
-    EXPECT_EQ(paths(index.urlsWithBasenamePrefix(QStringLiteral("IMG_"), jpegs)),
+    EXPECT_EQ(urlPaths(index.urlsWithBasenamePrefix(QStringLiteral("IMG_"), jpegs)),
               (QStringList{"/r/x/img_1.jpg", "/r/y/img_10.jpeg", "/r/IMG_3.JPG"}));
     EXPECT_TRUE(index.urlsWithBasenamePrefix(QString(), jpegs).empty());
     EXPECT_TRUE(index.urlsWithBasenamePrefix(QStringLiteral("img_"), {}).empty());

@@ -81,7 +81,8 @@ TEST(MainWindowPanelRegions, EachRegionSitsInItsPlaceAndFollowsTheWindow)
 }
 
 // The toolbar's Run Presentation is offered and runs the window's presentation of the selection
-// or the visible items, which an empty catalog refuses; Relink waits for the originals' repair.
+// or the visible items, which an empty catalog refuses; Relink is offered too, and an empty
+// catalog answers it with a status text.
 TEST(MainWindowPanelRegions, TheToolbarRunsAPresentation)
 {
     WindowWithOwnDefaults made;
@@ -89,7 +90,7 @@ TEST(MainWindowPanelRegions, TheToolbarRunsAPresentation)
     auto *toolbar = window.findChild<MainToolbarRegion *>();
     ASSERT_TRUE(toolbar);
     EXPECT_TRUE(toolbar->toolbar()->inputs().canRunPresentation);
-    EXPECT_FALSE(toolbar->toolbar()->inputs().canRelinkOriginals);
+    EXPECT_TRUE(toolbar->toolbar()->inputs().canRelinkOriginals);
     QAction *run = nullptr;
     for (QAction *action : toolbar->findChildren<QAction *>())
         if (action->text() == QStringLiteral("Run Presentation"))
