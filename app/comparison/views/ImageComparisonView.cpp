@@ -611,6 +611,7 @@ void ImageComparisonView::refresh()
                                               : QStringLiteral("Redo"));
 
     metadataStrip_->setVisible(showsMetadata_);
+    metadataStrip_->setFixedHeight(metadataStripHeight(height()));
     if (showsMetadata_) {
         const auto describe = [](const QString &side, const ImageComparisonDetails &details) {
             QString text = QStringLiteral("<b>%1: %2</b><br>%3<br><b>%4</b><br>%5")
