@@ -11,6 +11,7 @@
 #include "editing/CatalogEditFields.h"
 #include "platform/UserDefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -586,8 +587,20 @@ void ImageComparisonView::refresh()
     }
     // Blinking shows one column in the place of both.
     const Side shown = state_.visibleSide(activeSide_);
-    reference_.widget->setVisible(!state_.isBlinkMode || shown == Side::reference);
-    candidate_.widget->setVisible(!state_.isBlinkMode || shown == Side::candidate);
+    const bool showsReference = !state_.isBlinkMode || shown == Side::reference;
+    const bool showsCandidate = !state_.isBlinkMode || shown == Side::candidate;
+    // The focus leaves a column before it hides for the one shown, or Qt would hand it to the
+    // next control, and the keys would stop working.
+    if (showsReference)
+        reference_.widget->setVisible(true);
+    if (showsCandidate)
+        candidate_.widget->setVisible(true);
+    QWidget *focus = QApplication::focusWidget();
+    const Column &hiding = showsReference ? candidate_ : reference_;
+    if (focus && (!showsReference || !showsCandidate) && hiding.widget->isAncestorOf(focus))
+        (showsReference ? reference_ : candidate_).pane->canvas()->setFocus(Qt::OtherFocusReason);
+    reference_.widget->setVisible(showsReference);
+    candidate_.widget->setVisible(showsCandidate);
     divider_->setVisible(!state_.isBlinkMode);
 
     ratingFileName_->setText(candidateDetails.filename);
