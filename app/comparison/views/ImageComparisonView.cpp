@@ -520,8 +520,7 @@ bool ImageComparisonView::event(QEvent *event)
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
         QWidget *host = window();
         if (host != capturedWindow_) {
-            delete capture_;
-            capture_ = nullptr;
+            delete capture_.data();
             capturedWindow_ = host;
             if (host) {
                 capture_ = new ImageComparisonKeyboardCapture(host);

@@ -113,7 +113,7 @@ private:
     bool sessionChangeQueued_ = false;
     bool closed_ = false;
     QPointer<QWidget> capturedWindow_;
-    ImageComparisonKeyboardCapture *capture_ = nullptr;
+    QPointer<ImageComparisonKeyboardCapture> capture_;
 
     QToolButton *previous_ = nullptr;
     QComboBox *picker_ = nullptr;
