@@ -31,13 +31,16 @@ void ComparisonCanvasView::show(const ImageComparisonViewport &next)
 {
     viewport = next;
     update();
-    onViewport(viewport);
+    // A copy: the owner's answer updates this canvas, replacing the callback while it runs.
+    const auto report = onViewport;
+    report(viewport);
 }
 
 void ComparisonCanvasView::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
-    onActivate();
+    const auto activate = onActivate;
+    activate();
     dragStart_ = event->position();
     dragViewport_ = viewport;
 }
