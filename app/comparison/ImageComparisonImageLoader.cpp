@@ -108,12 +108,9 @@ void ImageComparisonImageLoader::loadImage(int token, const ThumbnailImageReques
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [weak, token, request, resolved = std::move(resolved)] {
-                if (!weak)
+                // Gone with a cancel: nothing is asked for.
+                if (!weak || !weak->attempts_.contains(token))
                     return;
-                if (weak->stop_.stop_requested() && token == weak->generation_) {
-                    weak->attempts_.erase(token);
-                    return;
-                }
                 ThumbnailImageRequest located = request;
                 if (resolved) {
                     located.filePath = *resolved;
