@@ -2,6 +2,7 @@
 // beside a bare QPainter::drawImage of the same rectangle into an image of the canvas's size, in
 // the same run. The drag rows report p95 of the per-step time.
 #include "QtBenchmarkMain.h"
+#include "SamplePercentile.h"
 #include "comparison/views/ComparisonCanvasView.h"
 
 #include <QApplication>
@@ -28,14 +29,6 @@ QImage largeImage()
     return image;
 }
 
-double percentile95(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-}
-
 void BM_ComparisonCanvasDragAtZoom16(benchmark::State &state)
 {
     static const QImage image = largeImage();
@@ -57,7 +50,7 @@ void BM_ComparisonCanvasDragAtZoom16(benchmark::State &state)
         view.render(&target);
         steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["p95_us"] = percentile95(steps);
+    state.counters["p95_us"] = bench::percentile95(steps);
 }
 
 void BM_BareDrawImageOfTheSameRectangle(benchmark::State &state)
@@ -74,7 +67,7 @@ void BM_BareDrawImageOfTheSameRectangle(benchmark::State &state)
         painter.end();
         steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["p95_us"] = percentile95(steps);
+    state.counters["p95_us"] = bench::percentile95(steps);
 }
 
 BENCHMARK(BM_ComparisonCanvasDragAtZoom16)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 // that held a permit at once and the peak resident memory. The candidates are hard links of one
 // file, so every path decodes on its own while the disk holds one picture.
 #include "QtBenchmarkMain.h"
+#include "SamplePercentile.h"
 #include "app/items/ItemFixtures.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
@@ -29,12 +30,6 @@ namespace pondlark {
 namespace {
 
 namespace fs = std::filesystem;
-
-double percentile95(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-}
 
 struct SteppingCatalog {
     fs::path folder = fs::temp_directory_path() / "pondlark-comparison-stepping-bench";
@@ -112,9 +107,9 @@ void BM_ComparisonRightArrowThroughCandidates(benchmark::State &state)
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["cold_p95_ms"] = percentile95(cold);
-    state.counters["warm_p95_ms"] = percentile95(warm);
-    state.counters["decoded_paint_p95_ms"] = percentile95(decodedPaint);
+    state.counters["cold_p95_ms"] = bench::percentile95(cold);
+    state.counters["warm_p95_ms"] = bench::percentile95(warm);
+    state.counters["decoded_paint_p95_ms"] = bench::percentile95(decodedPaint);
     state.counters["most_permits_held"] = mostPermits;
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
