@@ -544,13 +544,17 @@ void ImageComparisonView::refresh()
     const auto candidates = state_.candidateIDs();
     previous_->setEnabled(state_.canStepCandidates());
     next_->setEnabled(state_.canStepCandidates());
-    picker_->clear();
-    for (const Uuid &id : candidates) {
-        const auto name = inputs_.candidateNames.find(id);
-        picker_->addItem(name == inputs_.candidateNames.end() ? QStringLiteral("Removed image") : name->second);
-        if (id == state_.candidateID)
-            picker_->setCurrentIndex(picker_->count() - 1);
+    // Rebuilt only when the candidates change: stepping through many only moves the choice.
+    if (candidates != pickerIDs_) {
+        pickerIDs_ = candidates;
+        picker_->clear();
+        for (const Uuid &id : candidates) {
+            const auto name = inputs_.candidateNames.find(id);
+            picker_->addItem(name == inputs_.candidateNames.end() ? QStringLiteral("Removed image") : name->second);
+        }
     }
+    const auto chosen = std::find(candidates.begin(), candidates.end(), state_.candidateID);
+    picker_->setCurrentIndex(chosen == candidates.end() ? -1 : int(chosen - candidates.begin()));
     link_->setChecked(state_.linked);
     blink_->setChecked(state_.isBlinkMode);
     metadataToggle_->setChecked(showsMetadata_);

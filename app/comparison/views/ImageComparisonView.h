@@ -117,6 +117,7 @@ private:
 
     QToolButton *previous_ = nullptr;
     QComboBox *picker_ = nullptr;
+    std::vector<Uuid> pickerIDs_;
     QToolButton *next_ = nullptr;
     QCheckBox *link_ = nullptr;
     QPushButton *blink_ = nullptr;
