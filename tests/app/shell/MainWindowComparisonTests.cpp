@@ -138,6 +138,16 @@ TEST(MainWindowComparison, CompareOpensAViewWhoseKeysActOnTheComparisonOnly)
     press(focus, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(f.item(1).rating, 0) << "undone on the catalog window's manager";
 
+    // Keys the comparison does not take are not the catalog window's either: Tab leaves its side
+    // panels and Page Down its selection as they were.
+    const bool sidebar = f.window.isNavigationSidebarVisible();
+    press(focus, Qt::Key_Tab);
+    press(focus, Qt::Key_PageDown);
+    EXPECT_EQ(f.window.isNavigationSidebarVisible(), sidebar);
+    EXPECT_EQ(f.window.controllers().browser().selection().selectedItemID(), std::optional<Uuid>(f.ids[0]));
+
+    // Tab took the focus to a control, where the keys are off; a click on a canvas brings it back.
+    focus->setFocus();
     QPointer<ImageComparisonWindow> open(comparison);
     press(focus, Qt::Key_Escape);
     EXPECT_FALSE(toolbar->comparisonWindow().window());
