@@ -4,6 +4,10 @@
 #include "browser/BrowserScans.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "comparison/ImageComparisonDetails.h"
+#include "comparison/views/ImageComparisonView.h"
+#include "comparison/views/ImageComparisonWindow.h"
+#include "comparison/views/ImageComparisonWindowPresenter.h"
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
@@ -33,6 +37,8 @@
 #include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace pondlark {
 
@@ -132,7 +138,34 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         };
         toolbar.resetOrientation = [&orientation] { orientation.resetOrientation(); };
     }
+    // Compare opens a view over the window's session; its close action closes the comparison window.
+    auto toolbarRegion = std::make_shared<QPointer<MainToolbarRegion>>();
+    toolbar.makeComparisonView = [&document, &edit, toolbarRegion](const ImageComparisonState &state,
+                                                                  UndoManager *undoManager) -> QWidget * {
+        ImageComparisonView::Inputs inputs;
+        inputs.state = state;
+        inputs.sessionHolder = &document.sessionHolder();
+        inputs.document = &document;
+        inputs.edit = &edit;
+        inputs.undoManager = undoManager;
+        // Only the window this view is in: a comparison that replaced it stays.
+        auto view = std::make_shared<QPointer<QWidget>>();
+        inputs.onClose = [toolbarRegion, view] {
+            if (!*toolbarRegion || !*view)
+                return;
+            ImageComparisonWindowPresenter &presenter = (*toolbarRegion)->comparisonWindow();
+            if (presenter.window() && presenter.window() == (*view)->window())
+                presenter.close();
+        };
+        if (const auto &session = document.session())
+            for (const BrowserItem &item : session->items())
+                inputs.candidateNames.emplace(item.id, ImageComparisonDetails::filenameOf(item));
+        auto *made = new ImageComparisonView(std::move(inputs));
+        *view = made;
+        return made;
+    };
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
+    *toolbarRegion = regions.toolbar;
     window.toolbarSlot()->addWidget(regions.toolbar);
 
     StatusBarActions statusBarActions;

@@ -1,6 +1,7 @@
 // Placing, replacing and closing the Compare Images window.
 #include "comparison/views/ImageComparisonWindowPresenter.h"
 
+#include "comparison/views/ImageComparisonWindow.h"
 #include "platform/UndoManager.h"
 
 #include <QCloseEvent>
@@ -50,36 +51,16 @@ QRectF frame(const QRectF &visibleFrame, const std::optional<QSizeF> &remembered
 
 } // namespace ImageComparisonWindowFrame
 
-namespace {
-
-// The window: remembers its size when closed outside full screen.
-class ComparisonWindow : public QWidget {
-public:
-    ComparisonWindow() : QWidget(nullptr, Qt::Window)
-    {
-        setWindowTitle(QStringLiteral("Compare Images"));
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        setMinimumSize(int(ImageComparisonWindowFrame::minimumWidth), int(ImageComparisonWindowFrame::minimumHeight));
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (!isFullScreen())
-            ImageComparisonWindowFrame::setRememberedSize(QSizeF(size()));
-        QWidget::closeEvent(event);
-    }
-};
-
-} // namespace
-
 ImageComparisonWindowPresenter::ImageComparisonWindowPresenter(QObject *parent) : QObject(parent) {}
 
 ImageComparisonWindowPresenter::~ImageComparisonWindowPresenter()
 {
     close();
+}
+
+ImageComparisonWindow *ImageComparisonWindowPresenter::window() const
+{
+    return window_;
 }
 
 QRectF ImageComparisonWindowPresenter::visibleFrame(QWidget *owner) const
@@ -96,9 +77,14 @@ void ImageComparisonWindowPresenter::show(QWidget *owner, UndoManager *undoManag
 {
     // A new comparison replaces the old one.
     close();
-    auto *window = new ComparisonWindow;
-    const QRectF frame =
-        ImageComparisonWindowFrame::frame(visibleFrame(owner), ImageComparisonWindowFrame::rememberedSize());
+    auto *window = new ImageComparisonWindow;
+    const QRectF screen = visibleFrame(owner);
+    const QRectF frame = ImageComparisonWindowFrame::frame(screen, ImageComparisonWindowFrame::rememberedSize());
+    // Qt's minimum also bounds setGeometry: on a small screen it may not undo the inset cap.
+    window->setMinimumSize(
+        int(std::min(ImageComparisonWindowFrame::minimumWidth, screen.width() - 2 * ImageComparisonWindowFrame::screenInset)),
+        int(std::min(ImageComparisonWindowFrame::minimumHeight, screen.height() - 2 * ImageComparisonWindowFrame::screenInset)));
+    window->comparisonUndoManager = undoManager;
     if (root)
         window->layout()->addWidget(root);
     window->setGeometry(frame.toRect());
@@ -122,7 +108,7 @@ void ImageComparisonWindowPresenter::close()
     owner_.clear();
     if (!window_)
         return;
-    QWidget *window = window_;
+    ImageComparisonWindow *window = window_;
     window_.clear();
     if (window->isVisible())
         window->close();

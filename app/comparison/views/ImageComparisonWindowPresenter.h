@@ -30,6 +30,8 @@ void setRememberedSize(std::optional<QSizeF> size);
 
 } // namespace ImageComparisonWindowFrame
 
+class ImageComparisonWindow;
+
 class ImageComparisonWindowPresenter : public QObject {
     Q_OBJECT
 
@@ -41,7 +43,7 @@ public:
     // the one the comparison's edits register with, held weakly.
     void show(QWidget *owner, UndoManager *undoManager, bool activate, QWidget *root);
     void close();
-    QWidget *window() const { return window_; }
+    ImageComparisonWindow *window() const;
     UndoManager *comparisonUndoManager() const { return undoManager_; }
     // The visible frame a window is placed on; tests fix it. None: the owner's screen.
     void setVisibleFrameForTesting(std::optional<QRectF> frame) { visibleFrameOverride_ = frame; }
@@ -52,7 +54,7 @@ protected:
 private:
     QRectF visibleFrame(QWidget *owner) const;
 
-    QPointer<QWidget> window_;
+    QPointer<ImageComparisonWindow> window_;
     QPointer<QWidget> owner_;
     QPointer<UndoManager> undoManager_;
     std::optional<QRectF> visibleFrameOverride_;

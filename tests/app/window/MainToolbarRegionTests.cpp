@@ -4,6 +4,7 @@
 #include "window/MainToolbarRegion.h"
 
 #include "PanelRegionSupport.h"
+#include "comparison/views/ImageComparisonWindow.h"
 #include "comparison/views/ImageComparisonWindowPresenter.h"
 #include "window/ToolbarIconButton.h"
 

@@ -64,5 +64,159 @@ TEST(ImageComparisonStateTests, ImageRectFitsAndKeepsTheEdges)
     EXPECT_EQ(ImageComparisonViewport().imageRect(200, 100, 0, 800), ImageComparisonRect{});
 }
 
+TEST(ImageComparisonStateTests, ZoomAndPanFollowTheWorkedNumbers)
+{
+    const ImageComparisonViewport zoomTwo(2);
+    struct Case {
+        ImageComparisonViewport start;
+        double tx, ty;
+        ImageComparisonPoint center;
+    } cases[] = {
+        {zoomTwo, 100, 0, {0.4375, 0.5}},
+        {zoomTwo, -5000, 0, {1, 0.5}},
+        {zoomTwo, 0, 5000, {0.5, 0}},
+        {ImageComparisonViewport(), 300, -700, {0.5, 0.5}},
+    };
+    for (const Case &c : cases) {
+        const ImageComparisonViewport moved = c.start.panned(c.tx, c.ty, 4000, 3000, 800, 800);
+        EXPECT_EQ(moved.center(), c.center) << c.tx << "," << c.ty;
+        EXPECT_EQ(moved.zoom(), c.start.zoom());
+    }
+    EXPECT_EQ(zoomTwo.panned(10, 10, 0, 3000, 800, 800), zoomTwo);
+
+    EXPECT_EQ(zoomTwo.zoomed(1.25).zoom(), 2.5);
+    EXPECT_EQ(ImageComparisonViewport(2, {0.1, 0.9}).zoomed(100), ImageComparisonViewport(16, {0.1, 0.9}));
+    for (const double factor : {0.0, -2.0, double(NAN), double(INFINITY)})
+        EXPECT_EQ(zoomTwo.zoomed(factor), zoomTwo) << factor;
+
+    EXPECT_EQ(ImageComparisonState::rawValue(ImageComparisonState::Side::reference), "reference");
+    EXPECT_EQ(ImageComparisonState::side("candidate"), ImageComparisonState::Side::candidate);
+    EXPECT_FALSE(ImageComparisonState::side("Candidate"));
+}
+
+struct Pool {
+    Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random(), d = Uuid::random();
+    // Reference A, candidate B, candidates [B, C, D].
+    ImageComparisonState state() const { return *ImageComparisonState::make({a, b, c, d}, {a, b}, a); }
+};
+
+TEST(ImageComparisonStateTests, SteppingWrapsOverTheCandidates)
+{
+    const Pool pool;
+    const ImageComparisonState start = pool.state();
+    EXPECT_EQ(start.candidateIDs(), (std::vector<Uuid>{pool.b, pool.c, pool.d}));
+    EXPECT_TRUE(start.canStepCandidates());
+    const std::pair<int, Uuid> cases[] = {{1, pool.c}, {-1, pool.d}, {3, pool.b}, {-4, pool.d}, {0, pool.b}};
+    for (const auto &[offset, expected] : cases) {
+        ImageComparisonState state = start;
+        state.stepCandidate(offset);
+        EXPECT_EQ(state.candidateID, expected) << offset;
+    }
+    ImageComparisonState unchanged = start;
+    unchanged.stepCandidate(3);
+    EXPECT_EQ(unchanged, start);
+
+    ImageComparisonState single = *ImageComparisonState::make({pool.a, pool.b}, {pool.a, pool.b}, pool.a);
+    EXPECT_FALSE(single.canStepCandidates());
+    const ImageComparisonState before = single;
+    single.stepCandidate(1);
+    EXPECT_EQ(single, before);
+}
+
+TEST(ImageComparisonStateTests, SelectionTakesTheReferenceViewportOnlyWhileLinked)
+{
+    const Pool pool;
+    ImageComparisonState linked = pool.state();
+    linked.setViewport(ImageComparisonState::Side::candidate, ImageComparisonViewport(3, {0.2, 0.2}));
+    EXPECT_EQ(linked.referenceViewport, ImageComparisonViewport(3, {0.2, 0.2}));
+    linked.isBlinkMode = true;
+    linked.showsReferenceInBlink = true;
+    linked.stepCandidate(1);
+    EXPECT_EQ(linked.candidateViewport, ImageComparisonViewport(3, {0.2, 0.2}));
+    EXPECT_FALSE(linked.showsReferenceInBlink);
+    EXPECT_TRUE(linked.isBlinkMode);
+
+    ImageComparisonState unlinked = pool.state();
+    unlinked.setLinked(false, ImageComparisonState::Side::candidate);
+    unlinked.setViewport(ImageComparisonState::Side::reference, ImageComparisonViewport(3));
+    unlinked.setViewport(ImageComparisonState::Side::candidate, ImageComparisonViewport(5));
+    EXPECT_EQ(unlinked.referenceViewport.zoom(), 3);
+    unlinked.selectCandidate(pool.d);
+    EXPECT_EQ(unlinked.candidateID, pool.d);
+    EXPECT_EQ(unlinked.candidateViewport, ImageComparisonViewport());
+
+    // The reference, a stranger and the current candidate are ignored.
+    const ImageComparisonState before = unlinked;
+    for (const Uuid &id : {pool.a, Uuid::random(), pool.d})
+        unlinked.selectCandidate(id);
+    EXPECT_EQ(unlinked, before);
+
+    unlinked.setViewport(ImageComparisonState::Side::candidate, ImageComparisonViewport(4));
+    unlinked.setLinked(true, ImageComparisonState::Side::candidate);
+    EXPECT_EQ(unlinked.referenceViewport, ImageComparisonViewport(4));
+    EXPECT_EQ(unlinked.candidateViewport, ImageComparisonViewport(4));
+    unlinked.fitSide(ImageComparisonState::Side::reference);
+    EXPECT_FALSE(unlinked.linked);
+    EXPECT_EQ(unlinked.referenceViewport, ImageComparisonViewport());
+    EXPECT_EQ(unlinked.candidateViewport, ImageComparisonViewport(4));
+    unlinked.linked = true;
+    unlinked.fitSide(std::nullopt);
+    EXPECT_FALSE(unlinked.linked);
+    EXPECT_EQ(unlinked.candidateViewport, ImageComparisonViewport(4));
+    unlinked.linked = true;
+    unlinked.fitBoth();
+    EXPECT_TRUE(unlinked.linked);
+    EXPECT_EQ(unlinked.candidateViewport, ImageComparisonViewport());
+
+    unlinked.isBlinkMode = false;
+    EXPECT_EQ(unlinked.visibleSide(ImageComparisonState::Side::reference), ImageComparisonState::Side::reference);
+    unlinked.isBlinkMode = true;
+    EXPECT_EQ(unlinked.visibleSide(ImageComparisonState::Side::reference), ImageComparisonState::Side::candidate);
+    unlinked.showsReferenceInBlink = true;
+    EXPECT_EQ(unlinked.visibleSide(ImageComparisonState::Side::candidate), ImageComparisonState::Side::reference);
+}
+
+TEST(ImageComparisonStateTests, PinningTwiceRestoresTheComparison)
+{
+    const Pool pool;
+    ImageComparisonState state = pool.state();
+    state.linked = false;
+    state.referenceViewport = ImageComparisonViewport(2);
+    state.candidateViewport = ImageComparisonViewport(6, {0, 1});
+    state.showsReferenceInBlink = true;
+    const ImageComparisonState start = state;
+    state.pinCandidate();
+    EXPECT_EQ(state.referenceID, pool.b);
+    EXPECT_EQ(state.candidateID, pool.a);
+    EXPECT_EQ(state.referenceViewport, ImageComparisonViewport(6, {0, 1}));
+    EXPECT_EQ(state.candidateIDs(), (std::vector<Uuid>{pool.a, pool.c, pool.d}));
+    EXPECT_FALSE(state.showsReferenceInBlink);
+    state.pinCandidate();
+    EXPECT_EQ(state.referenceID, start.referenceID);
+    EXPECT_EQ(state.candidateID, start.candidateID);
+    EXPECT_EQ(state.referenceViewport, start.referenceViewport);
+    EXPECT_EQ(state.candidateViewport, start.candidateViewport);
+    EXPECT_FALSE(state.showsReferenceInBlink);
+}
+
+TEST(ImageComparisonStateTests, ReconcilingFollowsTheCatalog)
+{
+    const Pool pool;
+    ImageComparisonState state = pool.state();
+    const ImageComparisonState start = state;
+    EXPECT_FALSE(state.reconcileItems({pool.b, pool.c, pool.d}));
+    EXPECT_EQ(state, start);
+
+    state.selectCandidate(pool.d);
+    EXPECT_TRUE(state.reconcileItems({pool.a, pool.b, pool.c}));
+    EXPECT_EQ(state.candidateID, pool.c);
+    EXPECT_EQ(state.itemIDs, (std::vector<Uuid>{pool.a, pool.b, pool.c}));
+    EXPECT_TRUE(state.reconcileItems({pool.a, pool.b, pool.c}));
+    EXPECT_EQ(state.candidateID, pool.c);
+
+    EXPECT_FALSE(state.reconcileItems({pool.a}));
+    EXPECT_EQ(state.itemIDs, std::vector<Uuid>{pool.a});
+}
+
 } // namespace
 } // namespace pondlark
