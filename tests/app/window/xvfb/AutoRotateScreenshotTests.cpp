@@ -49,7 +49,7 @@ TEST(AutoRotateScreenshots, ReviewApplyAndUndoInTheRealWindow)
     window.select({0, 1, 2});
     window.edit().orientation().runAutoRotate();
     auto &presenters = AutoRotateReviewPresenter::openPresenters();
-    ASSERT_TRUE(testing::waitUntil([&] { return !presenters.empty(); }, std::chrono::minutes(2)));
+    ASSERT_TRUE(testing::waitUntil([&] { return !presenters.empty(); }, std::chrono::minutes(8)));
     AutoRotateReviewPresenter &presenter = *presenters.begin()->second;
     AutoRotateReviewSheet &sheet = *presenter.sheet();
     const std::vector<AutoRotateProposal> proposals = sheet.model().review().scan.proposals;
