@@ -16,6 +16,7 @@
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
+#include "originals/views/OfflineOriginalsRelinkPresenter.h"
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -95,6 +96,11 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     document_->renames().setDialogPresenter([](CatalogDocumentRenames::DialogRequest request) {
         BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
     });
+    // Every Reset Paths (and Reset Folder Path) opens a window of its own.
+    document_->originals().setOfflineRelinkWindowPresenter(
+        [](CatalogDocumentOriginals::OfflineRelinkWindowRequest request) {
+            OfflineOriginalsRelinkPresenter::open(std::move(request));
+        });
     CatalogDocumentController *documentController = document_.get();
     context->setImportCopiedFileURLsHandler([documentController](const QList<QUrl> &urls,
                                                                  EditContext::ImportCompletion completion) {
