@@ -75,7 +75,7 @@ protected:
                                if (chosenFolder)
                                    chosen(*chosenFolder);
                            },
-                           {}};
+                           clock};
         return std::make_unique<Model>(std::move(setup));
     }
 
@@ -102,6 +102,7 @@ protected:
     RecordingApply apply;
     std::vector<Model::FolderRequest> folderRequests;
     std::optional<QUrl> chosenFolder;
+    ThrottledProgress::Clock clock;
 };
 
 TEST_F(OfflineOriginalsRelinkModelTests, TheOfflineCheckCountsVolumesAndProposesTheRememberedRoot)
@@ -419,12 +420,25 @@ TEST_F(OfflineRelinkScanTests, HandResolvedRowsTeachAndBringSuggestionsWhileSkip
                                                          "root index. Review suggested folders, then Apply Selected "
                                                          "Review. Learning is session-only.")));
 
-    // The suggestion is applied without teaching, and fails once its source's target is gone.
+    // A suggestion fails while its recorded file is back, or once its source's target is gone;
+    // applied, it teaches nothing.
     EXPECT_EQ(model->confirmedLinkSuggestionCount(), 1);
-    QFile::remove(path("Copy/Renamed/moved.jpg"));
+    const QString noTargets = QStringLiteral("No chosen targets remain readable. Rows retained; review again.");
+    writeFile(path("Gone/Trip/second.jpg"));
     model->applyConfirmedLinkSuggestions();
     ASSERT_TRUE(idleAfter(*model));
-    EXPECT_EQ(model->message(), QStringLiteral("No chosen targets remain readable. Rows retained; review again."));
+    EXPECT_EQ(model->message(), noTargets);
+    QFile::remove(path("Gone/Trip/second.jpg"));
+    QFile::rename(path("Copy/Renamed/moved.jpg"), path("Copy/moved.jpg"));
+    model->applyConfirmedLinkSuggestions();
+    ASSERT_TRUE(idleAfter(*model));
+    EXPECT_EQ(model->message(), noTargets);
+    QFile::rename(path("Copy/moved.jpg"), path("Copy/Renamed/moved.jpg"));
+    apply.calls.clear();
+    model->applyConfirmedLinkSuggestions();
+    ASSERT_TRUE(waitUntil([&] { return model->message().startsWith(QStringLiteral("Relinked 1 reviewed")); }));
+    ASSERT_TRUE(idleAfter(*model));
+    EXPECT_EQ(apply.calls.size(), 1u);
     EXPECT_EQ(learning.planner().confirmations.size(), 1u);
 }
 
@@ -525,7 +539,7 @@ TEST_F(OfflineRelinkScanTests, ThumbnailsRankUnresolvedRowsAndUnfoundRecords)
     const OfflineRelinkReviewRow *lost = model->row(items[2].id);
     ASSERT_TRUE(lost) << model->message().toStdString();
     EXPECT_EQ(lost->confidence, RelinkMatchConfidence::thumbnail);
-    EXPECT_LE(lost->candidates.size(), std::size_t(Model::thumbnailCandidatesKept));
+    EXPECT_EQ(lost->candidates.size(), std::size_t(Model::thumbnailCandidatesKept));
     ASSERT_FALSE(lost->candidates.empty());
     EXPECT_EQ(lost->candidates[0].url, QUrl::fromLocalFile(path("Copy/Trip/lost-copy.jpg")));
     EXPECT_EQ(lost->candidates[0].thumbnailDistance, 0);
@@ -537,6 +551,65 @@ TEST_F(OfflineRelinkScanTests, ThumbnailsRankUnresolvedRowsAndUnfoundRecords)
     auto done = makeModel({});
     done->startThumbnailComparison();
     EXPECT_TRUE(done->phase().isIdle());
+}
+
+TEST_F(OfflineOriginalsRelinkModelTests, FolderResetLinksOnlyExactTargetsUnderTheNewRoot)
+{
+    writeFile(path("New/Shoot/a.jpg"));
+    writeFile(path("Outside/b.jpg"));
+    const std::vector<BrowserItem> items{itemAt(path("Old/Shoot/a.jpg")), itemAt(path("Old/Shoot/b.jpg"))};
+    chosenFolder = QUrl::fromLocalFile(path("New"));
+    auto model = makeModel(items, QUrl::fromLocalFile(path("Old")));
+    model->begin();
+    model->chooseRoot();
+    EXPECT_EQ(folderRequests.back().prompt, QStringLiteral("Choose New Root"));
+    EXPECT_EQ(folderRequests.back().message, QStringLiteral("Choose the replacement root for ") + path("Old") +
+                                                 QStringLiteral(". Relative suffixes are retained exactly; no filename "
+                                                                "search."));
+    ASSERT_TRUE(waitUntil([&] { return model->folderReviewReady(); }));
+    ASSERT_EQ(model->selectedReviewCount(), 1);
+    // A hand-picked file outside the new root fails the check and teaches nothing.
+    model->selectCandidate(QUrl::fromLocalFile(path("Outside/b.jpg")), items[1].id);
+    model->applySelectedReview();
+    EXPECT_EQ(model->message(), QStringLiteral("Checking 2 exact folder-prefix files are readable…"));
+    ASSERT_TRUE(waitUntil([&] { return model->message().startsWith(QStringLiteral("Relinked 1 exact folder-prefix")); }));
+    ASSERT_EQ(apply.calls.size(), 1u);
+    EXPECT_EQ(apply.calls[0], (Model::Selection{{items[0].id, QUrl::fromLocalFile(path("New/Shoot/a.jpg"))}}));
+    EXPECT_TRUE(learning.planner().confirmations.empty());
+    EXPECT_TRUE(model->message().contains(QStringLiteral("; 1 unapplied rows retained")));
+    EXPECT_FALSE(model->message().contains(QStringLiteral("suggested")));
+}
+
+TEST_F(OfflineOriginalsRelinkModelTests, TwentyFiveComparisonsReportAtTenAndTwenty)
+{
+    // Every report passes the throttle: each reading of the clock is a second later.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    clock = [now] { return *now += std::chrono::seconds(1); };
+    std::vector<BrowserItem> items;
+    for (int index = 0; index < 25; ++index) {
+        const QString name = QStringLiteral("x%1.jpg").arg(index);
+        writeFile(path(QStringLiteral("Copy/One/") + name));
+        writeFile(path(QStringLiteral("Copy/Two/") + name));
+        items.push_back(itemAt(path(QStringLiteral("Gone/") + name)));
+    }
+    auto model = makeModel(items);
+    began(*model);
+    model->setRoot(QUrl::fromLocalFile(path("Copy")));
+    scanned(*model);
+    ASSERT_EQ(model->unresolvedRows().size(), 25u);
+    std::vector<Phase> phases;
+    QObject::connect(model.get(), &Model::changed, [&] {
+        if (phases.empty() || phases.back() != model->phase())
+            phases.push_back(model->phase());
+    });
+    model->startThumbnailComparison();
+    ASSERT_TRUE(idleAfter(*model));
+    EXPECT_EQ(phases, (std::vector<Phase>{Phase::comparingThumbnails(0, 25), Phase::comparingThumbnails(10, 25),
+                                          Phase::comparingThumbnails(20, 25), Phase::idle()}));
+    // No catalog thumbnails: nothing ranked, every row as it was.
+    EXPECT_EQ(model->message(), QStringLiteral("Thumbnail comparison ranked 0 items (0 previously unmatched); 0 have a "
+                                               "clear best match preselected. Check each picture before applying — "
+                                               "this is a guess from a small thumbnail."));
 }
 
 TEST(OfflineRelinkThumbnailData, AHostileByteRangeCountsAsNoThumbnail)
