@@ -258,7 +258,7 @@ TEST(CatalogDocumentOriginalsCommands, TheWindowsOpenOverASnapshotOfTheSession)
 {
     OriginalsWindow window;
     EXPECT_FALSE(window.originals().canLocateMissingOriginals());
-    EXPECT_FALSE(window.originals().canResetOriginalPaths());
+    EXPECT_TRUE(window.originals().canResetOriginalPaths());
     const BrowserItem a = offlineItem("/Old/a.jpg");
     const BrowserItem b = offlineItem("/Old/b.jpg");
     window.session().setItems({a, b});
