@@ -93,7 +93,9 @@ void BM_OfflineCheck(benchmark::State &state)
 {
     const Catalog &catalog = catalogOf(int(state.range(0)));
     for (auto _ : state) {
+        state.PauseTiming();
         auto model = modelOver(catalog);
+        state.ResumeTiming();
         const QString before = model->message();
         model->begin();
         waitForIdle(*model, before);

@@ -83,8 +83,9 @@ struct OfflineOriginalsRelinkModel::ApplyContext {
 };
 
 OfflineOriginalsRelinkModel::OfflineOriginalsRelinkModel(Setup setup, QObject *parent)
-    : QObject(parent), snapshot_(std::move(setup.snapshot)), catalogURL_(std::move(setup.catalogURL)),
-      oldRoot_(std::move(setup.oldRoot)), store_(setup.store), onApply_(std::move(setup.onApply)),
+    : QObject(parent), snapshot_(std::make_shared<const std::vector<BrowserItem>>(std::move(setup.snapshot))),
+      catalogURL_(std::move(setup.catalogURL)), oldRoot_(std::move(setup.oldRoot)), store_(setup.store),
+      onApply_(std::move(setup.onApply)),
       message_(QStringLiteral("Checking which originals are offline…")), learning_(setup.learning),
       chooseFolder_(std::move(setup.chooseFolder)), clock_(std::move(setup.clock))
 {
@@ -171,7 +172,7 @@ std::shared_ptr<ThrottledProgress> OfflineOriginalsRelinkModel::makeThrottle(
 QSet<QUrl> OfflineOriginalsRelinkModel::excludedTargets() const
 {
     QSet<QUrl> excluded = appliedTargets_;
-    for (const BrowserItem &item : snapshot_)
+    for (const BrowserItem &item : *snapshot_)
         if (item.originalStatus == BrowserItemOriginalStatus::available && item.fileURL)
             excluded.insert(*item.fileURL);
     return excluded;
@@ -264,7 +265,7 @@ void OfflineOriginalsRelinkModel::begin()
     startTask();
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
     QThreadPool::globalInstance()->start([receiver, token, snapshot = snapshot_] {
-        std::vector<RelinkCatalogEntry> entries = RelinkCatalogEntry::offlineEntries(snapshot);
+        std::vector<RelinkCatalogEntry> entries = RelinkCatalogEntry::offlineEntries(*snapshot);
         postToMainThread(receiver, [token, entries = std::move(entries)](OfflineOriginalsRelinkModel &model) mutable {
             model.finishOfflineCheck(token, std::move(entries));
         });
@@ -463,7 +464,7 @@ void OfflineOriginalsRelinkModel::checkExactMappedTargets()
     const Uuid token = generation_;
     folderReviewReady_ = false;
     rows_.clear();
-    phase_ = Phase::matching(0, int(snapshot_.size()));
+    phase_ = Phase::matching(0, int(snapshot_->size()));
     message_ = QStringLiteral("Checking exact mapped targets (no filename search)…");
     Q_EMIT rowsReset();
     Q_EMIT changed();
@@ -473,8 +474,8 @@ void OfflineOriginalsRelinkModel::checkExactMappedTargets()
     QThreadPool::globalInstance()->start([receiver, token, stop, snapshot = snapshot_, oldRoot = *oldRoot_,
                                           root = *root_, catalogURL = catalogURL_, access = accessTo(root_)]() mutable {
         std::vector<OriginalFolderPathReset::Row> found = exactMappedTargetRows(
-            snapshot, oldRoot, root, catalogURL, [stop] { return stop.stop_requested(); });
-        const std::size_t count = snapshot.size();
+            *snapshot, oldRoot, root, catalogURL, [stop] { return stop.stop_requested(); });
+        const std::size_t count = snapshot->size();
         postToMainThread(receiver, [token, found = std::move(found), count,
                                     access = std::move(access)](OfflineOriginalsRelinkModel &model) {
             if (!model.isCurrent(token))
@@ -564,7 +565,7 @@ void OfflineOriginalsRelinkModel::applySelection(const Selection &selection, con
         }
     }
     context->confirmations = confirmations();
-    for (const BrowserItem &item : snapshot_)
+    for (const BrowserItem &item : *snapshot_)
         context->itemsByID.emplace(item.id, item);
     context->root = root_;
     context->catalogURL = catalogURL_;
@@ -840,7 +841,7 @@ void OfflineOriginalsRelinkModel::startThumbnailComparison()
     }
     const Uuid token = generation_;
     std::unordered_map<Uuid, BrowserItem> itemsByID;
-    for (const BrowserItem &item : snapshot_)
+    for (const BrowserItem &item : *snapshot_)
         itemsByID.emplace(item.id, item);
     const int total = int(jobs.size());
     phase_ = Phase::comparingThumbnails(0, total);

@@ -120,7 +120,7 @@ public:
     ~OfflineOriginalsRelinkModel() override;
 
     // --- What the views read.
-    const std::vector<BrowserItem> &snapshot() const { return snapshot_; }
+    const std::vector<BrowserItem> &snapshot() const { return *snapshot_; }
     const std::optional<QUrl> &catalogURL() const { return catalogURL_; }
     const std::optional<QUrl> &oldRoot() const { return oldRoot_; }
     bool isFolderReset() const { return oldRoot_.has_value(); }
@@ -225,7 +225,8 @@ private:
                                                     void (OfflineOriginalsRelinkModel::*handler)(const Phase &,
                                                                                                  const Uuid &));
 
-    std::vector<BrowserItem> snapshot_;
+    // Shared with background steps as it is, never copied: it never changes.
+    std::shared_ptr<const std::vector<BrowserItem>> snapshot_;
     std::optional<QUrl> catalogURL_;
     std::optional<QUrl> oldRoot_;
     RelinkVolumeRootStore store_;
