@@ -78,6 +78,17 @@ void waitForIdle(const OfflineOriginalsRelinkModel &model, const QString &before
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
+// A model whose offline check is done and whose root is the catalog's new folder.
+std::unique_ptr<OfflineOriginalsRelinkModel> checkedModelOver(const Catalog &catalog)
+{
+    auto model = modelOver(catalog);
+    const QString checking = model->message();
+    model->begin();
+    waitForIdle(*model, checking);
+    model->setRoot(QUrl::fromLocalFile(catalog.root()));
+    return model;
+}
+
 void BM_BareReadableLoop(benchmark::State &state)
 {
     const Catalog &catalog = catalogOf(int(state.range(0)));
@@ -118,11 +129,7 @@ void BM_EngineIndexAndPlan(benchmark::State &state)
 void BM_Scan(benchmark::State &state)
 {
     const Catalog &catalog = catalogOf(int(state.range(0)));
-    auto model = modelOver(catalog);
-    const QString checking = model->message();
-    model->begin();
-    waitForIdle(*model, checking);
-    model->setRoot(QUrl::fromLocalFile(catalog.root()));
+    auto model = checkedModelOver(catalog);
     // The main thread's part of the end: from the result's arrival to the rows being published.
     QElapsedTimer end;
     std::vector<double> ends;
@@ -131,7 +138,6 @@ void BM_Scan(benchmark::State &state)
             ends.push_back(double(end.nsecsElapsed()) / 1e6);
     });
     for (auto _ : state) {
-        const QString before = model->message();
         model->scan();
         while (model->phase().kind != OfflineRelinkPhase::Kind::idle) {
             end.restart();
@@ -147,11 +153,7 @@ void BM_Scan(benchmark::State &state)
 void BM_PageScroll(benchmark::State &state)
 {
     const Catalog &catalog = catalogOf(int(state.range(0)));
-    auto model = modelOver(catalog);
-    const QString checking = model->message();
-    model->begin();
-    waitForIdle(*model, checking);
-    model->setRoot(QUrl::fromLocalFile(catalog.root()));
+    auto model = checkedModelOver(catalog);
     model->scan();
     while (!model->plan() || !model->phase().isIdle())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);

@@ -119,17 +119,7 @@ void OfflineOriginalsRelinkPresenter::windowWillClose(const QWidget *window)
 {
     if (!window_ || window != window_.data())
         return;
-    if (model_) {
-        model_->cancel();
-        model_->setClose([] {});
-    }
-    window_->hide();
-    window_->deleteLater();
-    window_ = nullptr;
-    presenterTable().erase(id_);
-    // The close may come from inside the model (its Close button), so the presenter and its
-    // model go at the next turn.
-    deleteLater();
+    retireClosedWindow(*this, *model_, window_, presenterTable());
 }
 
 } // namespace pondlark
