@@ -200,6 +200,9 @@ protected:
 
 TEST_F(OfflineRelinkScanTests, AScanMakesRowsCountsASummaryAndRemembersTheRootOnce)
 {
+    // A second volume spelling of the same layout: remembered under one key.
+    writeFile(path("Copy/Shoot/other.jpg"));
+    items.push_back(itemAt(path("Gone/Shoot/other.jpg"), QStringLiteral("ARCHIVE ")));
     chosenFolder = copy();
     auto model = makeModel(items);
     began(*model);
@@ -216,20 +219,21 @@ TEST_F(OfflineRelinkScanTests, AScanMakesRowsCountsASummaryAndRemembersTheRootOn
     ASSERT_TRUE(idleAfter(*model));
 
     ASSERT_TRUE(model->plan());
-    EXPECT_EQ(model->autoCount(), 1);
+    EXPECT_EQ(model->autoCount(), 2);
     ASSERT_EQ(model->rows().size(), 1u);
     const OfflineRelinkReviewRow &row = model->rows()[0];
     EXPECT_EQ(row.id, items[1].id);
     EXPECT_EQ(row.title, QStringLiteral("moved.jpg"));
     EXPECT_EQ(row.confidence, RelinkMatchConfidence::basename);
     EXPECT_EQ(row.selected, QUrl::fromLocalFile(path("Copy/Renamed/moved.jpg")));
-    EXPECT_EQ(model->message(), QStringLiteral("Scanned 3 files. 1 match the recorded folder layout (automatic). "
+    EXPECT_EQ(model->message(), QStringLiteral("Scanned 4 files. 2 match the recorded folder layout (automatic). "
                                                "Review: 1 by filename in a renamed folder. 1 not found under this "
                                                "root."));
     EXPECT_EQ(model->uniqueFilenameMatchCount(), 1);
     const auto stored = defaults.dictionaryValue(QStringLiteral("relink.volumeRoots.<unsaved>"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->keys(), QStringList{QStringLiteral("archive")});
+    EXPECT_EQ(RelinkVolumeRootStore(defaults).roots(std::nullopt).begin()->second.path(), copy().path() + u'/');
 }
 
 TEST_F(OfflineRelinkScanTests, TheSummaryReadsAsWritten)
