@@ -1,5 +1,5 @@
-// The Reset Paths window over a generated catalog whose folders were renamed (files in folders of
-// fifty, warm cache): the model's offline check against a bare readable-file loop over the same
+// The Reset Paths window over a generated catalog of 100,000 files in 2,000 folders, a fifth of
+// whose items were recorded in folders since renamed (warm cache): the model's offline check against a bare readable-file loop over the same
 // items, a whole scan against the engine's index and plan builds called directly, and a page
 // scroll of the review list holding every row.
 #include "QtBenchmarkMain.h"
@@ -31,7 +31,8 @@ using namespace pondlark;
 
 constexpr int filesPerFolder = 50;
 
-// Files under root/renamed-N/, items recorded under gone/N/: every one a filename match.
+// Files under root/renamed-N/; every fifth item is recorded under gone/N/ (offline, a filename
+// match), the others at their file.
 struct Catalog {
     QTemporaryDir directory;
     std::vector<BrowserItem> items;
@@ -59,7 +60,8 @@ const Catalog &catalogOf(int count)
         BrowserItem item;
         item.id = Uuid::random();
         item.title = name;
-        item.fileURL = QUrl::fromLocalFile(catalog->directory.filePath(QStringLiteral("gone/%1/").arg(folder) + name));
+        const QString gone = catalog->directory.filePath(QStringLiteral("gone/%1/").arg(folder) + name);
+        item.fileURL = QUrl::fromLocalFile(index % 5 == 0 ? gone : dir + u'/' + name);
         catalog->items.push_back(std::move(item));
     }
     return *catalog;
@@ -175,11 +177,11 @@ void BM_PageScroll(benchmark::State &state)
         state.counters["page_p95_ms"] = pages[std::min(pages.size() - 1, pages.size() * 95 / 100)];
 }
 
-BENCHMARK(BM_BareReadableLoop)->Arg(20'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineCheck)->Arg(20'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineIndexAndPlan)->Arg(20'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan)->Arg(20'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageScroll)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReadableLoop)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineCheck)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineIndexAndPlan)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageScroll)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
