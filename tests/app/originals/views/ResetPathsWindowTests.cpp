@@ -183,7 +183,7 @@ TEST_F(ResetPathsWindow, ScanApplyUndoThenResetTheFolderPath)
 
     dialog.chooseButton()->click();
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Choose Root")});
-    EXPECT_FALSE(dialog.closeButton()->isEnabled() == false);
+    EXPECT_TRUE(dialog.closeButton()->isEnabled());
     EXPECT_FALSE(dialog.scanButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return model.plan() && model.phase().isIdle(); }));
     EXPECT_TRUE(dialog.bulkBar()->isVisibleTo(&dialog));
