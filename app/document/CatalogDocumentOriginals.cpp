@@ -257,31 +257,30 @@ void CatalogDocumentOriginals::resetOriginalPaths(const std::optional<QUrl> &old
     offlineRelinkPresenter_(std::move(request));
 }
 
-CatalogDocumentOriginals::OfflineRelinkApplyOutcome CatalogDocumentOriginals::applyOfflineRelinks(
-    const Links &targets, const QPointer<CatalogDocumentController> &controller, const Uuid &sessionID,
-    const std::vector<BrowserItem> &snapshot)
+OfflineRelinkApplyOutcome CatalogDocumentOriginals::applyOfflineRelinks(const Links &targets,
+                                                                   const QPointer<CatalogDocumentController> &controller,
+                                                                   const Uuid &sessionID,
+                                                                   const std::vector<BrowserItem> &snapshot)
 {
-    OfflineRelinkApplyOutcome outcome;
-    outcome.failure = applyRefusal(controller, sessionID,
-                                   QStringLiteral("The open catalog has changed. Close this window and review again."));
-    if (outcome.failure)
-        return outcome;
+    if (const std::optional<QString> refusal = applyRefusal(
+            controller, sessionID, QStringLiteral("The open catalog has changed. Close this window and review again.")))
+        return {OfflineRelinkApplyOutcome::Failure{*refusal}};
     CatalogDocumentOriginals &originals = controller->originals();
-    if (!originals.reviewedUpdates_ || !originals.relinkApplier_) {
-        outcome.failure = relinkUnavailableText();
-        return outcome;
-    }
+    if (!originals.reviewedUpdates_ || !originals.relinkApplier_)
+        return {OfflineRelinkApplyOutcome::Failure{relinkUnavailableText()}};
     const Updates updates = originals.reviewedUpdates_(targets, snapshot, controller->session()->items());
-    outcome.applied = originals.commitRelinkedItems(updates, sessionID);
+    OfflineRelinkApplyOutcome::Applied applied;
+    for (const Uuid &id : originals.commitRelinkedItems(updates, sessionID))
+        applied.relinked.insert(id);
     for (const auto &[id, target] : targets)
-        if (!outcome.applied.contains(id))
-            outcome.skipped.insert(id);
+        if (!applied.relinked.contains(id))
+            applied.skipped.insert(id);
     // Always the plural, as the window's own counts read.
-    controller->status().setStatusText(QStringLiteral("Relinked ") + QString::number(outcome.applied.size()) +
-                                       QStringLiteral(" originals; ") + QString::number(outcome.skipped.size()) +
+    controller->status().setStatusText(QStringLiteral("Relinked ") + QString::number(applied.relinked.size()) +
+                                       QStringLiteral(" originals; ") + QString::number(applied.skipped.size()) +
                                        QStringLiteral(" changed or removed during review. Save the catalog to keep "
                                                       "these links."));
-    return outcome;
+    return {std::move(applied)};
 }
 
 std::unordered_set<Uuid> CatalogDocumentOriginals::commitRelinkedItems(const Updates &updates,

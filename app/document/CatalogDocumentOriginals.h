@@ -11,6 +11,7 @@
 
 #include "document/CatalogDocumentPart.h"
 #include "items/BrowserItem.h"
+#include "originals/OfflineRelinkReview.h"
 #include "originals/OriginalFolderAccessGrant.h"
 
 #include <QPointer>
@@ -70,13 +71,6 @@ public:
     void setRecoveryWindowPresenter(RecoveryWindowPresenter presenter) { recoveryPresenter_ = std::move(presenter); }
     bool canLocateMissingOriginals() const { return bool(recoveryPresenter_); }
 
-    // The answer of the offline-relink window's apply step: a failure message, or the linked
-    // identifiers and the submitted ones left out.
-    struct OfflineRelinkApplyOutcome {
-        std::optional<QString> failure;
-        std::unordered_set<Uuid> applied;
-        std::unordered_set<Uuid> skipped;
-    };
     using OfflineRelinkApply = std::function<OfflineRelinkApplyOutcome(const Links &targets)>;
     // What the Reset Paths window is opened with; it makes its model over these.
     struct OfflineRelinkWindowRequest {
@@ -116,6 +110,7 @@ public:
                                                           const Uuid &sessionID,
                                                           const std::unordered_map<Uuid, BrowserItem> &snapshot);
     void resetOriginalPaths(const std::optional<QUrl> &oldRoot);
+    // Refused: a failure; else the linked identifiers and the submitted ones left out.
     static OfflineRelinkApplyOutcome applyOfflineRelinks(const Links &targets,
                                                          const QPointer<CatalogDocumentController> &controller,
                                                          const Uuid &sessionID, const std::vector<BrowserItem> &snapshot);

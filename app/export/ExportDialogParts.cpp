@@ -193,16 +193,17 @@ void ExportConversionControls::show(const ExportImageConversion &conversion)
     background_->setCurrentIndex(std::max(0, background_->findData(background)));
 }
 
-void presentExportFolderPanel(QWidget *owner, const QString &start,
-                              std::function<void(const QString &)> chosen)
+void presentExportFolderPanel(QWidget *owner, const QString &start, std::function<void(const QString &)> chosen,
+                              const QString &prompt, const QString &message)
 {
-    auto *panel = new QFileDialog(owner ? owner->window() : nullptr, QStringLiteral("Choose Folder"), start);
+    auto *panel = new QFileDialog(owner ? owner->window() : nullptr,
+                                  message.isEmpty() ? QStringLiteral("Choose Folder") : message, start);
     // Qt's own panel behaves the same on every desktop, and tests can drive it.
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    panel->setLabelText(QFileDialog::Accept, prompt);
     panel->setWindowModality(Qt::WindowModal);
     QPointer<QWidget> alive(owner);
     QObject::connect(panel, &QFileDialog::fileSelected, panel,

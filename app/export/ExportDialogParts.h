@@ -75,11 +75,11 @@ private:
     QComboBox *background_;
 };
 
-// A window-modal folder panel over owner's window, starting in start: "Choose" confirms, new
-// folders can be made, files cannot be chosen. chosen runs only with a folder, and not at all
-// once owner is gone.
-void presentExportFolderPanel(QWidget *owner, const QString &start,
-                              std::function<void(const QString &)> chosen);
+// A window-modal folder panel over owner's window, starting in start: prompt confirms, new
+// folders can be made, files cannot be chosen; a message, when given, titles the panel. chosen
+// runs only with a folder, and not at all once owner is gone.
+void presentExportFolderPanel(QWidget *owner, const QString &start, std::function<void(const QString &)> chosen,
+                              const QString &prompt = QStringLiteral("Choose"), const QString &message = {});
 
 // Centres window on the screen of the active window, when there is one; otherwise the window
 // system places it.

@@ -47,6 +47,22 @@ private:
     Owner &owner_;
 };
 
+// The end of a presenter kept in a registry once its window closes: the model stops and closes
+// nothing any more, the window goes, and the presenter leaves the registry. The close may come
+// from inside the model (a button of its dialog), so the presenter and its model go at the next
+// turn.
+template <class Presenter, class Model, class Window, class Registry>
+void retireClosedWindow(Presenter &presenter, Model &model, QPointer<Window> &window, Registry &registry)
+{
+    model.setClose([] {});
+    model.cancel();
+    window->hide();
+    window->deleteLater();
+    window = nullptr;
+    registry.erase(presenter.id());
+    presenter.deleteLater();
+}
+
 // Model is the window's QObject model with running() and setClose; Window is an ExportWindow.
 template <class Model, class Window>
 class ExportWindowPresenter : public CatalogQuitParticipant, public ExportWindow::Owner {

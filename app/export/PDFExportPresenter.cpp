@@ -71,15 +71,7 @@ void PDFExportPresenter::windowWillClose(const QWidget *window)
 {
     if (!window_ || window != window_.data())
         return;
-    model_->setClose([] {});
-    model_->cancel();
-    window_->hide();
-    window_->deleteLater();
-    window_ = nullptr;
-    presenterTable().erase(id_);
-    // The close may come from inside the model (its Cancel button), so the presenter and its
-    // model go at the next turn.
-    deleteLater();
+    retireClosedWindow(*this, *model_, window_, presenterTable());
 }
 
 } // namespace pondlark

@@ -71,26 +71,35 @@ QString exactMappedTargetMessage(const std::vector<OriginalFolderPathReset::Row>
         .arg(outside);
 }
 
+bool isUniqueFilenameMatch(const OfflineRelinkReviewRow &row)
+{
+    return !row.skipped && row.confidence == RelinkMatchConfidence::basename && hasSingleSelectedCandidate(row);
+}
+
+bool isSelectedForReview(const OfflineRelinkReviewRow &row)
+{
+    return !row.skipped && row.selected.has_value();
+}
+
+bool isConfirmedLinkSuggestion(const OfflineRelinkReviewRow &row)
+{
+    return !row.skipped && row.adaptiveEvidence && row.confidence != RelinkMatchConfidence::mappingConflict &&
+           hasSingleSelectedCandidate(row);
+}
+
 int uniqueFilenameMatchCount(const std::vector<OfflineRelinkReviewRow> &rows)
 {
-    return static_cast<int>(std::count_if(rows.cbegin(), rows.cend(), [](const OfflineRelinkReviewRow &row) {
-        return !row.skipped && row.confidence == RelinkMatchConfidence::basename && hasSingleSelectedCandidate(row);
-    }));
+    return static_cast<int>(std::count_if(rows.cbegin(), rows.cend(), isUniqueFilenameMatch));
 }
 
 int selectedReviewCount(const std::vector<OfflineRelinkReviewRow> &rows)
 {
-    return static_cast<int>(std::count_if(rows.cbegin(), rows.cend(), [](const OfflineRelinkReviewRow &row) {
-        return !row.skipped && row.selected.has_value();
-    }));
+    return static_cast<int>(std::count_if(rows.cbegin(), rows.cend(), isSelectedForReview));
 }
 
 int confirmedLinkSuggestionCount(const std::vector<OfflineRelinkReviewRow> &rows)
 {
-    return static_cast<int>(std::count_if(rows.cbegin(), rows.cend(), [](const OfflineRelinkReviewRow &row) {
-        return !row.skipped && row.adaptiveEvidence && row.confidence != RelinkMatchConfidence::mappingConflict &&
-               hasSingleSelectedCandidate(row);
-    }));
+    return static_cast<int>(std::count_if(rows.cbegin(), rows.cend(), isConfirmedLinkSuggestion));
 }
 
 OfflineRelinkConfirmation offlineRelinkConfirmation(OfflineRelinkBulkAction action, int count,

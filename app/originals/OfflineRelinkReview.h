@@ -64,6 +64,10 @@ OfflineRelinkReviewRow reviewRow(const OriginalFolderPathReset::Row &row);
 // "5 readable exact-prefix targets; 2 unavailable mapped targets retained. 3 records outside …".
 QString exactMappedTargetMessage(const std::vector<OriginalFolderPathReset::Row> &rows, std::size_t snapshotCount);
 
+// The rules of the bulk actions, one row at a time; a skipped row meets none.
+bool isUniqueFilenameMatch(const OfflineRelinkReviewRow &row);
+bool isSelectedForReview(const OfflineRelinkReviewRow &row);
+bool isConfirmedLinkSuggestion(const OfflineRelinkReviewRow &row);
 // Counts of the bulk actions over the rows.
 int uniqueFilenameMatchCount(const std::vector<OfflineRelinkReviewRow> &rows);
 int selectedReviewCount(const std::vector<OfflineRelinkReviewRow> &rows);

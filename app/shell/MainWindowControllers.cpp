@@ -16,6 +16,7 @@
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
+#include "originals/views/OfflineOriginalsRelinkPresenter.h"
 #include "originals/views/OriginalRecoveryPresenter.h"
 #include "preview/MediaImageZoomController.h"
 #include "settings/views/MailingListSignupCoordinator.h"
@@ -100,6 +101,11 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     document_->originals().setRecoveryWindowPresenter(
         [](std::vector<BrowserItem> snapshot, CatalogDocumentOriginals::RecoveryApply apply) {
             OriginalRecoveryPresenter::show(std::move(snapshot), std::move(apply));
+        });
+    // Every Reset Paths (and Reset Folder Path) opens a window of its own.
+    document_->originals().setOfflineRelinkWindowPresenter(
+        [](CatalogDocumentOriginals::OfflineRelinkWindowRequest request) {
+            OfflineOriginalsRelinkPresenter::open(std::move(request));
         });
     CatalogDocumentController *documentController = document_.get();
     context->setImportCopiedFileURLsHandler([documentController](const QList<QUrl> &urls,

@@ -257,9 +257,9 @@ TEST(CatalogDocumentOriginalsCommands, AnEmptyCatalogOnlySaysSo)
 TEST(CatalogDocumentOriginalsCommands, TheWindowsOpenOverASnapshotOfTheSession)
 {
     OriginalsWindow window;
-    // The catalog window installs the recovery window itself.
+    // The catalog window installs both repair windows itself.
     EXPECT_TRUE(window.originals().canLocateMissingOriginals());
-    EXPECT_FALSE(window.originals().canResetOriginalPaths());
+    EXPECT_TRUE(window.originals().canResetOriginalPaths());
     const BrowserItem a = offlineItem("/Old/a.jpg");
     const BrowserItem b = offlineItem("/Old/b.jpg");
     window.session().setItems({a, b});
@@ -290,9 +290,8 @@ TEST(CatalogDocumentOriginalsCommands, TheWindowsOpenOverASnapshotOfTheSession)
 
     // The handlers handed out reach the catalog they were opened for.
     EXPECT_EQ(recover({{a.id, QUrl::fromLocalFile("/New/a.jpg")}}), std::nullopt);
-    const Originals::OfflineRelinkApplyOutcome outcome = request->onApply({{b.id, QUrl::fromLocalFile("/New/b.jpg")}});
-    EXPECT_FALSE(outcome.failure);
-    EXPECT_EQ(outcome.applied, std::unordered_set<Uuid>{b.id});
+    const OfflineRelinkApplyOutcome outcome = request->onApply({{b.id, QUrl::fromLocalFile("/New/b.jpg")}});
+    EXPECT_EQ(outcome, (OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Applied{{b.id}, {}}}));
     EXPECT_EQ(window.session().items()[0].fileURL, QUrl::fromLocalFile("/New/a.jpg"));
     EXPECT_EQ(window.session().items()[1].fileURL, QUrl::fromLocalFile("/New/b.jpg"));
 }
@@ -354,14 +353,13 @@ TEST(CatalogDocumentOriginalsApply, BothHandlersRefuseAWindowOrCatalogThatIsNotT
 
         EXPECT_EQ(Originals::applyRecoveredOriginals(chosen, controller, sessionID, byID(snapshot)), each.recovery);
         const auto outcome = Originals::applyOfflineRelinks(chosen, controller, sessionID, snapshot);
-        EXPECT_EQ(outcome.failure, each.offline);
         if (each.offline) {
+            EXPECT_EQ(outcome, (OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Failure{*each.offline}}));
             EXPECT_TRUE(window.relinks.empty());
             EXPECT_EQ(window.session().items(), itemsBefore);
             EXPECT_EQ(window.status().statusText(), statusBefore);
         } else {
-            EXPECT_EQ(outcome.applied, std::unordered_set<Uuid>{kept.id});
-            EXPECT_EQ(outcome.skipped, std::unordered_set<Uuid>{moved.id});
+            EXPECT_EQ(outcome, (OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Applied{{kept.id}, {moved.id}}}));
         }
         EXPECT_TRUE(window.confirmations.empty());
     }
@@ -437,8 +435,9 @@ TEST(CatalogDocumentOriginalsApply, AnOfflineApplyCountsWhatChangedDuringReviewA
     EXPECT_EQ(window.status().statusText(),
               QStringLiteral("Relinked 3 originals; 2 changed or removed during review. Save the catalog to keep these "
                              "links."));
-    EXPECT_EQ(outcome.skipped, (std::unordered_set<Uuid>{items[0].id, items[1].id}));
-    EXPECT_EQ(outcome.applied.size(), 3u);
+    const auto &applied = std::get<OfflineRelinkApplyOutcome::Applied>(outcome.value);
+    EXPECT_EQ(applied.skipped, (std::set<Uuid>{items[0].id, items[1].id}));
+    EXPECT_EQ(applied.relinked.size(), 3u);
     EXPECT_TRUE(window.confirmations.empty());
 
     const std::vector<BrowserItem> one{offlineItem("/Old/one.jpg")};
