@@ -224,6 +224,15 @@ struct FailedAfterWrite : WriteRotationError {
     explicit FailedAfterWrite(const QString &message) : WriteRotationError(Case::other, message) {}
 };
 
+// Where an entry's backup is built before it takes its name: beside it, named after the entry's
+// staged copy, so that it is this run's own.
+QString partialBackupPath(const WriteRotationJournalEntry &entry)
+{
+    QString name = QFileInfo(entry.stagedPath).fileName();
+    name.replace(QStringLiteral(".pondlark-rotation-"), QStringLiteral(".pondlark-rotation-backup-"));
+    return QFileInfo(entry.backupPath).absolutePath() + u'/' + name;
+}
+
 QString standardizedCatalog(const QUrl &url)
 {
     return QDir::cleanPath(url.toLocalFile());
@@ -416,8 +425,12 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         throw WriteRotationError::backupFailed(original, error.description());
     }
     {
-        const int created = ::open(encoded(entry.backupPath).constData(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The bytes go to a partial name of this run and take the backup's name only whole and
+        // synced, never over a file already there (an earlier run's backup): a backup at its name
+        // is always complete.
+        const QString partial = partialBackupPath(entry);
+        const int created =
+            ::open(encoded(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (created < 0)
             throw WriteRotationError::backupFailed(original, errorNumberDescription(errno));
         const Descriptor backup(created);
@@ -426,9 +439,11 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             SHA256Context context;
             copyBytes(from.get(), backup.get(), &context, WriteCheckpoint::rotationBackupCopying);
             hash = sha256HexString(context.finish());
+            if (const auto failure = moveWithoutReplacing(partial, entry.backupPath))
+                throw WriteRotationError::other(failure->description);
             syncOrThrow(QFileInfo(entry.backupPath).absolutePath());
         } catch (const WriteRotationError &error) {
-            removeOwnFile(entry.backupPath);
+            removeOwnFile(partial);
             throw WriteRotationError::backupFailed(original, error.description());
         }
     }
@@ -694,9 +709,10 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     std::vector<WriteRotationJournalEntry> completedEntries;
     for (const WriteRotationJournalEntry &entry : journal.entries) {
         const FileOrientation orientation = fileOrientationFromEXIF(entry.newOrientation);
-        // Only the staged copy this run made can be at its name: created with O_EXCL.
-        if (!QFileInfo(entry.stagedPath).isSymLink())
-            removeOwnFile(entry.stagedPath);
+        // Only the staged copy and partial backup this run made can be at their names (O_EXCL).
+        for (const QString &own : {entry.stagedPath, partialBackupPath(entry)})
+            if (!QFileInfo(own).isSymLink())
+                removeOwnFile(own);
         if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
             continue;
         if (!OrientationTag::verify(entry.filePath, entry.newOrientation)) {
