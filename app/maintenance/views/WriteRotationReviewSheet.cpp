@@ -1,5 +1,7 @@
 #include "maintenance/views/WriteRotationReviewSheet.h"
 
+#include "maintenance/views/ReviewWindowPlacement.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -331,11 +333,7 @@ void WriteRotationReviewPresenter::show()
     layout->addWidget(sheet_);
     window_->resize(860, 560);
     connect(window_, &QDialog::finished, this, &WriteRotationReviewPresenter::windowDidClose);
-    const QWidget *key = QApplication::activeWindow();
-    if (QScreen *screen = key && key->screen() ? key->screen() : QGuiApplication::primaryScreen()) {
-        const QRect visible = screen->availableGeometry();
-        window_->move(visible.center().x() - window_->width() / 2, visible.center().y() - window_->height() / 2);
-    }
+    centreReviewWindow(*window_);
     QPointer<QDialog> weakWindow(window_);
     model_->close = [weakWindow] {
         if (weakWindow)
@@ -353,12 +351,7 @@ void WriteRotationReviewPresenter::windowDidClose()
         model_->cancel();
     }
     model_.reset();
-    auto &presenters = openPresenters();
-    const auto found = presenters.find(id_);
-    if (found != presenters.end()) {
-        found->second.release()->deleteLater();
-        presenters.erase(found);
-    }
+    retireReviewPresenter(openPresenters(), id_);
 }
 
 } // namespace pondlark
