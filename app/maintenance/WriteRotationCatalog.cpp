@@ -131,6 +131,12 @@ int applyWrittenRotationToCatalog(const std::vector<WriteRotationWrittenFile> &w
             metadata.fileSizeBytes = file.size;
             metadata.modifiedAt = file.modified;
             item.metadata = std::move(metadata);
+            if (file.thumbnailJPEG) {
+                item.thumbnailData = *file.thumbnailJPEG;
+                item.thumbnailFileURL = std::nullopt;
+                item.thumbnailByteRange = std::nullopt;
+                item.previewStatus = BrowserItemPreviewStatus::catalogThumbnailPresent;
+            }
             return true;
         });
     if (changed.before.empty())

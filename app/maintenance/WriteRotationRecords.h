@@ -139,6 +139,8 @@ struct WriteRotationWrittenFile {
     CatalogTime modified = 0;
     QString sha256;
     QString backupPath;
+    // A JPEG of at most 480 pixels made from the written file; none when it could not be made.
+    std::optional<QByteArray> thumbnailJPEG;
     friend bool operator==(const WriteRotationWrittenFile &, const WriteRotationWrittenFile &) = default;
 };
 

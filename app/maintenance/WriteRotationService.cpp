@@ -5,10 +5,12 @@
 #include "maintenance/FileOperationError.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
+#include "platform/ImageThumbnailSource.h"
 #include "platform/OrientationTag.h"
 #include "platform/SHA256.h"
 #include "platform/WriteCheckpoint.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -231,6 +233,22 @@ QString partialBackupPath(const WriteRotationJournalEntry &entry)
     QString name = QFileInfo(entry.stagedPath).fileName();
     name.replace(QStringLiteral(".pondlark-rotation-"), QStringLiteral(".pondlark-rotation-backup-"));
     return QFileInfo(entry.backupPath).absolutePath() + u'/' + name;
+}
+
+// The catalog's new thumbnail, decoded from the written file with its new orientation applied.
+std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize)
+{
+    const std::optional<ImageThumbnailSource> source = ImageThumbnailSource::fromFile(path);
+    if (!source)
+        return std::nullopt;
+    const std::optional<QImage> image = source->thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageAlways);
+    if (!image)
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "JPEG", 85))
+        return std::nullopt;
+    return bytes;
 }
 
 QString standardizedCatalog(const QUrl &url)
@@ -536,6 +554,7 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         result.modified = *written.modifiedAt;
         result.sha256 = sha256OfFile(original);
         result.backupPath = entry.backupPath;
+        result.thumbnailJPEG = thumbnailJPEG(original, 480);
         return result;
     } catch (const SimulatedCrash &) {
         throw;

@@ -57,8 +57,9 @@ TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetA
     items[0].metadata = loaded;
     session->setItems(items);
     // c was turned again while the run went on.
-    const std::vector<WriteRotationWrittenFile> written{writtenFor(items[0], 90), writtenFor(items[1], 270),
-                                                        writtenFor(items[2], 90)};
+    std::vector<WriteRotationWrittenFile> written{writtenFor(items[0], 90), writtenFor(items[1], 270),
+                                                  writtenFor(items[2], 90)};
+    written[0].thumbnailJPEG = QByteArray("new thumbnail");
     EXPECT_EQ(applyWrittenRotationToCatalog(written, browser, session, &undo, status), 2);
     const std::vector<BrowserItem> after = session->items();
     for (int i : {0, 1}) {
@@ -69,8 +70,10 @@ TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetA
         ASSERT_TRUE(after[i].metadata);
         EXPECT_EQ(after[i].metadata->fileSizeBytes, 1234);
         EXPECT_EQ(after[i].metadata->sourcePath, QStringLiteral("/p/") + (i == 0 ? "a.jpg" : "b.jpg"));
-        EXPECT_EQ(after[i].thumbnailData, QByteArray("old thumbnail")) << "no new thumbnail leaves the old one";
     }
+    EXPECT_EQ(after[0].thumbnailData, QByteArray("new thumbnail"));
+    EXPECT_EQ(after[0].previewStatus, BrowserItemPreviewStatus::catalogThumbnailPresent);
+    EXPECT_EQ(after[1].thumbnailData, QByteArray("old thumbnail")) << "no new thumbnail leaves the old one";
     EXPECT_EQ(after[2].rotationDegrees, 180);
     EXPECT_EQ(manager.undoActionName(), writeRotationCatalogActionName);
 
@@ -78,6 +81,7 @@ TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetA
     EXPECT_EQ(session->items()[0].rotationDegrees, 90);
     EXPECT_EQ(session->items()[1].rotationDegrees, -90);
     EXPECT_EQ(session->items()[1].originalContentSHA256, QStringLiteral("old"));
+    EXPECT_EQ(session->items()[0].thumbnailData, QByteArray("old thumbnail"));
     EXPECT_FALSE(session->items()[1].metadata);
     EXPECT_EQ(status.statusText(), QStringLiteral("Undid the catalog side of Write Rotation to Originals; the files "
                                                   "themselves are not restored (use the backup folder)."));

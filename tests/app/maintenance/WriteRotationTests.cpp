@@ -369,6 +369,10 @@ TEST(WriteRotationRun, WritesEveryFileThroughBackupsAndLeavesTheJournalForTheSav
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(readFile(outcome.written[i].backupPath), run.originals[i]) << i;
         EXPECT_EQ(outcome.written[i].sha256, WriteRotationService::sha256OfFile(run.candidates[i].filePath));
+        // The new thumbnail shows the file as it now stands: turned a quarter, 40 wide and 64 high.
+        ASSERT_TRUE(outcome.written[i].thumbnailJPEG) << i;
+        const QImage thumbnail = QImage::fromData(*outcome.written[i].thumbnailJPEG);
+        EXPECT_EQ(thumbnail.size(), i == 1 ? QSize(64, 40) : QSize(40, 64)) << i;
     }
     struct stat after {};
     ::stat(run.candidates[2].filePath.toUtf8().constData(), &after);
