@@ -59,7 +59,7 @@ public:
         // Auto-Rotate: proposals from the selected images, applied in the catalog with undo.
         static constexpr bool autoRotate = true;
         // Writing the catalog's rotation into the originals.
-        static constexpr bool writeRotation = false;
+        static constexpr bool writeRotation = true;
         // Reveal in the file manager, open, open with the helper application.
         static constexpr bool originalFileActions = true;
         static constexpr bool metadataExtraction = true;

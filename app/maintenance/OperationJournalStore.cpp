@@ -1,4 +1,5 @@
-// QSaveFile writes beside the journal and renames; fsync makes the file and then the new name durable.
+// A journal is written under a temporary name beside it and renamed; fsync makes the file and then
+// the new name durable.
 #include "maintenance/OperationJournalStore.h"
 
 #include "maintenance/FileOperationError.h"
@@ -8,12 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -63,16 +64,40 @@ std::vector<QString> OperationJournalStore::journalPaths() const
 
 void OperationJournalStore::write(const QString &path, const QByteArray &bytes) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        throw FileOperationError(file.errorString());
-    // The bytes must be on the disk before the name points at them.
-    if (::fsync(file.handle()) != 0)
+    // A fresh name of our own, never a link: O_EXCL and O_NOFOLLOW. The rename then replaces
+    // whatever is at the journal's name, a link included, without following it.
+    const QString temporary =
+        path + u'.' + QString::fromStdString(Uuid::random().uuidString()) + QStringLiteral(".tmp");
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const int descriptor =
+        ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
         throw FileOperationError(errorNumberDescription(errno));
-    if (!file.commit())
-        throw FileOperationError(file.errorString());
-    if (const auto failure = syncToStableStorage(path))
-        throw FileOperationError(failure->description);
+    const auto fail = [&](int error) {
+        ::close(descriptor);
+        ::unlink(temporaryName.constData());
+        throw FileOperationError(errorNumberDescription(error));
+    };
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = ::write(descriptor, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (count < 0 && errno != EINTR)
+            fail(errno);
+        if (count > 0)
+            written += count;
+    }
+    // The bytes must be on the disk before the name points at them.
+    if (::fsync(descriptor) != 0)
+        fail(errno);
+    if (::close(descriptor) != 0) {
+        const int error = errno;
+        ::unlink(temporaryName.constData());
+        throw FileOperationError(errorNumberDescription(error));
+    }
+    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporaryName.constData());
+        throw FileOperationError(errorNumberDescription(error));
+    }
     if (const auto failure = syncToStableStorage(folder_))
         throw FileOperationError(failure->description);
 }

@@ -19,6 +19,19 @@ enum class WriteCheckpoint {
     renameMovesFinished,
     // A settled rename journal is about to be removed.
     renameJournalRemoving,
+    // A written-rotation journal with every file planned is on the disk and no file is touched yet.
+    rotationJournalWritten,
+    // A backup, a staged copy or an in-place overwrite of an original holds part of its bytes
+    // (each copy passes once, halfway through its first chunk).
+    rotationBackupCopying,
+    rotationStagedCopying,
+    rotationInPlaceCopying,
+    // The journal records a file as backedUp, replacing or done (each file passes each once).
+    rotationBackedUp,
+    rotationReplacing,
+    rotationDone,
+    // Every file of a run is settled and its last journal is about to be written or removed.
+    rotationFinalJournal,
 };
 
 namespace WriteCheckpoints {

@@ -15,6 +15,7 @@
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
+#include "maintenance/views/WriteRotationReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "originals/views/OfflineOriginalsRelinkPresenter.h"
 #include "originals/views/OriginalRecoveryPresenter.h"
@@ -93,6 +94,10 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     // Every Auto-Rotate run opens a review window of its own.
     edit_->orientation().presentAutoRotateReview = [](std::shared_ptr<AutoRotateReviewSheetModel> model) {
         AutoRotateReviewPresenter::open(std::move(model));
+    };
+    // So does every Write Rotation to Originals.
+    edit_->orientation().presentWriteRotationReview = [](std::shared_ptr<WriteRotationReviewSheetModel> model) {
+        WriteRotationReviewPresenter::open(std::move(model));
     };
     document_->renames().setDialogPresenter([](CatalogDocumentRenames::DialogRequest request) {
         BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));

@@ -2,6 +2,8 @@
 // while the sheet is still there.
 #include "maintenance/views/AutoRotateReviewSheet.h"
 
+#include "maintenance/views/ReviewWindowPlacement.h"
+
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -376,13 +378,7 @@ void AutoRotateReviewPresenter::show()
     window_->resize(820, 560);
     // Escape, the close button and the model's close all end in finished; Return presses Apply.
     connect(window_, &QDialog::finished, this, &AutoRotateReviewPresenter::windowDidClose);
-    if (QWidget *key = QApplication::activeWindow(); key && key->screen()) {
-        const QRect visible = key->screen()->availableGeometry();
-        window_->move(visible.center().x() - window_->width() / 2, visible.center().y() - window_->height() / 2);
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect visible = screen->availableGeometry();
-        window_->move(visible.center().x() - window_->width() / 2, visible.center().y() - window_->height() / 2);
-    }
+    centreReviewWindow(*window_);
     QPointer<QDialog> weakWindow(window_);
     model_->close = [weakWindow] {
         if (weakWindow)
@@ -400,13 +396,7 @@ void AutoRotateReviewPresenter::windowDidClose()
     if (model_)
         model_->close = [] {};
     model_.reset();
-    auto &presenters = openPresenters();
-    const auto found = presenters.find(id_);
-    if (found != presenters.end()) {
-        // Gone once the window's own signal has returned.
-        found->second.release()->deleteLater();
-        presenters.erase(found);
-    }
+    retireReviewPresenter(openPresenters(), id_);
 }
 
 } // namespace pondlark

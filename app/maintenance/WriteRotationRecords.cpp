@@ -1,0 +1,397 @@
+// The journal goes through the kit's JSON coder like the rename journal: dates as seconds since
+// 2001, UUIDs in upper case, keys sorted.
+#include "maintenance/WriteRotationRecords.h"
+
+#include "items/BrowserItem.h"
+#include "platform/FileValues.h"
+#include "platform/OrientationTag.h"
+#include "legacy/PondlarkCatalogSnapshot.h"
+#include "records/CatalogJSON.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+QString nameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+// ---- Errors and texts
+
+WriteRotationError WriteRotationError::journalExists(const QString &journalPath)
+{
+    return {Case::journalExists, QStringLiteral("An unfinished write to originals must be recovered first: ") + journalPath};
+}
+WriteRotationError WriteRotationError::invalidJournal(const QString &text)
+{
+    return {Case::invalidJournal, QStringLiteral("The rotation recovery journal is invalid: ") + text};
+}
+WriteRotationError WriteRotationError::changedSincePreview(const QString &filePath)
+{
+    return {Case::changedSincePreview, QStringLiteral("The file changed after the review was prepared: ") + nameOf(filePath)};
+}
+WriteRotationError WriteRotationError::backupFailed(const QString &filePath, const QString &text)
+{
+    return {Case::backupFailed, QStringLiteral("Could not back up ") + nameOf(filePath) + QStringLiteral(": ") + text};
+}
+WriteRotationError WriteRotationError::backupMismatch(const QString &filePath)
+{
+    return {Case::backupMismatch,
+            QStringLiteral("The backup copy of ") + nameOf(filePath) + QStringLiteral(" does not match the original.")};
+}
+WriteRotationError WriteRotationError::restoreFailed(const QString &filePath, const QString &text)
+{
+    return {Case::restoreFailed,
+            QStringLiteral("Could not restore ") + nameOf(filePath) + QStringLiteral(" from its backup: ") + text};
+}
+WriteRotationError WriteRotationError::operationInProgress()
+{
+    return {Case::operationInProgress, QStringLiteral("Another write to original files is already running.")};
+}
+
+QString orientationUnreadableText(const QString &path)
+{
+    return QStringLiteral("Could not read ") + nameOf(path) + QStringLiteral(" as an image.");
+}
+QString orientationUnsupportedTypeText(const QString &path)
+{
+    return nameOf(path) + QStringLiteral(" is not a format whose orientation tag Pondlark can write.");
+}
+QString orientationWriteFailedText(const QString &path, const QString &message)
+{
+    return QStringLiteral("Could not write ") + nameOf(path) + QStringLiteral(": ") + message;
+}
+QString orientationVerificationFailedText(const QString &path, const QString &message)
+{
+    return QStringLiteral("The written file ") + nameOf(path) + QStringLiteral(" did not verify: ") + message;
+}
+
+QString writeRotationSkipDescription(WriteRotationSkipReason reason)
+{
+    switch (reason) {
+    case WriteRotationSkipReason::nothingToWrite:
+        return QStringLiteral("No rotation or flip in the catalog; nothing to write.");
+    case WriteRotationSkipReason::catalogNotSaved:
+        return QStringLiteral("Save the catalog first.");
+    case WriteRotationSkipReason::missingOriginal:
+        return QStringLiteral("The original file is missing or offline.");
+    case WriteRotationSkipReason::unsupportedFormat:
+        return QStringLiteral("Only JPEG and TIFF carry an orientation tag Pondlark can write here (PNG, HEIC and "
+                              "RAW are skipped; no sidecars are written).");
+    case WriteRotationSkipReason::unreadable:
+        return QStringLiteral("The file could not be read as an image.");
+    case WriteRotationSkipReason::readOnly:
+        return QStringLiteral("The file is read-only.");
+    case WriteRotationSkipReason::duplicateOriginal:
+        return QStringLiteral("More than one selected item points at this file.");
+    }
+    return {};
+}
+
+// ---- Facts and plan
+
+std::optional<WriteRotationFileFacts> WriteRotationFileFacts::collect(const QString &path)
+{
+    const QString canonical = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
+    if (canonical.isEmpty())
+        return std::nullopt;
+    const QByteArray encoded = QFile::encodeName(canonical);
+    struct stat status {};
+    if (::stat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const FileValues values = readFileValues(canonical);
+    if (!values.sizeBytes || !values.modifiedAt)
+        return std::nullopt;
+    WriteRotationFileFacts facts;
+    facts.canonicalPath = canonical;
+    facts.isReadable = ::access(encoded.constData(), R_OK) == 0;
+    facts.isWritable = ::access(encoded.constData(), W_OK) == 0;
+    facts.directoryIsWritable =
+        ::access(QFile::encodeName(QFileInfo(canonical).absolutePath()).constData(), W_OK | X_OK) == 0;
+    facts.hasOtherLinks = status.st_nlink > 1;
+    if (facts.isReadable)
+        facts.orientation = OrientationTag::read(canonical);
+    facts.size = *values.sizeBytes;
+    facts.modified = *values.modifiedAt;
+    return facts;
+}
+
+WriteRotationPlan WriteRotationPlan::build(const std::vector<BrowserItem> &items, bool catalogIsSaved,
+                                           const std::map<QString, WriteRotationFileFacts> &facts)
+{
+    WriteRotationPlan plan;
+    std::map<QString, std::vector<Uuid>> groups;
+    for (const BrowserItem &item : items) {
+        const std::optional<QString> ownPath =
+            item.fileURL ? std::optional<QString>((*item.fileURL).toLocalFile()) : std::nullopt;
+        const auto skip = [&](WriteRotationSkipReason reason) {
+            plan.skipped.push_back({item.id, item.title, ownPath, reason});
+        };
+        const int rotation = normalizedCatalogRotation(int(item.rotationDegrees % 360));
+        if (rotation == 0 && !item.isFlippedHorizontally && !item.isFlippedVertically) {
+            skip(WriteRotationSkipReason::nothingToWrite);
+            continue;
+        }
+        if (!catalogIsSaved) {
+            skip(WriteRotationSkipReason::catalogNotSaved);
+            continue;
+        }
+        if (!ownPath || item.originalStatus != BrowserItemOriginalStatus::available) {
+            skip(WriteRotationSkipReason::missingOriginal);
+            continue;
+        }
+        const auto found = facts.find(QDir::cleanPath(*ownPath));
+        if (found == facts.end()) {
+            skip(WriteRotationSkipReason::missingOriginal);
+            continue;
+        }
+        const WriteRotationFileFacts &fileFacts = found->second;
+        // The name decides here; the writer checks the content's type again.
+        if (!OrientationTag::isWritableExtension(QFileInfo(*ownPath).suffix().toLower())) {
+            skip(WriteRotationSkipReason::unsupportedFormat);
+            continue;
+        }
+        if (!fileFacts.isReadable || !fileFacts.orientation || *fileFacts.orientation < 1 ||
+            *fileFacts.orientation > 8) {
+            skip(WriteRotationSkipReason::unreadable);
+            continue;
+        }
+        const FileOrientation current = fileOrientationFromEXIF(*fileFacts.orientation);
+        if (!fileFacts.isWritable) {
+            skip(WriteRotationSkipReason::readOnly);
+            continue;
+        }
+        WriteRotationCandidate candidate;
+        candidate.itemID = item.id;
+        candidate.title = item.title;
+        candidate.filePath = fileFacts.canonicalPath;
+        candidate.currentOrientation = current;
+        candidate.newOrientation = current.applying(FileOrientation::fromCatalog(
+            rotation, item.isFlippedHorizontally, item.isFlippedVertically));
+        candidate.catalogRotation = rotation;
+        candidate.flippedHorizontally = item.isFlippedHorizontally;
+        candidate.flippedVertically = item.isFlippedVertically;
+        candidate.observedSize = fileFacts.size;
+        candidate.observedModified = fileFacts.modified;
+        candidate.directoryIsWritable = fileFacts.directoryIsWritable;
+        candidate.hasOtherLinks = fileFacts.hasOtherLinks;
+        plan.candidates.push_back(candidate);
+        groups[fileFacts.canonicalPath].push_back(item.id);
+    }
+    std::set<Uuid> duplicates;
+    for (const auto &[path, ids] : groups)
+        if (ids.size() > 1)
+            duplicates.insert(ids.begin(), ids.end());
+    if (duplicates.empty())
+        return plan;
+    std::vector<WriteRotationCandidate> kept;
+    for (const WriteRotationCandidate &candidate : plan.candidates) {
+        if (duplicates.count(candidate.itemID))
+            plan.skipped.push_back(
+                {candidate.itemID, candidate.title, candidate.filePath, WriteRotationSkipReason::duplicateOriginal});
+        else
+            kept.push_back(candidate);
+    }
+    plan.candidates = std::move(kept);
+    return plan;
+}
+
+// ---- Journal
+
+namespace {
+
+const CatalogJSONEncoder journalEncoder{CatalogDateCoding::secondsSinceReferenceDate, true};
+const CatalogJSONDecoder journalDecoder = CatalogJSONDecoder::defaults();
+
+[[noreturn]] void corrupted(const JSONCodingPath &path, const std::string &description)
+{
+    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path, description);
+}
+
+std::string urlText(const QString &path, bool folder = false)
+{
+    QString text = path;
+    if (folder && !text.endsWith(u'/'))
+        text += u'/';
+    return QUrl::fromLocalFile(text).toEncoded(QUrl::FullyEncoded).toStdString();
+}
+
+QString pathAt(const JSONObjectReader &reader, std::string_view key, const std::string &text)
+{
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty())
+        corrupted(reader.pathTo(key), "Invalid URL string.");
+    QString path = url.toLocalFile();
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QString pathAt(const JSONObjectReader &reader, std::string_view key)
+{
+    return pathAt(reader, key, reader.requiredString(key));
+}
+
+const char *stateText(WriteRotationEntryState state)
+{
+    switch (state) {
+    case WriteRotationEntryState::planned:
+        return "planned";
+    case WriteRotationEntryState::backedUp:
+        return "backedUp";
+    case WriteRotationEntryState::staged:
+        return "staged";
+    case WriteRotationEntryState::replacing:
+        return "replacing";
+    case WriteRotationEntryState::done:
+        return "done";
+    }
+    return "planned";
+}
+
+const char *locationText(WriteRotationBackupLocation location)
+{
+    switch (location) {
+    case WriteRotationBackupLocation::besideOriginals:
+        return "besideOriginals";
+    case WriteRotationBackupLocation::applicationSupport:
+        return "applicationSupport";
+    case WriteRotationBackupLocation::mixed:
+        return "mixed";
+    }
+    return "besideOriginals";
+}
+
+CatalogJSONValue entryValue(const WriteRotationJournalEntry &entry)
+{
+    JSONObjectWriter writer(journalEncoder);
+    writer.setString("backupURL", urlText(entry.backupPath));
+    writer.setInteger("catalogRotation", entry.catalogRotation);
+    writer.setInteger("currentOrientation", entry.currentOrientation);
+    writer.setString("fileURL", urlText(entry.filePath));
+    writer.setBool("flippedHorizontally", entry.flippedHorizontally);
+    writer.setBool("flippedVertically", entry.flippedVertically);
+    writer.setBool("inPlace", entry.inPlace);
+    writer.setUuid("itemID", entry.itemID);
+    writer.setInteger("newOrientation", entry.newOrientation);
+    if (entry.originalSHA256)
+        writer.setString("originalSHA256", entry.originalSHA256->toStdString());
+    writer.setInteger("originalSize", entry.originalSize);
+    writer.setString("stagedURL", urlText(entry.stagedPath));
+    writer.setString("state", std::string(stateText(entry.state)));
+    writer.setString("title", entry.title.toStdString());
+    return writer.finish();
+}
+
+int orientationAt(const JSONObjectReader &reader, std::string_view key)
+{
+    const std::int64_t value = reader.requiredInteger(key);
+    if (value < 1 || value > 8)
+        corrupted(reader.pathTo(key), "Orientation value out of range.");
+    return int(value);
+}
+
+WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodingPath &path)
+{
+    const JSONObjectReader reader(value, path, journalDecoder);
+    WriteRotationJournalEntry entry;
+    entry.itemID = reader.requiredUuid("itemID");
+    entry.title = QString::fromStdString(reader.requiredString("title"));
+    entry.filePath = pathAt(reader, "fileURL");
+    entry.backupPath = pathAt(reader, "backupURL");
+    entry.stagedPath = pathAt(reader, "stagedURL");
+    entry.currentOrientation = orientationAt(reader, "currentOrientation");
+    entry.newOrientation = orientationAt(reader, "newOrientation");
+    entry.catalogRotation = int(reader.requiredInteger("catalogRotation"));
+    entry.flippedHorizontally = reader.requiredBool("flippedHorizontally");
+    entry.flippedVertically = reader.requiredBool("flippedVertically");
+    entry.inPlace = reader.requiredBool("inPlace");
+    entry.originalSize = reader.optionalInteger("originalSize");
+    if (const auto hash = reader.optionalString("originalSHA256"))
+        entry.originalSHA256 = QString::fromStdString(*hash);
+    const std::string state = reader.requiredString("state");
+    bool known = false;
+    for (const auto candidate : {WriteRotationEntryState::planned, WriteRotationEntryState::backedUp,
+                                 WriteRotationEntryState::staged, WriteRotationEntryState::replacing,
+                                 WriteRotationEntryState::done})
+        if (state == stateText(candidate)) {
+            entry.state = candidate;
+            known = true;
+        }
+    if (!known)
+        corrupted(reader.pathTo("state"), "Cannot initialize EntryState from invalid String value " + state);
+    return entry;
+}
+
+} // namespace
+
+QByteArray WriteRotationJournal::encoded() const
+{
+    JSONObjectWriter writer(journalEncoder);
+    std::vector<std::string> folders;
+    for (const QString &folder : backupFolders)
+        folders.push_back(urlText(folder, true));
+    writer.setStringArray("backupFolders", folders);
+    writer.setString("backupLocation", std::string(locationText(backupLocation)));
+    if (catalogURL)
+        writer.setString("catalogURL", catalogURL->toEncoded(QUrl::FullyEncoded).toStdString());
+    writer.setDate("createdAt", createdAt);
+    writer.set("entries", json::encodeEach(entries, writer.pathTo("entries"),
+                                           [](const WriteRotationJournalEntry &entry, const JSONCodingPath &) {
+                                               return entryValue(entry);
+                                           }));
+    writer.setUuid("operationID", operationID);
+    writer.setInteger("version", version);
+    return QByteArray::fromStdString(prettyCatalogJSON(writer.finish(), true));
+}
+
+WriteRotationJournal WriteRotationJournal::decoded(const QByteArray &bytes)
+{
+    WriteRotationJournal journal;
+    try {
+        const CatalogJSONValue value = parseCatalogJSON(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        const JSONObjectReader reader(value, {}, journalDecoder);
+        if (reader.requiredInteger("version") != 1)
+            throw WriteRotationError::invalidJournal(QStringLiteral("unsupported journal version"));
+        journal.operationID = reader.requiredUuid("operationID");
+        journal.createdAt = reader.requiredDate("createdAt");
+        if (const auto catalog = reader.optionalString("catalogURL")) {
+            const QUrl url(QString::fromStdString(*catalog), QUrl::StrictMode);
+            if (!url.isValid())
+                corrupted(reader.pathTo("catalogURL"), "Invalid URL string.");
+            journal.catalogURL = url;
+        }
+        const std::string location = reader.requiredString("backupLocation");
+        bool known = false;
+        for (const auto candidate : {WriteRotationBackupLocation::besideOriginals,
+                                     WriteRotationBackupLocation::applicationSupport, WriteRotationBackupLocation::mixed})
+            if (location == locationText(candidate)) {
+                journal.backupLocation = candidate;
+                known = true;
+            }
+        if (!known)
+            corrupted(reader.pathTo("backupLocation"),
+                      "Cannot initialize WriteRotationBackupLocation from invalid String value " + location);
+        for (const std::string &folder : reader.requiredStringArray("backupFolders"))
+            journal.backupFolders.push_back(pathAt(reader, "backupFolders", folder));
+        journal.entries = json::decodeEach(reader.require("entries"), reader.pathTo("entries"), entryAt);
+    } catch (const WriteRotationError &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw WriteRotationError::invalidJournal(QString::fromUtf8(error.what()));
+    }
+    return journal;
+}
+
+} // namespace pondlark

@@ -1,0 +1,227 @@
+// The records of writing the catalog's turns into the originals' orientation tags: what the file
+// system says of each original, the plan of files to write and items left out, the journal of a
+// run, and what a run and a recovery give back.
+#pragma once
+
+#include "maintenance/FileOrientation.h"
+#include "records/CatalogTime.h"
+#include "records/Uuid.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pondlark {
+
+struct BrowserItem;
+
+struct WriteRotationFileFacts {
+    // Absolute, with symbolic links resolved.
+    QString canonicalPath;
+    bool isReadable = false;
+    bool isWritable = false;
+    // Write and search permission on the folder that holds the file.
+    bool directoryIsWritable = false;
+    // Other names (hard links) of the same file see a replacement only when it is written in place.
+    bool hasOtherLinks = false;
+    // The tag as read; absent when the file cannot be read as an image.
+    std::optional<int> orientation;
+    std::int64_t size = 0;
+    CatalogTime modified = 0;
+    friend bool operator==(const WriteRotationFileFacts &, const WriteRotationFileFacts &) = default;
+
+    // None when the path is no regular file or its size and date cannot be read.
+    static std::optional<WriteRotationFileFacts> collect(const QString &path);
+};
+
+struct WriteRotationCandidate {
+    Uuid itemID;
+    QString title;
+    QString filePath; // the facts' canonical path
+    FileOrientation currentOrientation;
+    FileOrientation newOrientation;
+    int catalogRotation = 0; // 0 to 359
+    bool flippedHorizontally = false;
+    bool flippedVertically = false;
+    std::int64_t observedSize = 0;
+    CatalogTime observedModified = 0;
+    bool directoryIsWritable = false;
+    bool hasOtherLinks = false;
+    friend bool operator==(const WriteRotationCandidate &, const WriteRotationCandidate &) = default;
+};
+
+enum class WriteRotationSkipReason {
+    nothingToWrite,
+    catalogNotSaved,
+    missingOriginal,
+    unsupportedFormat,
+    unreadable,
+    readOnly,
+    duplicateOriginal,
+};
+QString writeRotationSkipDescription(WriteRotationSkipReason reason);
+
+struct WriteRotationSkipped {
+    Uuid itemID;
+    QString title;
+    std::optional<QString> filePath;
+    WriteRotationSkipReason reason = WriteRotationSkipReason::nothingToWrite;
+    friend bool operator==(const WriteRotationSkipped &, const WriteRotationSkipped &) = default;
+};
+
+struct WriteRotationPlan {
+    std::vector<WriteRotationCandidate> candidates;
+    std::vector<WriteRotationSkipped> skipped;
+    friend bool operator==(const WriteRotationPlan &, const WriteRotationPlan &) = default;
+
+    // items in the session's order; facts keyed by each item's cleaned file path. Touches no file.
+    static WriteRotationPlan build(const std::vector<BrowserItem> &items, bool catalogIsSaved,
+                                   const std::map<QString, WriteRotationFileFacts> &facts);
+};
+
+enum class WriteRotationBackupLocation { besideOriginals, applicationSupport, mixed };
+
+// In the order an entry advances; an entry never goes back.
+enum class WriteRotationEntryState { planned, backedUp, staged, replacing, done };
+
+struct WriteRotationJournalEntry {
+    Uuid itemID;
+    QString title;
+    QString filePath;
+    QString backupPath;
+    QString stagedPath;
+    int currentOrientation = 1; // EXIF values
+    int newOrientation = 1;
+    int catalogRotation = 0;
+    bool flippedHorizontally = false;
+    bool flippedVertically = false;
+    // The original's bytes are overwritten instead of the file being swapped: its folder is not
+    // writable, or other names share the file.
+    bool inPlace = false;
+    std::optional<std::int64_t> originalSize;
+    std::optional<QString> originalSHA256;
+    WriteRotationEntryState state = WriteRotationEntryState::planned;
+    friend bool operator==(const WriteRotationJournalEntry &, const WriteRotationJournalEntry &) = default;
+};
+
+struct WriteRotationJournal {
+    int version = 1;
+    Uuid operationID;
+    CatalogTime createdAt = 0; // seconds since 1970, stored as seconds since 2001
+    std::optional<QUrl> catalogURL;
+    WriteRotationBackupLocation backupLocation = WriteRotationBackupLocation::besideOriginals;
+    std::vector<QString> backupFolders;
+    std::vector<WriteRotationJournalEntry> entries;
+    friend bool operator==(const WriteRotationJournal &, const WriteRotationJournal &) = default;
+
+    // Pretty JSON with sorted keys; paths as file URLs, absent values left out.
+    QByteArray encoded() const;
+    // Throws WriteRotationError invalidJournal.
+    static WriteRotationJournal decoded(const QByteArray &bytes);
+};
+
+inline const QString writeRotationJournalPrefix = QStringLiteral("write-rotation-");
+
+struct WriteRotationWrittenFile {
+    Uuid itemID;
+    QString filePath;
+    FileOrientation newOrientation;
+    int catalogRotation = 0;
+    bool flippedHorizontally = false;
+    bool flippedVertically = false;
+    std::int64_t size = 0;
+    CatalogTime modified = 0;
+    QString sha256;
+    QString backupPath;
+    // A JPEG of at most 480 pixels made from the written file; none when it could not be made.
+    std::optional<QByteArray> thumbnailJPEG;
+    friend bool operator==(const WriteRotationWrittenFile &, const WriteRotationWrittenFile &) = default;
+};
+
+struct WriteRotationFailure {
+    Uuid itemID;
+    QString title;
+    QString filePath;
+    QString message;
+    friend bool operator==(const WriteRotationFailure &, const WriteRotationFailure &) = default;
+};
+
+struct WriteRotationOutcome {
+    std::vector<WriteRotationWrittenFile> written;
+    std::optional<WriteRotationFailure> failure;
+    // The failed file already carries its new orientation (it failed after the replacement was
+    // recorded done): its catalog record must not keep the turn, and the journal must stay for the
+    // next open to settle.
+    bool failureLeftFileWritten = false;
+    std::vector<QString> notWritten;
+    bool wasStopped = false;
+    WriteRotationBackupLocation backupLocation = WriteRotationBackupLocation::besideOriginals;
+    std::vector<QString> backupFolders;
+    Uuid journalOperationID;
+};
+
+struct WriteRotationCompletedEntry {
+    Uuid itemID;
+    QString filePath;
+    FileOrientation newOrientation;
+    int catalogRotation = 0;
+    bool flippedHorizontally = false;
+    bool flippedVertically = false;
+    friend bool operator==(const WriteRotationCompletedEntry &, const WriteRotationCompletedEntry &) = default;
+};
+
+struct WriteRotationRecovery {
+    std::vector<QString> restored;
+    std::vector<WriteRotationCompletedEntry> completed;
+    std::optional<QUrl> catalogURL;
+    // The journal stays, holding only its completed entries, for the other catalog it names.
+    bool keptForItsCatalog = false;
+    friend bool operator==(const WriteRotationRecovery &, const WriteRotationRecovery &) = default;
+};
+
+class WriteRotationError : public std::runtime_error {
+public:
+    enum class Case {
+        journalExists,
+        invalidJournal,
+        changedSincePreview,
+        backupFailed,
+        backupMismatch,
+        restoreFailed,
+        operationInProgress,
+        // A failure of the file system or the orientation writer, carrying its own text.
+        other,
+    };
+    WriteRotationError(Case kind, const QString &description)
+        : std::runtime_error(description.toStdString()), case_(kind)
+    {
+    }
+    Case kind() const { return case_; }
+    QString description() const { return QString::fromUtf8(what()); }
+
+    static WriteRotationError journalExists(const QString &journalPath);
+    static WriteRotationError invalidJournal(const QString &text);
+    static WriteRotationError changedSincePreview(const QString &filePath);
+    static WriteRotationError backupFailed(const QString &filePath, const QString &text);
+    static WriteRotationError backupMismatch(const QString &filePath);
+    static WriteRotationError restoreFailed(const QString &filePath, const QString &text);
+    static WriteRotationError operationInProgress();
+    static WriteRotationError other(const QString &text) { return {Case::other, text}; }
+
+private:
+    Case case_;
+};
+
+// The orientation writer's and checker's texts ("name" is the file's last path component).
+QString orientationUnreadableText(const QString &path);
+QString orientationUnsupportedTypeText(const QString &path);
+QString orientationWriteFailedText(const QString &path, const QString &message);
+QString orientationVerificationFailedText(const QString &path, const QString &message);
+
+} // namespace pondlark

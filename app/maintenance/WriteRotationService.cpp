@@ -1,0 +1,775 @@
+// Files are opened with O_NOFOLLOW and every file the run makes is created with O_EXCL, so that no
+// backup, staged or restore path follows a link and only files made here are ever removed.
+#include "maintenance/WriteRotationService.h"
+
+#include "maintenance/FileOperationError.h"
+#include "platform/FileMoves.h"
+#include "platform/FileValues.h"
+#include "platform/ImageThumbnailSource.h"
+#include "platform/OrientationTag.h"
+#include "platform/SHA256.h"
+#include "platform/WriteCheckpoint.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+constexpr std::size_t chunkBytes = 1 << 20;
+
+std::mutex guardMutex;
+bool guardActive = false;
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void failWithErrno(int error)
+{
+    throw WriteRotationError::other(errorNumberDescription(error));
+}
+
+void syncOrThrow(const QString &path)
+{
+    if (const auto failure = syncToStableStorage(path))
+        throw WriteRotationError::other(failure->description);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return descriptor_; }
+    explicit operator bool() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_;
+};
+
+int openOrThrow(const QString &path, int flags, mode_t mode = 0600)
+{
+    const int descriptor = ::open(encoded(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (descriptor < 0)
+        failWithErrno(errno);
+    return descriptor;
+}
+
+void writeAll(int descriptor, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::write(descriptor, bytes, size);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failWithErrno(errno);
+        }
+        bytes += count;
+        size -= std::size_t(count);
+    }
+}
+
+// Up to a buffer's worth of bytes; 0 at the end.
+std::size_t readChunk(int descriptor, std::vector<char> &buffer)
+{
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
+        if (count >= 0)
+            return std::size_t(count);
+        if (errno != EINTR)
+            failWithErrno(errno);
+    }
+}
+
+// Copies every byte of from into to in 1 MiB reads, hashing them when asked; checkpoint is passed
+// halfway through the first chunk written, and the target is synced before it returns.
+void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint)
+{
+    std::vector<char> buffer(chunkBytes);
+    bool first = true;
+    for (;;) {
+        const std::size_t count = readChunk(from, buffer);
+        if (count == 0)
+            break;
+        if (hash)
+            hash->update(buffer.data(), count);
+        if (first) {
+            const std::size_t half = count / 2;
+            writeAll(to, buffer.data(), half);
+            WriteCheckpoints::reach(checkpoint);
+            writeAll(to, buffer.data() + half, count - half);
+            first = false;
+        } else {
+            writeAll(to, buffer.data(), count);
+        }
+    }
+    if (::fsync(to) != 0)
+        failWithErrno(errno);
+}
+
+// Overwrites target's bytes with source's, keeping the target file itself.
+void copyContentsInPlace(const QString &target, const QString &source, WriteCheckpoint checkpoint)
+{
+    const Descriptor from(openOrThrow(source, O_RDONLY));
+    const Descriptor to(openOrThrow(target, O_WRONLY));
+    if (::ftruncate(to.get(), 0) != 0)
+        failWithErrno(errno);
+    copyBytes(from.get(), to.get(), nullptr, checkpoint);
+}
+
+void removeOwnFile(const QString &path)
+{
+    ::unlink(encoded(path).constData());
+}
+
+// The staged file takes the original's mode, owner and group where allowed, and its user
+// attributes, so that the rename changes nothing but the bytes.
+void takeOverAttributes(int staged, const QString &original)
+{
+    struct stat status {};
+    if (::stat(encoded(original).constData(), &status) != 0)
+        failWithErrno(errno);
+    if (::fchown(staged, status.st_uid, status.st_gid) != 0)
+        (void)::fchown(staged, uid_t(-1), status.st_gid);
+    if (::fchmod(staged, status.st_mode & 07777) != 0)
+        failWithErrno(errno);
+    const QByteArray path = encoded(original);
+    const ssize_t listSize = ::listxattr(path.constData(), nullptr, 0);
+    if (listSize <= 0)
+        return;
+    std::vector<char> names(static_cast<std::size_t>(listSize));
+    const ssize_t got = ::listxattr(path.constData(), names.data(), names.size());
+    for (ssize_t at = 0; at < got;) {
+        const char *name = names.data() + at;
+        at += ssize_t(std::strlen(name)) + 1;
+        if (std::strncmp(name, "user.", 5) != 0)
+            continue;
+        const ssize_t valueSize = ::getxattr(path.constData(), name, nullptr, 0);
+        if (valueSize < 0)
+            continue;
+        std::vector<char> value(std::size_t(valueSize) + 1);
+        const ssize_t read = ::getxattr(path.constData(), name, value.data(), value.size());
+        if (read >= 0 && ::fsetxattr(staged, name, value.data(), std::size_t(read), 0) != 0)
+            failWithErrno(errno);
+    }
+}
+
+// The staged or restore copy at staged takes the original's place; the folder is synced after.
+void replaceWith(const QString &original, const QString &staged)
+{
+    {
+        const Descriptor file(openOrThrow(staged, O_RDONLY));
+        if (QFileInfo::exists(original))
+            takeOverAttributes(file.get(), original);
+        if (::fsync(file.get()) != 0)
+            failWithErrno(errno);
+    }
+    if (::rename(encoded(staged).constData(), encoded(original).constData()) != 0)
+        failWithErrno(errno);
+    syncOrThrow(QFileInfo(original).absolutePath());
+}
+
+// Makes the folder and any missing above it, each made one synced into its parent.
+void makeFolders(const QString &folder)
+{
+    std::vector<QString> made;
+    QString probe = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(probe)) {
+        made.push_back(probe);
+        probe = QFileInfo(probe).absolutePath();
+    }
+    if (made.empty())
+        return;
+    if (!QDir().mkpath(folder))
+        throw WriteRotationError::other(QStringLiteral("Could not create the folder ") + folder + u'.');
+    for (const QString &path : made) {
+        syncOrThrow(path);
+        syncOrThrow(QFileInfo(path).absolutePath());
+    }
+}
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *rotation = dynamic_cast<const WriteRotationError *>(&error))
+        return rotation->description();
+    if (const auto *file = dynamic_cast<const FileOperationError *>(&error))
+        return file->description();
+    return QString::fromUtf8(error.what());
+}
+
+// A failure after the original was recorded done: the file already carries its new orientation.
+struct FailedAfterWrite : WriteRotationError {
+    explicit FailedAfterWrite(const QString &message) : WriteRotationError(Case::other, message) {}
+};
+
+// Where an entry's backup is built before it takes its name: beside it, named after the entry's
+// staged copy, so that it is this run's own.
+QString partialBackupPath(const WriteRotationJournalEntry &entry)
+{
+    QString name = QFileInfo(entry.stagedPath).fileName();
+    name.replace(QStringLiteral(".pondlark-rotation-"), QStringLiteral(".pondlark-rotation-backup-"));
+    return QFileInfo(entry.backupPath).absolutePath() + u'/' + name;
+}
+
+// The catalog's new thumbnail, decoded from the written file with its new orientation applied.
+std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize)
+{
+    const std::optional<ImageThumbnailSource> source = ImageThumbnailSource::fromFile(path);
+    if (!source)
+        return std::nullopt;
+    const std::optional<QImage> image = source->thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageAlways);
+    if (!image)
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "JPEG", 85))
+        return std::nullopt;
+    return bytes;
+}
+
+QString standardizedCatalog(const QUrl &url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+} // namespace
+
+QString writeRotationBackupTimestamp(CatalogTime time)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(time * 1000)), QTimeZone::systemTimeZone());
+    return QLocale::c().toString(local, QStringLiteral("yyyyMMdd'T'HHmmss"));
+}
+
+WriteRotationGuard::WriteRotationGuard()
+{
+    const std::lock_guard lock(guardMutex);
+    if (guardActive)
+        throw WriteRotationError::operationInProgress();
+    guardActive = true;
+}
+
+WriteRotationGuard::~WriteRotationGuard()
+{
+    const std::lock_guard lock(guardMutex);
+    guardActive = false;
+}
+
+WriteRotationService::WriteRotationService(std::optional<QString> journalFolder, std::optional<QString> backupFolder)
+    : journals_(journalFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Rotation Operations"))),
+                writeRotationJournalPrefix),
+      backups_(backupFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Backups"))))
+{
+    try {
+        journals_.createFolder();
+    } catch (const FileOperationError &error) {
+        throw WriteRotationError::other(error.description());
+    }
+}
+
+WriteRotationService::BackupPlan WriteRotationService::planBackups(const std::vector<WriteRotationCandidate> &candidates,
+                                                                   const QString &folderName) const
+{
+    BackupPlan plan;
+    std::map<QString, std::set<QString>> usedNames;
+    bool besideUsed = false;
+    bool supportUsed = false;
+    for (const WriteRotationCandidate &candidate : candidates) {
+        const QFileInfo original(candidate.filePath);
+        QString folder;
+        if (candidate.directoryIsWritable) {
+            folder = original.absolutePath() + QStringLiteral("/Pondlark Backups/") + folderName;
+            besideUsed = true;
+        } else {
+            folder = backups_ + u'/' + folderName;
+            supportUsed = true;
+        }
+        if (std::find(plan.folders.begin(), plan.folders.end(), folder) == plan.folders.end())
+            plan.folders.push_back(folder);
+        std::set<QString> &used = usedNames[folder];
+        const QString fileName = original.fileName();
+        const QString base = original.completeBaseName();
+        const QString suffix = original.suffix();
+        QString name = fileName;
+        const auto taken = [&](const QString &candidateName) {
+            const QFileInfo existing(folder + u'/' + candidateName);
+            return used.count(candidateName.toLower()) > 0 || existing.exists() || existing.isSymLink();
+        };
+        for (int n = 2; taken(name); ++n)
+            name = base + u'-' + QString::number(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+        used.insert(name.toLower());
+        plan.backupPaths[candidate.itemID] = folder + u'/' + name;
+    }
+    if (besideUsed && supportUsed)
+        plan.location = WriteRotationBackupLocation::mixed;
+    else if (supportUsed)
+        plan.location = WriteRotationBackupLocation::applicationSupport;
+    return plan;
+}
+
+std::vector<QString> WriteRotationService::pendingJournalPaths() const
+{
+    try {
+        return journals_.journalPaths();
+    } catch (const FileOperationError &error) {
+        throw WriteRotationError::other(error.description());
+    }
+}
+
+void WriteRotationService::writeJournal(const WriteRotationJournal &journal, const QString &path) const
+{
+    try {
+        journals_.write(path, journal.encoded());
+    } catch (const FileOperationError &error) {
+        throw WriteRotationError::other(error.description());
+    }
+}
+
+WriteRotationJournal WriteRotationService::readJournal(const QString &path) const
+{
+    QByteArray bytes;
+    try {
+        bytes = journals_.read(path);
+    } catch (const FileOperationError &error) {
+        throw WriteRotationError::invalidJournal(error.description());
+    }
+    return WriteRotationJournal::decoded(bytes);
+}
+
+void WriteRotationService::deleteJournal(const Uuid &operationID) const
+{
+    const QString path = journals_.journalPath(operationID);
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+        return;
+    try {
+        journals_.remove(path);
+    } catch (const FileOperationError &error) {
+        throw WriteRotationError::other(error.description());
+    }
+}
+
+QString WriteRotationService::sha256OfFile(const QString &path)
+{
+    const Descriptor file(openOrThrow(path, O_RDONLY));
+    SHA256Context context;
+    std::vector<char> buffer(chunkBytes);
+    while (const std::size_t count = readChunk(file.get(), buffer))
+        context.update(buffer.data(), count);
+    return sha256HexString(context.finish());
+}
+
+// ---- The run
+
+struct WriteRotationService::Run {
+    QString journalPath;
+    const RunOptions *options = nullptr;
+    std::mutex journalBoxLock;
+    WriteRotationJournal journal;
+    std::mutex stateLock;
+    std::size_t next = 0;
+    std::map<std::size_t, WriteRotationWrittenFile> writtenByIndex;
+    std::optional<std::size_t> failedIndex;
+    std::optional<WriteRotationFailure> failure;
+    bool failureLeftFileWritten = false;
+    bool crashed = false;
+};
+
+// The journal write takes its copy of the newest states while it holds the journal lock, so the
+// file on disk always ends with every entry's latest state, whichever worker writes last.
+void WriteRotationService::recordState(Run &run, std::size_t index, WriteRotationEntryState state,
+                                       const std::function<void(WriteRotationJournalEntry &)> &change)
+{
+    {
+        const std::lock_guard box(run.journalBoxLock);
+        WriteRotationJournalEntry &entry = run.journal.entries[index];
+        if (change)
+            change(entry);
+        entry.state = state;
+    }
+    const std::lock_guard writing(journalLock_);
+    WriteRotationJournal copy;
+    {
+        const std::lock_guard box(run.journalBoxLock);
+        copy = run.journal;
+    }
+    writeJournal(copy, run.journalPath);
+}
+
+WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t index,
+                                                         const WriteRotationCandidate &candidate)
+{
+    WriteRotationJournalEntry entry;
+    {
+        const std::lock_guard box(run.journalBoxLock);
+        entry = run.journal.entries[index];
+    }
+    const QString &original = candidate.filePath;
+    const int newValue = candidate.newOrientation.exifValue();
+
+    // 1. The file must be the one the review showed.
+    const FileValues observed = readFileValues(original);
+    if (!observed.sizeBytes || !observed.modifiedAt || *observed.sizeBytes != candidate.observedSize ||
+        std::abs(*observed.modifiedAt - candidate.observedModified) > 0.001)
+        throw WriteRotationError::changedSincePreview(original);
+
+    // 2-4. The backup, new and synced with its folders, before the journal says backedUp.
+    QString hash;
+    try {
+        makeFolders(QFileInfo(entry.backupPath).absolutePath());
+    } catch (const WriteRotationError &error) {
+        throw WriteRotationError::backupFailed(original, error.description());
+    }
+    {
+        // The bytes go to a partial name of this run and take the backup's name only whole and
+        // synced, never over a file already there (an earlier run's backup): a backup at its name
+        // is always complete.
+        const QString partial = partialBackupPath(entry);
+        const int created =
+            ::open(encoded(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (created < 0)
+            throw WriteRotationError::backupFailed(original, errorNumberDescription(errno));
+        const Descriptor backup(created);
+        try {
+            const Descriptor from(openOrThrow(original, O_RDONLY));
+            SHA256Context context;
+            copyBytes(from.get(), backup.get(), &context, WriteCheckpoint::rotationBackupCopying);
+            hash = sha256HexString(context.finish());
+            if (const auto failure = moveWithoutReplacing(partial, entry.backupPath))
+                throw WriteRotationError::other(failure->description);
+            syncOrThrow(QFileInfo(entry.backupPath).absolutePath());
+        } catch (const WriteRotationError &error) {
+            removeOwnFile(partial);
+            throw WriteRotationError::backupFailed(original, error.description());
+        }
+    }
+    const FileValues backupValues = readFileValues(entry.backupPath);
+    if (!backupValues.sizeBytes || *backupValues.sizeBytes != candidate.observedSize)
+        throw WriteRotationError::backupMismatch(original);
+    recordState(run, index, WriteRotationEntryState::backedUp, [&](WriteRotationJournalEntry &changed) {
+        changed.originalSize = candidate.observedSize;
+        changed.originalSHA256 = hash;
+    });
+    WriteCheckpoints::reach(WriteCheckpoint::rotationBackedUp);
+
+    // 6-9. The staged copy, tagged, synced and verified; the original is untouched.
+    const QString &staged = entry.stagedPath;
+    bool stagedCreated = false;
+    try {
+        if (run.options->hooks.beforeStage)
+            run.options->hooks.beforeStage(original);
+        makeFolders(QFileInfo(staged).absolutePath());
+        {
+            const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
+            stagedCreated = true;
+            const Descriptor from(openOrThrow(original, O_RDONLY));
+            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying);
+        }
+        if (const auto failure = OrientationTag::writeInCopy(staged, newValue)) {
+            switch (failure->failure) {
+            case OrientationTag::WriteFailure::unreadable:
+                throw WriteRotationError::other(orientationUnreadableText(original));
+            case OrientationTag::WriteFailure::unsupportedType:
+                throw WriteRotationError::other(orientationUnsupportedTypeText(original));
+            case OrientationTag::WriteFailure::writeFailed:
+                throw WriteRotationError::other(orientationWriteFailedText(staged, failure->message));
+            }
+        }
+        syncOrThrow(staged);
+        if (const auto message = OrientationTag::verify(staged, newValue))
+            throw WriteRotationError::other(orientationVerificationFailedText(staged, *message));
+        syncOrThrow(QFileInfo(staged).absolutePath());
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (...) {
+        if (stagedCreated)
+            removeOwnFile(staged);
+        throw;
+    }
+    recordState(run, index, WriteRotationEntryState::staged);
+    recordState(run, index, WriteRotationEntryState::replacing);
+    WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
+
+    // 11-13. The replacement, verified, or the original put back from its backup.
+    if (run.options->hooks.beforeReplace)
+        run.options->hooks.beforeReplace(original);
+    try {
+        if (entry.inPlace) {
+            copyContentsInPlace(original, staged, WriteCheckpoint::rotationInPlaceCopying);
+            removeOwnFile(staged);
+        } else {
+            replaceWith(original, staged);
+        }
+        if (const auto message = OrientationTag::verify(original, newValue))
+            throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (const std::exception &error) {
+        const QString message = messageOf(error);
+        restoreFromBackup(entry);
+        if (entry.inPlace)
+            removeOwnFile(staged);
+        throw WriteRotationError::other(message);
+    }
+
+    // 14-16. Done, then what the catalog needs of the written file. A failure from here on leaves
+    // the file written.
+    try {
+        recordState(run, index, WriteRotationEntryState::done);
+        WriteCheckpoints::reach(WriteCheckpoint::rotationDone);
+        const FileValues written = readFileValues(original);
+        if (!written.sizeBytes || !written.modifiedAt)
+            throw WriteRotationError::other(
+                orientationVerificationFailedText(original, QStringLiteral("could not stat the written file")));
+        WriteRotationWrittenFile result;
+        result.itemID = candidate.itemID;
+        result.filePath = original;
+        result.newOrientation = candidate.newOrientation;
+        result.catalogRotation = candidate.catalogRotation;
+        result.flippedHorizontally = candidate.flippedHorizontally;
+        result.flippedVertically = candidate.flippedVertically;
+        result.size = *written.sizeBytes;
+        result.modified = *written.modifiedAt;
+        result.sha256 = sha256OfFile(original);
+        result.backupPath = entry.backupPath;
+        result.thumbnailJPEG = thumbnailJPEG(original, 480);
+        return result;
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw FailedAfterWrite(messageOf(error));
+    }
+}
+
+WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotationCandidate> &candidates,
+                                                 const RunOptions &options)
+{
+    const WriteRotationGuard guard;
+    const std::vector<QString> pending = pendingJournalPaths();
+    if (!pending.empty())
+        throw WriteRotationError::journalExists(pending.front());
+    const BackupPlan backups = planBackups(candidates, options.backupFolderName);
+
+    Run run;
+    run.options = &options;
+    run.journal.operationID = Uuid::random();
+    run.journal.createdAt = catalogNow();
+    if (options.catalogURL)
+        run.journal.catalogURL = QUrl::fromLocalFile(standardizedCatalog(*options.catalogURL));
+    run.journal.backupLocation = backups.location;
+    run.journal.backupFolders = backups.folders;
+    for (const WriteRotationCandidate &candidate : candidates) {
+        WriteRotationJournalEntry entry;
+        entry.itemID = candidate.itemID;
+        entry.title = candidate.title;
+        entry.filePath = candidate.filePath;
+        entry.backupPath = backups.backupPaths.at(candidate.itemID);
+        const QString stagedFolder = candidate.directoryIsWritable ? QFileInfo(candidate.filePath).absolutePath()
+                                                                   : backups_ + u'/' + options.backupFolderName;
+        entry.stagedPath = stagedFolder + QStringLiteral("/.pondlark-rotation-") +
+                           QString::fromStdString(Uuid::random().uuidString()) + QStringLiteral(".tmp");
+        entry.currentOrientation = candidate.currentOrientation.exifValue();
+        entry.newOrientation = candidate.newOrientation.exifValue();
+        entry.catalogRotation = candidate.catalogRotation;
+        entry.flippedHorizontally = candidate.flippedHorizontally;
+        entry.flippedVertically = candidate.flippedVertically;
+        entry.inPlace = !candidate.directoryIsWritable || candidate.hasOtherLinks;
+        run.journal.entries.push_back(entry);
+    }
+    run.journalPath = journals_.journalPath(run.journal.operationID);
+    writeJournal(run.journal, run.journalPath);
+    WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
+
+    const auto stopRequested = [&] { return options.isStopRequested && options.isStopRequested(); };
+    const auto work = [&] {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                const std::lock_guard lock(run.stateLock);
+                if (run.failure || run.crashed)
+                    return;
+            }
+            if (stopRequested())
+                return;
+            {
+                const std::lock_guard lock(run.stateLock);
+                index = run.next++;
+            }
+            if (index >= candidates.size())
+                return;
+            try {
+                WriteRotationWrittenFile written = writeFile(run, index, candidates[index]);
+                int count = 0;
+                {
+                    const std::lock_guard lock(run.stateLock);
+                    run.writtenByIndex.emplace(index, std::move(written));
+                    count = int(run.writtenByIndex.size());
+                }
+                if (options.progress)
+                    options.progress(count);
+            } catch (const SimulatedCrash &) {
+                const std::lock_guard lock(run.stateLock);
+                run.crashed = true;
+                return;
+            } catch (const std::exception &error) {
+                const WriteRotationCandidate &candidate = candidates[index];
+                const std::lock_guard lock(run.stateLock);
+                if (!run.failure || *run.failedIndex >= index) {
+                    run.failureLeftFileWritten = dynamic_cast<const FailedAfterWrite *>(&error) != nullptr;
+                    run.failedIndex = index;
+                    run.failure = WriteRotationFailure{candidate.itemID, candidate.title, candidate.filePath,
+                                                       messageOf(error)};
+                }
+            }
+        }
+    };
+    const bool twoWorkers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2;
+    if (twoWorkers) {
+        std::thread second(work);
+        work();
+        second.join();
+    } else {
+        work();
+    }
+    if (run.crashed)
+        throw SimulatedCrash();
+
+    WriteRotationOutcome outcome;
+    outcome.journalOperationID = run.journal.operationID;
+    outcome.backupLocation = backups.location;
+    outcome.backupFolders = backups.folders;
+    outcome.failure = run.failure;
+    outcome.failureLeftFileWritten = run.failure && run.failureLeftFileWritten;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        if (const auto found = run.writtenByIndex.find(index); found != run.writtenByIndex.end())
+            outcome.written.push_back(found->second);
+        else if (index != run.failedIndex)
+            outcome.notWritten.push_back(candidates[index].filePath);
+    }
+    WriteCheckpoints::reach(WriteCheckpoint::rotationFinalJournal);
+    WriteRotationJournal last = run.journal;
+    std::erase_if(last.entries,
+                  [](const WriteRotationJournalEntry &entry) { return entry.state == WriteRotationEntryState::planned; });
+    if (!last.entries.empty()) {
+        writeJournal(last, run.journalPath);
+    } else {
+        try {
+            journals_.remove(run.journalPath);
+        } catch (const FileOperationError &) {
+            // An empty journal left behind is settled by the next recovery.
+        }
+    }
+    outcome.wasStopped = !outcome.failure && !outcome.notWritten.empty() && stopRequested();
+    return outcome;
+}
+
+// ---- Restore and recovery
+
+void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &entry) const
+{
+    const QString &original = entry.filePath;
+    const QFileInfo backup(entry.backupPath);
+    if (!backup.exists() || backup.isSymLink())
+        throw WriteRotationError::restoreFailed(original, QStringLiteral("backup is missing at ") + entry.backupPath);
+    if (entry.originalSHA256 && sha256OfFile(entry.backupPath) != *entry.originalSHA256)
+        throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
+    try {
+        if (entry.inPlace) {
+            copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceCopying);
+            return;
+        }
+        const QString temporary = QFileInfo(original).absolutePath() + QStringLiteral("/.pondlark-rotation-restore-") +
+                                  QString::fromStdString(Uuid::random().uuidString()) + QStringLiteral(".tmp");
+        try {
+            {
+                const Descriptor to(openOrThrow(temporary, O_WRONLY | O_CREAT | O_EXCL));
+                const Descriptor from(openOrThrow(entry.backupPath, O_RDONLY));
+                copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationBackupCopying);
+            }
+            replaceWith(original, temporary);
+        } catch (...) {
+            removeOwnFile(temporary);
+            throw;
+        }
+    } catch (const WriteRotationError &error) {
+        if (error.kind() != WriteRotationError::Case::other)
+            throw;
+        throw WriteRotationError::restoreFailed(original, error.description());
+    }
+}
+
+WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog)
+{
+    WriteRotationJournal journal = readJournal(path);
+    WriteRotationRecovery recovery;
+    recovery.catalogURL = journal.catalogURL;
+    std::vector<WriteRotationJournalEntry> completedEntries;
+    for (const WriteRotationJournalEntry &entry : journal.entries) {
+        const FileOrientation orientation = fileOrientationFromEXIF(entry.newOrientation);
+        // Only the staged copy and partial backup this run made can be at their names (O_EXCL).
+        for (const QString &own : {entry.stagedPath, partialBackupPath(entry)})
+            if (!QFileInfo(own).isSymLink())
+                removeOwnFile(own);
+        if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
+            continue;
+        if (!OrientationTag::verify(entry.filePath, entry.newOrientation)) {
+            recovery.completed.push_back({entry.itemID, entry.filePath, orientation, entry.catalogRotation,
+                                          entry.flippedHorizontally, entry.flippedVertically});
+            WriteRotationJournalEntry completed = entry;
+            completed.state = WriteRotationEntryState::done;
+            completedEntries.push_back(completed);
+        } else {
+            restoreFromBackup(entry);
+            recovery.restored.push_back(entry.filePath);
+        }
+    }
+    // Another catalog that still exists needs the corrections of its completed entries.
+    const bool forAnotherCatalog =
+        journal.catalogURL && (!openedCatalog || standardizedCatalog(*journal.catalogURL) != standardizedCatalog(*openedCatalog)) &&
+        QFileInfo::exists(journal.catalogURL->toLocalFile());
+    if (forAnotherCatalog && !completedEntries.empty()) {
+        journal.entries = completedEntries;
+        writeJournal(journal, path);
+        recovery.keptForItsCatalog = true;
+        return recovery;
+    }
+    try {
+        journals_.remove(path);
+    } catch (const FileOperationError &error) {
+        throw WriteRotationError::other(error.description());
+    }
+    return recovery;
+}
+
+std::vector<WriteRotationRecovery> WriteRotationService::recover(const std::optional<QUrl> &openedCatalog)
+{
+    const WriteRotationGuard guard;
+    std::vector<WriteRotationRecovery> recoveries;
+    for (const QString &path : pendingJournalPaths())
+        recoveries.push_back(recoverJournal(path, openedCatalog));
+    return recoveries;
+}
+
+} // namespace pondlark

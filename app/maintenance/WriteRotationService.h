@@ -1,0 +1,107 @@
+// Writes the catalog's turns into the originals' orientation tags and settles what an interrupted
+// run left. Every step is durable before the journal records it, and the journal before the
+// first file is touched: a byte-for-byte backup of each original, a staged copy that carries the
+// new tag, and a rename of that copy over the original (or, where the original's folder is not
+// writable or other names share the file, an overwrite of its bytes). The next open finishes or
+// undoes each file the journal names. Backups are never removed.
+#pragma once
+
+#include "maintenance/OperationJournalStore.h"
+#include "maintenance/WriteRotationRecords.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pondlark {
+
+// The backup folder name of a run, "yyyyMMdd'T'HHmmss" in the local time zone.
+QString writeRotationBackupTimestamp(CatalogTime time);
+
+class WriteRotationService {
+public:
+    // Thrown by a hook (tests only): the run stops at once and leaves journal, backups and staged
+    // copies exactly as a crash there would.
+    struct SimulatedCrash : std::runtime_error {
+        SimulatedCrash() : std::runtime_error("simulated crash") {}
+    };
+    struct Hooks {
+        std::function<void(const QString &originalPath)> beforeStage;
+        std::function<void(const QString &originalPath)> beforeReplace;
+    };
+    struct RunOptions {
+        QString backupFolderName;
+        std::optional<QUrl> catalogURL;
+        int maxConcurrentFiles = 2;
+        std::function<bool()> isStopRequested;
+        Hooks hooks;
+        // On a worker's thread after each written file, with the number written so far.
+        std::function<void(int)> progress;
+    };
+    struct BackupPlan {
+        WriteRotationBackupLocation location = WriteRotationBackupLocation::besideOriginals;
+        std::vector<QString> folders;
+        std::map<Uuid, QString> backupPaths;
+    };
+
+    // The folders of the program's data ("Rotation Operations", "Backups") unless given. Makes the
+    // journal folder; throws WriteRotationError when it cannot.
+    explicit WriteRotationService(std::optional<QString> journalFolder = std::nullopt,
+                                  std::optional<QString> backupFolder = std::nullopt);
+
+    const QString &journalFolder() const { return journals_.folder(); }
+    const QString &applicationSupportBackups() const { return backups_; }
+
+    // Asks only whether names exist.
+    BackupPlan planBackups(const std::vector<WriteRotationCandidate> &candidates, const QString &folderName) const;
+    // In ascending path order; throws WriteRotationError when the folder cannot be listed.
+    std::vector<QString> pendingJournalPaths() const;
+    QString journalPath(const Uuid &operationID) const { return journals_.journalPath(operationID); }
+    void writeJournal(const WriteRotationJournal &journal, const QString &path) const;
+    WriteRotationJournal readJournal(const QString &path) const;
+    // A missing journal is no failure.
+    void deleteJournal(const Uuid &operationID) const;
+
+    static QString sha256OfFile(const QString &path);
+
+    // Blocks its (background) caller until every file is settled. Throws WriteRotationError when
+    // the run cannot start or its last journal cannot be written, SimulatedCrash from a hook.
+    WriteRotationOutcome write(const std::vector<WriteRotationCandidate> &candidates, const RunOptions &options);
+
+    // Puts one original back from its verified backup; the caller holds the process guard.
+    void restoreFromBackup(const WriteRotationJournalEntry &entry) const;
+
+    // Settles every pending journal, in path order, under the process guard. The completed entries
+    // of a journal are for its own catalog: while another existing catalog is named, the journal
+    // stays with only those entries, for that catalog's open to take. Throws WriteRotationError.
+    std::vector<WriteRotationRecovery> recover(const std::optional<QUrl> &openedCatalog);
+
+private:
+    struct Run;
+    WriteRotationWrittenFile writeFile(Run &run, std::size_t index, const WriteRotationCandidate &candidate);
+    void recordState(Run &run, std::size_t index, WriteRotationEntryState state,
+                     const std::function<void(WriteRotationJournalEntry &)> &change = {});
+    WriteRotationRecovery recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog);
+
+    OperationJournalStore journals_;
+    QString backups_;
+    std::mutex journalLock_;
+};
+
+// The one process-wide guard of runs, recoveries and journal deletions: a second caller is
+// refused at once (operationInProgress), never kept waiting.
+class WriteRotationGuard {
+public:
+    WriteRotationGuard();
+    ~WriteRotationGuard();
+    WriteRotationGuard(const WriteRotationGuard &) = delete;
+    WriteRotationGuard &operator=(const WriteRotationGuard &) = delete;
+};
+
+} // namespace pondlark

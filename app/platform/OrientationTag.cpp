@@ -1,0 +1,126 @@
+// Exiv2 opens files by name: every call here is given a regular file, never a FIFO or a link
+// swapped in, through RegularFile's reopenable path of a descriptor opened first.
+#include "platform/OrientationTag.h"
+
+#include "platform/ImageProperties.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <exiv2/exiv2.hpp>
+
+#include <memory>
+
+namespace pondlark::OrientationTag {
+namespace {
+
+const char *const exifOrientationKey = "Exif.Image.Orientation";
+const char *const xmpOrientationKey = "Xmp.tiff.Orientation";
+
+bool isWritableType(int type)
+{
+    return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::tiff;
+}
+
+// The opened image with its metadata read, or none when it is no image the library knows.
+Exiv2::Image::AutoPtr openImage(const QString &path)
+{
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
+        if (!image.get())
+            return Exiv2::Image::AutoPtr();
+        image->readMetadata();
+        return image;
+    } catch (const std::exception &) {
+        return Exiv2::Image::AutoPtr();
+    }
+}
+
+std::optional<int> orientationOf(Exiv2::Image &image)
+{
+    Exiv2::ExifData &exif = image.exifData();
+    const auto exifTag = exif.findKey(Exiv2::ExifKey(exifOrientationKey));
+    if (exifTag != exif.end() && exifTag->count() > 0)
+        return int(exifTag->toLong(0));
+    Exiv2::XmpData &xmp = image.xmpData();
+    const auto xmpTag = xmp.findKey(Exiv2::XmpKey(xmpOrientationKey));
+    if (xmpTag != xmp.end() && xmpTag->count() > 0) {
+        const long value = xmpTag->toLong(0);
+        if (xmpTag->value().ok())
+            return int(value);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isWritableExtension(const QString &extension)
+{
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ||
+           extension == QLatin1String("jpe") || extension == QLatin1String("tif") ||
+           extension == QLatin1String("tiff");
+}
+
+std::optional<int> read(const QString &path)
+{
+    ImageProperties::initialize();
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
+        return std::nullopt;
+    Exiv2::Image::AutoPtr image = openImage(QFile::decodeName(file->reopenablePath()));
+    if (!image.get())
+        return std::nullopt;
+    try {
+        return orientationOf(*image).value_or(1);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<WriteError> writeInCopy(const QString &path, int exifValue)
+{
+    ImageProperties::initialize();
+    // The copy is the caller's own new file; Exiv2 rewrites it under its name.
+    if (!RegularFile::open(path))
+        return WriteError{WriteFailure::unreadable, {}};
+    Exiv2::Image::AutoPtr image = openImage(path);
+    if (!image.get())
+        return WriteError{WriteFailure::unreadable, {}};
+    if (!isWritableType(image->imageType()))
+        return WriteError{WriteFailure::unsupportedType, {}};
+    try {
+        image->exifData()[exifOrientationKey] = static_cast<std::uint16_t>(exifValue);
+        Exiv2::XmpData &xmp = image->xmpData();
+        const auto xmpTag = xmp.findKey(Exiv2::XmpKey(xmpOrientationKey));
+        if (xmpTag != xmp.end())
+            xmpTag->setValue(std::to_string(exifValue));
+        image->writeMetadata();
+    } catch (const std::exception &error) {
+        return WriteError{WriteFailure::writeFailed, QString::fromUtf8(error.what())};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> verify(const QString &path, int exifValue)
+{
+    ImageProperties::initialize();
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    Exiv2::Image::AutoPtr image;
+    if (file)
+        image = openImage(QFile::decodeName(file->reopenablePath()));
+    if (!image.get())
+        return QStringLiteral("the file could not be opened as an image");
+    int found = 1;
+    try {
+        found = orientationOf(*image).value_or(1);
+    } catch (const std::exception &) {
+        return QStringLiteral("the file could not be opened as an image");
+    }
+    if (found != exifValue)
+        return QStringLiteral("orientation tag is %1, expected %2").arg(found).arg(exifValue);
+    if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0)
+        return QStringLiteral("the image header could not be decoded");
+    return std::nullopt;
+}
+
+} // namespace pondlark::OrientationTag

@@ -1,0 +1,36 @@
+// The one layer that reads and writes the EXIF orientation tag of an image file, beside the
+// property reader whose Exiv2 set-up it shares. Only JPEG and TIFF are written: the metadata
+// library cannot write HEIC or AVIF, and a PNG it rewrites loses its eXIf chunk.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace pondlark::OrientationTag {
+
+enum class WriteFailure { unreadable, unsupportedType, writeFailed };
+
+struct WriteError {
+    WriteFailure failure = WriteFailure::writeFailed;
+    QString message;
+};
+
+// The file's orientation value: Exif.Image.Orientation, else Xmp.tiff.Orientation, else 1. None
+// when the file cannot be opened as an image. Never decodes pixels.
+std::optional<int> read(const QString &path);
+
+// Sets the orientation value in the file at path, which the caller created as a byte copy of an
+// original: the Exif tag always, the XMP one only where the file already carries it. Content that
+// is neither JPEG nor TIFF is refused untouched (unsupportedType).
+std::optional<WriteError> writeInCopy(const QString &path, int exifValue);
+
+// Whether the file at path, read back, carries the value and a decodable header: none when it
+// passes, else a short lower-case reason.
+std::optional<QString> verify(const QString &path, int exifValue);
+
+// The file names whose orientation tag is written: ".jpg", ".jpeg", ".jpe", ".tif", ".tiff" in
+// any letter case.
+bool isWritableExtension(const QString &lowercasedExtension);
+
+} // namespace pondlark::OrientationTag

@@ -1,0 +1,28 @@
+// Hostile files reach the metadata library through the orientation layer: reading, checking and
+// writing the tag of any bytes under a JPEG or TIFF name must give a value or the layer's own
+// failure, never a crash, and a written tag must read back.
+#include "FuzzInputFile.h"
+#include "platform/OrientationTag.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace pondlark;
+    if (size < 1)
+        return 0;
+    static const std::array<const char *, 2> extensions{"jpg", "tif"};
+    const fuzzing::FuzzInputFile input(
+        extensions, data[0], QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
+    if (!input.written())
+        return 0;
+    const QString &path = input.path();
+    (void)OrientationTag::read(path);
+    (void)OrientationTag::verify(path, 1);
+    const int value = 1 + data[0] % 8;
+    if (!OrientationTag::writeInCopy(path, value) && OrientationTag::read(path) != value)
+        __builtin_trap();
+    return 0;
+}

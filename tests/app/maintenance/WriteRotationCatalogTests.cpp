@@ -1,0 +1,126 @@
+// The catalog side of written rotation: which records are reset, what they keep of the written
+// file, and the catalog-only undo and redo.
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "editing/CatalogUndoCoordinator.h"
+#include "maintenance/WriteRotationCatalog.h"
+#include "platform/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+BrowserItem rotatedItem(const QString &path, int rotation, bool horizontal = false)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.fileURL = QUrl::fromLocalFile(path);
+    item.rotationDegrees = rotation;
+    item.isFlippedHorizontally = horizontal;
+    item.originalContentSHA256 = QStringLiteral("old");
+    item.thumbnailData = QByteArray("old thumbnail");
+    return item;
+}
+
+WriteRotationWrittenFile writtenFor(const BrowserItem &item, int catalogRotation)
+{
+    WriteRotationWrittenFile file;
+    file.itemID = item.id;
+    file.filePath = (*item.fileURL).toLocalFile();
+    file.catalogRotation = catalogRotation;
+    file.flippedHorizontally = item.isFlippedHorizontally;
+    file.size = 1234;
+    file.modified = 1700000000.5;
+    file.sha256 = QString(64, u'b');
+    return file;
+}
+
+class WriteRotationCatalogTests : public ::testing::Test {
+protected:
+    void SetUp() override { undo.undoManager = &manager; }
+
+    UndoManager manager;
+    CatalogUndoCoordinator undo;
+    WindowStatusModel status;
+    std::shared_ptr<CatalogDocumentSession> session = std::make_shared<CatalogDocumentSession>();
+    CatalogBrowserModel browser{status, *session};
+};
+
+TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetAndUndoBringsThemBack)
+{
+    std::vector<BrowserItem> items{rotatedItem("/p/a.jpg", 90), rotatedItem("/p/b.jpg", -90, true),
+                                   rotatedItem("/p/c.jpg", 180)};
+    BrowserItemMetadata loaded;
+    loaded.sourcePath = QStringLiteral("/p/a.jpg");
+    items[0].metadata = loaded;
+    session->setItems(items);
+    // c was turned again while the run went on.
+    std::vector<WriteRotationWrittenFile> written{writtenFor(items[0], 90), writtenFor(items[1], 270),
+                                                  writtenFor(items[2], 90)};
+    written[0].thumbnailJPEG = QByteArray("new thumbnail");
+    EXPECT_EQ(applyWrittenRotationToCatalog(written, browser, session, &undo, status), 2);
+    const std::vector<BrowserItem> after = session->items();
+    for (int i : {0, 1}) {
+        EXPECT_EQ(after[i].rotationDegrees, 0);
+        EXPECT_FALSE(after[i].isFlippedHorizontally);
+        EXPECT_EQ(after[i].originalContentSHA256, QString(64, u'b'));
+        EXPECT_EQ(after[i].filesystemModifiedAt, 1700000000.5);
+        ASSERT_TRUE(after[i].metadata);
+        EXPECT_EQ(after[i].metadata->fileSizeBytes, 1234);
+        EXPECT_EQ(after[i].metadata->sourcePath, QStringLiteral("/p/") + (i == 0 ? "a.jpg" : "b.jpg"));
+    }
+    EXPECT_EQ(after[0].thumbnailData, QByteArray("new thumbnail"));
+    EXPECT_EQ(after[0].previewStatus, BrowserItemPreviewStatus::catalogThumbnailPresent);
+    EXPECT_EQ(after[1].thumbnailData, QByteArray("old thumbnail")) << "no new thumbnail leaves the old one";
+    EXPECT_EQ(after[2].rotationDegrees, 180);
+    EXPECT_EQ(manager.undoActionName(), writeRotationCatalogActionName);
+
+    manager.undo();
+    EXPECT_EQ(session->items()[0].rotationDegrees, 90);
+    EXPECT_EQ(session->items()[1].rotationDegrees, -90);
+    EXPECT_EQ(session->items()[1].originalContentSHA256, QStringLiteral("old"));
+    EXPECT_EQ(session->items()[0].thumbnailData, QByteArray("old thumbnail"));
+    EXPECT_FALSE(session->items()[1].metadata);
+    EXPECT_EQ(status.statusText(), QStringLiteral("Undid the catalog side of Write Rotation to Originals; the files "
+                                                  "themselves are not restored (use the backup folder)."));
+    manager.redo();
+    EXPECT_EQ(session->items()[0].rotationDegrees, 0);
+    EXPECT_EQ(status.statusText(), QStringLiteral("Redid the catalog side of Write Rotation to Originals (2 records)."));
+}
+
+TEST_F(WriteRotationCatalogTests, AnUndoOfADeletedItemDoesNotBringItBack)
+{
+    std::vector<BrowserItem> items{rotatedItem("/p/a.jpg", 90), rotatedItem("/p/b.jpg", 90)};
+    session->setItems(items);
+    EXPECT_EQ(applyWrittenRotationToCatalog({writtenFor(items[0], 90), writtenFor(items[1], 90)}, browser, session,
+                                            &undo, status),
+              2);
+    session->setItems({session->items()[1]});
+    manager.undo();
+    ASSERT_EQ(session->items().size(), 1u);
+    EXPECT_EQ(session->items()[0].id, items[1].id);
+    EXPECT_EQ(session->items()[0].rotationDegrees, 90);
+    EXPECT_EQ(applyWrittenRotationToCatalog({}, browser, session, &undo, status), 0);
+}
+
+TEST(WriteRotationCompletedEntries, RecoveryResetsOnlyRecordsOfTheSameFileAndTurn)
+{
+    std::vector<BrowserItem> items{rotatedItem("/p/a.jpg", 450), rotatedItem("/p/moved.jpg", 90),
+                                   rotatedItem("/p/c.jpg", 90)};
+    items[2].fileURL = std::nullopt;
+    const auto entry = [](const BrowserItem &item, const char *path) {
+        return WriteRotationCompletedEntry{item.id, QString::fromUtf8(path), {90, false}, 90, false, false};
+    };
+    const std::vector<WriteRotationCompletedEntry> completed{entry(items[0], "/p/a.jpg"), entry(items[1], "/p/b.jpg"),
+                                                             entry(items[2], "/p/c.jpg")};
+    EXPECT_EQ(applyCompletedRotationToCatalog(completed, items), 1);
+    EXPECT_EQ(items[0].rotationDegrees, 0);
+    EXPECT_FALSE(items[0].originalContentSHA256);
+    EXPECT_EQ(items[1].rotationDegrees, 90);
+    EXPECT_EQ(items[2].rotationDegrees, 90);
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,122 @@
+// Write Rotation to Originals from the command through the review and the run to the catalog
+// update and the journal that waits for the save, with the review shown by the test.
+#include "WriteRotationFixture.h"
+
+#include "app/editing/EditFixture.h"
+#include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
+
+#include "editing/CatalogEditOrientation.h"
+#include "maintenance/WriteRotationCatalog.h"
+#include "maintenance/WriteRotationReview.h"
+#include "platform/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+namespace pondlark {
+namespace {
+
+using testing::waitUntil;
+using Model = WriteRotationReviewSheetModel;
+
+class WriteRotationCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (std::size_t index = 0; index < window.items().size(); ++index) {
+            const QString path =
+                QString::fromStdString((folder / ("IMG_" + std::to_string(index) + ".jpg")).string());
+            testing::writeTaggedPicture(path, 1, "JPEG", int(index));
+            paths.push_back(path);
+            window.changeWithoutUndo(index, [&](BrowserItem &item) {
+                item.fileURL = QUrl::fromLocalFile(path);
+                item.originalStatus = BrowserItemOriginalStatus::available;
+                item.rotationDegrees = 90;
+            });
+        }
+        window.session().setSavedCatalogURL(
+            QUrl::fromLocalFile(QString::fromStdString((folder / "Cat.plk").string())));
+        orientation().presentWriteRotationReview = [this](std::shared_ptr<Model> model) {
+            reviews.push_back(std::move(model));
+        };
+    }
+    void TearDown() override
+    {
+        // The journals of this process's runs go, as the save that records them would remove them.
+        const WriteRotationService service;
+        for (const QString &path : service.pendingJournalPaths())
+            QFile::remove(path);
+    }
+
+    CatalogEditOrientation &orientation() { return window.edit().orientation(); }
+    WindowStatusModel &status() { return window.controllers.status(); }
+
+    testing::TemporaryDirectory folder;
+    testing::EditFixture window{3};
+    std::vector<QString> paths;
+    std::vector<std::shared_ptr<Model>> reviews;
+};
+
+TEST_F(WriteRotationCommandTest, RefusesWithoutASelectionAndWhileOtherWorkRuns)
+{
+    window.select({});
+    orientation().writeRotationToOriginals();
+    EXPECT_EQ(status().statusText(), QStringLiteral("Select one or more images before writing rotation to originals."));
+    status().setWorkActivityName(QStringLiteral("the auto-rotate scan"));
+    status().setIsWorking(true);
+    window.select({0});
+    orientation().writeRotationToOriginals();
+    EXPECT_EQ(status().statusText(),
+              QStringLiteral("Finish the auto-rotate scan before writing rotation to originals."));
+    EXPECT_TRUE(reviews.empty());
+}
+
+TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndTheJournalWaitsForTheSave)
+{
+    window.select({0, 1});
+    orientation().writeRotationToOriginals();
+    EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals: checking 2 originals…"));
+    ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
+    EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals: 2 files to write · 0 skipped"));
+    EXPECT_FALSE(status().isWorking());
+    Model &review = *reviews[0];
+    review.requestWrite();
+    review.confirm();
+    EXPECT_EQ(status().workActivityName(), QStringLiteral("writing rotation to originals"));
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<Model::Finished>(review.phase()); }));
+    const QString report = std::get<Model::Finished>(review.phase()).report;
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Wrote 2 files.\nBackups: "))) << report.toStdString();
+    EXPECT_EQ(status().statusText(), QStringLiteral("Wrote rotation into 2 original files (Undo restores the catalog "
+                                                    "records only; the files stay written)"));
+    EXPECT_FALSE(status().isWorking());
+    for (std::size_t index : {0u, 1u}) {
+        EXPECT_EQ(window.item(index).rotationDegrees, 0);
+        EXPECT_EQ(OrientationTag::read(paths[index]), 6);
+    }
+    EXPECT_EQ(window.item(2).rotationDegrees, 90);
+    EXPECT_EQ(OrientationTag::read(paths[2]), 1);
+    EXPECT_EQ(window.session().pendingWriteRotationJournalIDs().size(), 1u);
+    EXPECT_EQ(window.undo.undoActionName(), writeRotationCatalogActionName);
+
+    // Until the save removes the journal, a second write is refused.
+    window.select({2});
+    orientation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return !status().isWorking(); }));
+    EXPECT_EQ(status().statusText(),
+              QStringLiteral("An earlier write to originals is still being reconciled; save the catalog, then try again."));
+    EXPECT_EQ(reviews.size(), 1u);
+}
+
+TEST_F(WriteRotationCommandTest, CancellingTheReviewChangesNothing)
+{
+    window.select({0});
+    orientation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
+    reviews[0]->cancel();
+    EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals cancelled; no files were changed."));
+    EXPECT_EQ(OrientationTag::read(paths[0]), 1);
+    EXPECT_EQ(window.item(0).rotationDegrees, 90);
+}
+
+} // namespace
+} // namespace pondlark

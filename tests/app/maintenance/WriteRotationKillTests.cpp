@@ -1,0 +1,132 @@
+// A run over six originals, two of them written in place, killed with SIGKILL at each step in
+// turn. The next open's recovery must leave every original byte-identical to before or carrying
+// its new tag over the same picture, every backup equal to its original, no staged, partial or
+// restore file and no journal, and report as completed exactly the files that were written.
+#include "WriteRotationFixture.h"
+
+#include "support/KilledChild.h"
+#include "support/TemporaryDirectory.h"
+
+#include <filesystem>
+#include <set>
+
+namespace pondlark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+
+const char *const childTest = "WriteRotationKill.DISABLED_Child";
+const std::vector<std::pair<const char *, int>> files{
+    {"open/a.jpg", 90}, {"open/b.jpg", 180}, {"open/c.jpg", 270},
+    {"locked/d.jpg", 90}, {"locked/e.jpg", 180}, {"open/f.jpg", 90},
+};
+
+QString qPath(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+std::vector<WriteRotationCandidate> candidatesIn(const fs::path &folder)
+{
+    std::vector<WriteRotationCandidate> candidates;
+    for (const auto &[name, rotation] : files)
+        candidates.push_back(testing::candidateFor(qPath(folder / name), rotation,
+                                                   !std::string_view(name).starts_with("locked")));
+    return candidates;
+}
+
+WriteRotationService serviceIn(const fs::path &folder)
+{
+    return WriteRotationService(qPath(folder / "journals"), qPath(folder / "support"));
+}
+
+QUrl catalogIn(const fs::path &folder)
+{
+    return QUrl::fromLocalFile(qPath(folder / "Cat.pondlark"));
+}
+
+TEST(WriteRotationKill, DISABLED_Child)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    const fs::path root = folder.toStdString();
+    WriteRotationService service = serviceIn(root);
+    WriteRotationService::RunOptions options;
+    options.backupFolderName = QStringLiteral("20240305T141502");
+    options.catalogURL = catalogIn(root);
+    options.maxConcurrentFiles = 1; // one order of steps, so each kill lands where it is meant to
+    service.write(candidatesIn(root), options);
+}
+
+bool hasOwnLeftovers(const fs::path &folder)
+{
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".pondlark-rotation"))
+            return true;
+    return false;
+}
+
+TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
+{
+    struct Kill {
+        WriteCheckpoint step;
+        int pass;
+    };
+    const std::vector<Kill> kills{
+        {WriteCheckpoint::rotationJournalWritten, 1}, {WriteCheckpoint::rotationBackupCopying, 2},
+        {WriteCheckpoint::rotationBackedUp, 3},       {WriteCheckpoint::rotationStagedCopying, 1},
+        {WriteCheckpoint::rotationReplacing, 2},      {WriteCheckpoint::rotationInPlaceCopying, 1},
+        {WriteCheckpoint::rotationDone, 4},           {WriteCheckpoint::rotationFinalJournal, 1},
+    };
+    for (const Kill &kill : kills) {
+        SCOPED_TRACE(::testing::Message() << "step " << int(kill.step) << " pass " << kill.pass);
+        testing::TemporaryDirectory folder;
+        std::vector<QByteArray> originals;
+        int seed = 0;
+        for (const auto &[name, rotation] : files) {
+            const QString path = qPath(folder / name);
+            fs::create_directories(fs::path(path.toStdString()).parent_path());
+            testing::writeTaggedPicture(path, 1, "JPEG", seed++);
+            originals.push_back(readFile(path));
+        }
+        const std::vector<WriteRotationCandidate> candidates = candidatesIn(folder.path());
+        ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
+
+        WriteRotationService service = serviceIn(folder.path());
+        const std::vector<WriteRotationRecovery> recoveries = service.recover(catalogIn(folder.path()));
+        ASSERT_LE(recoveries.size(), 1u);
+        // The child made its own item identifiers; the files name the entries.
+        std::set<QString> completed;
+        for (const auto &recovery : recoveries)
+            for (const auto &entry : recovery.completed)
+                completed.insert(entry.filePath);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const QString &path = candidates[i].filePath;
+            const QByteArray now = readFile(path);
+            if (now == originals[i]) {
+                EXPECT_FALSE(completed.count(path)) << i << ": cleared but not written";
+            } else {
+                EXPECT_EQ(OrientationTag::read(path), candidates[i].newOrientation.exifValue()) << i;
+                EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(originals[i])) << i;
+                EXPECT_TRUE(completed.count(path)) << i << ": written but not cleared";
+            }
+        }
+        const auto plan = service.planBackups(candidates, QStringLiteral("20240305T141502"));
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            // The names planned afresh step past the backups a run made; those are whole.
+            for (const QString &backupFolder : plan.folders) {
+                const fs::path backup = fs::path(backupFolder.toStdString()) / fs::path(files[i].first).filename();
+                if (fs::exists(backup)) {
+                    EXPECT_EQ(readFile(qPath(backup)), originals[i]) << backup;
+                }
+            }
+        }
+        EXPECT_FALSE(hasOwnLeftovers(folder.path()));
+        EXPECT_TRUE(service.pendingJournalPaths().empty());
+    }
+}
+
+} // namespace
+} // namespace pondlark

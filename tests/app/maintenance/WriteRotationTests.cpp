@@ -1,0 +1,542 @@
+// Orientation values, the tag layer, the plan, the journal and backups, and runs with their
+// recovery, on small JPEGs and TIFFs made by the tests.
+#include "WriteRotationFixture.h"
+
+#include "items/BrowserItem.h"
+#include "maintenance/FileOrientation.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QDir>
+#include <QImageReader>
+
+#include <atomic>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pondlark {
+namespace {
+
+using testing::readFile;
+using testing::writeFile;
+using testing::writeTaggedPicture;
+namespace fs = std::filesystem;
+
+QString qPath(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+TEST(FileOrientation, ExifValuesLabelsAndCompositionFollowOneTable)
+{
+    for (int value = 1; value <= 8; ++value)
+        EXPECT_EQ(fileOrientationFromEXIF(value).exifValue(), value);
+    EXPECT_EQ(fileOrientationFromEXIF(0), FileOrientation{});
+    EXPECT_EQ(fileOrientationFromEXIF(9), FileOrientation{});
+    EXPECT_EQ(exifOrientationValue(0, true), 2);
+    EXPECT_EQ(exifOrientationValue(45, true), 1);
+    EXPECT_EQ(exifOrientationValue(360, false), 1);
+    EXPECT_EQ(fileOrientationFromEXIF(6).label(), QStringLiteral("Rotated 90° CW"));
+    EXPECT_EQ(fileOrientationFromEXIF(5).label(), QStringLiteral("Transposed"));
+    EXPECT_EQ((FileOrientation{45, false}).label(), QStringLiteral("Upright"));
+
+    struct CatalogCase {
+        int degrees;
+        bool horizontal, vertical;
+        FileOrientation expected;
+    };
+    for (const CatalogCase &c : {CatalogCase{90, false, false, {90, false}}, CatalogCase{0, false, true, {180, true}},
+                                 CatalogCase{90, true, true, {270, false}}, CatalogCase{-90, false, false, {270, false}},
+                                 CatalogCase{-270, false, false, {90, false}}, CatalogCase{270, false, true, {90, true}},
+                                 CatalogCase{180, true, true, {0, false}}})
+        EXPECT_EQ(FileOrientation::fromCatalog(c.degrees, c.horizontal, c.vertical), c.expected) << c.degrees;
+
+    struct ComposeCase {
+        FileOrientation current, adjustment, expected;
+    };
+    for (const ComposeCase &c : {ComposeCase{{90, false}, {90, false}, {180, false}},
+                                 ComposeCase{{90, false}, {0, true}, {270, true}},
+                                 ComposeCase{{90, true}, {270, true}, {180, false}}})
+        EXPECT_EQ(c.current.applying(c.adjustment), c.expected);
+}
+
+TEST(OrientationTag, WritingChangesOnlyTheTagOfJPEGAndTIFF)
+{
+    testing::TemporaryDirectory folder;
+    const QString jpeg = qPath(folder / "a.jpg");
+    writeTaggedPicture(jpeg, 1);
+    const QByteArray before = readFile(jpeg);
+    EXPECT_EQ(OrientationTag::read(jpeg), 1);
+    ASSERT_FALSE(OrientationTag::writeInCopy(jpeg, 6));
+    const QByteArray after = readFile(jpeg);
+    EXPECT_EQ(OrientationTag::read(jpeg), 6);
+    EXPECT_FALSE(OrientationTag::verify(jpeg, 6));
+    EXPECT_EQ(OrientationTag::verify(jpeg, 3), QStringLiteral("orientation tag is 6, expected 3"));
+    ASSERT_FALSE(testing::jpegScanData(before).isEmpty());
+    EXPECT_EQ(testing::jpegScanData(after), testing::jpegScanData(before));
+    // Our own previews honour the written tag: the red corner turns to the top right.
+    QImageReader reader(jpeg);
+    reader.setAutoTransform(true);
+    const QImage shown = reader.read();
+    EXPECT_EQ(shown.size(), QSize(40, 64));
+    EXPECT_GT(qRed(shown.pixel(35, 4)), 200);
+    EXPECT_LT(qRed(shown.pixel(4, 4)), 100);
+
+    const QString tiff = qPath(folder / "b.tif");
+    writeTaggedPicture(tiff, 1, "TIFF");
+    const QImage tiffBefore(tiff);
+    ASSERT_FALSE(OrientationTag::writeInCopy(tiff, 8));
+    EXPECT_EQ(OrientationTag::read(tiff), 8);
+    QImageReader tiffReader(tiff);
+    tiffReader.setAutoTransform(false);
+    EXPECT_EQ(tiffReader.read(), tiffBefore.convertToFormat(tiffReader.read().format()));
+}
+
+TEST(OrientationTag, OtherContentIsRefusedUntouchedAndUntaggedFilesReadUpright)
+{
+    testing::TemporaryDirectory folder;
+    const QString png = qPath(folder / "fake.jpg");
+    writeFile(png, testing::drawnPicture("PNG"));
+    const QByteArray before = readFile(png);
+    const auto failure = OrientationTag::writeInCopy(png, 6);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->failure, OrientationTag::WriteFailure::unsupportedType);
+    EXPECT_EQ(readFile(png), before);
+
+    const QString plain = qPath(folder / "plain.jpg");
+    writeFile(plain, testing::drawnPicture("JPEG"));
+    EXPECT_EQ(OrientationTag::read(plain), 1);
+    EXPECT_FALSE(OrientationTag::verify(plain, 1));
+    const QString text = qPath(folder / "notes.jpg");
+    writeFile(text, "not a picture");
+    EXPECT_FALSE(OrientationTag::read(text));
+    EXPECT_EQ(OrientationTag::verify(text, 1), QStringLiteral("the file could not be opened as an image"));
+}
+
+BrowserItem itemAt(const QString &path, int rotation, bool horizontal = false, bool vertical = false)
+{
+    BrowserItem item;
+    item.id = Uuid::random();
+    item.title = QFileInfo(path).fileName();
+    item.fileURL = QUrl::fromLocalFile(path);
+    item.originalStatus = BrowserItemOriginalStatus::available;
+    item.rotationDegrees = rotation;
+    item.isFlippedHorizontally = horizontal;
+    item.isFlippedVertically = vertical;
+    return item;
+}
+
+TEST(WriteRotationPlan, EachItemTakesTheFirstReasonThatAppliesAndSharedFilesAreNeverWritten)
+{
+    testing::TemporaryDirectory folder;
+    const QString six = qPath(folder / "six.jpg");
+    writeTaggedPicture(six, 6);
+    const QString upright = qPath(folder / "upright.jpeg");
+    writeTaggedPicture(upright, 1);
+    const QString shared = qPath(folder / "shared.jpg");
+    writeTaggedPicture(shared, 1);
+    fs::create_symlink(folder / "shared.jpg", folder / "link.jpg");
+    const QString link = qPath(folder / "link.jpg");
+    const QString png = qPath(folder / "p.png");
+    writeFile(png, testing::drawnPicture("PNG"));
+    const QString textName = qPath(folder / "picture.txt");
+    writeFile(textName, testing::drawnPicture("JPEG"));
+    const QString broken = qPath(folder / "broken.jpg");
+    writeFile(broken, "no picture");
+
+    BrowserItem offline = itemAt(six, 90);
+    offline.originalStatus = BrowserItemOriginalStatus::offline;
+    BrowserItem noFile = itemAt(six, 90);
+    noFile.fileURL = std::nullopt;
+    const std::vector<BrowserItem> items{
+        itemAt(six, 360),  itemAt(six, 90),     offline,          noFile,         itemAt(png, 90),
+        itemAt(textName, 90), itemAt(broken, 180), itemAt(upright, 0, true), itemAt(shared, 90),
+        itemAt(link, 180), itemAt(link, 0),
+    };
+    std::map<QString, WriteRotationFileFacts> facts;
+    for (const QString &path : {six, upright, shared, link, png, textName, broken})
+        facts[QDir::cleanPath(path)] = *WriteRotationFileFacts::collect(path);
+
+    const WriteRotationPlan plan = WriteRotationPlan::build(items, true, facts);
+    ASSERT_EQ(plan.candidates.size(), 2u);
+    EXPECT_EQ(plan.candidates[0].itemID, items[1].id);
+    EXPECT_EQ(plan.candidates[0].newOrientation, (FileOrientation{180, false}));
+    EXPECT_EQ(plan.candidates[1].itemID, items[7].id);
+    EXPECT_EQ(plan.candidates[1].newOrientation.exifValue(), 2);
+    using Reason = WriteRotationSkipReason;
+    const std::vector<std::pair<Uuid, Reason>> expected{
+        {items[0].id, Reason::nothingToWrite},   {items[2].id, Reason::missingOriginal},
+        {items[3].id, Reason::missingOriginal},  {items[4].id, Reason::unsupportedFormat},
+        {items[5].id, Reason::unsupportedFormat}, {items[6].id, Reason::unreadable},
+        {items[10].id, Reason::nothingToWrite},  {items[8].id, Reason::duplicateOriginal},
+        {items[9].id, Reason::duplicateOriginal},
+    };
+    ASSERT_EQ(plan.skipped.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(plan.skipped[i].itemID, expected[i].first) << i;
+        EXPECT_EQ(plan.skipped[i].reason, expected[i].second) << i;
+    }
+    EXPECT_EQ(plan.skipped.back().filePath, QFileInfo(shared).canonicalFilePath());
+
+    const WriteRotationPlan unsaved = WriteRotationPlan::build({itemAt(six, -90), itemAt(six, 0)}, false, facts);
+    ASSERT_EQ(unsaved.skipped.size(), 2u);
+    EXPECT_EQ(unsaved.skipped[0].reason, Reason::catalogNotSaved);
+    EXPECT_EQ(unsaved.skipped[1].reason, Reason::nothingToWrite);
+    const WriteRotationPlan negative = WriteRotationPlan::build({itemAt(upright, -90)}, true, facts);
+    ASSERT_EQ(negative.candidates.size(), 1u);
+    EXPECT_EQ(negative.candidates[0].catalogRotation, 270);
+}
+
+TEST(WriteRotationJournal, ReadsBackItsGoldenTextAndRefusesWhatItCannotTrust)
+{
+    WriteRotationJournal journal;
+    journal.operationID = *Uuid::parse("0A1B2C3D-0000-4000-8000-000000000001");
+    journal.createdAt = 978307200.0 + 10.5;
+    journal.catalogURL = QUrl::fromLocalFile(QStringLiteral("/p/Cat.pondlark"));
+    journal.backupFolders = {QStringLiteral("/p/Pondlark Backups/20240305T141502")};
+    WriteRotationJournalEntry entry;
+    entry.itemID = *Uuid::parse("0A1B2C3D-0000-4000-8000-000000000002");
+    entry.title = QStringLiteral("a b");
+    entry.filePath = QStringLiteral("/p/a b.jpg");
+    entry.backupPath = QStringLiteral("/p/Pondlark Backups/20240305T141502/a b.jpg");
+    entry.stagedPath = QStringLiteral("/p/.pondlark-rotation-X.tmp");
+    entry.currentOrientation = 1;
+    entry.newOrientation = 6;
+    entry.catalogRotation = 90;
+    entry.originalSize = 12;
+    entry.originalSHA256 = QString(64, u'a');
+    entry.state = WriteRotationEntryState::backedUp;
+    journal.entries = {entry};
+    const QByteArray golden = R"({
+  "backupFolders" : [
+    "file:\/\/\/p\/Pondlark%20Backups\/20240305T141502\/"
+  ],
+  "backupLocation" : "besideOriginals",
+  "catalogURL" : "file:\/\/\/p\/Cat.pondlark",
+  "createdAt" : 10.5,
+  "entries" : [
+    {
+      "backupURL" : "file:\/\/\/p\/Pondlark%20Backups\/20240305T141502\/a%20b.jpg",
+      "catalogRotation" : 90,
+      "currentOrientation" : 1,
+      "fileURL" : "file:\/\/\/p\/a%20b.jpg",
+      "flippedHorizontally" : false,
+      "flippedVertically" : false,
+      "inPlace" : false,
+      "itemID" : "0A1B2C3D-0000-4000-8000-000000000002",
+      "newOrientation" : 6,
+      "originalSHA256" : "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+      "originalSize" : 12,
+      "stagedURL" : "file:\/\/\/p\/.pondlark-rotation-X.tmp",
+      "state" : "backedUp",
+      "title" : "a b"
+    }
+  ],
+  "operationID" : "0A1B2C3D-0000-4000-8000-000000000001",
+  "version" : 1
+})";
+    EXPECT_EQ(journal.encoded(), golden);
+    EXPECT_EQ(WriteRotationJournal::decoded(golden), journal);
+
+    QByteArray withoutHash = golden;
+    withoutHash.replace(QByteArray(R"(      "originalSHA256" : ")" + QByteArray(64, 'a') + "\",\n"), "");
+    withoutHash.replace("      \"originalSize\" : 12,\n", "");
+    const WriteRotationJournal read = WriteRotationJournal::decoded(withoutHash);
+    EXPECT_FALSE(read.entries[0].originalSize);
+    EXPECT_FALSE(read.entries[0].originalSHA256);
+
+    struct Bad {
+        QByteArray from, to, text;
+    };
+    for (const Bad &bad : {Bad{"\"version\" : 1", "\"version\" : 2", "unsupported journal version"},
+                           Bad{"\"backedUp\"", "\"halfway\"", "EntryState"}, Bad{"\"state\"", "\"stat\"", "state"}}) {
+        QByteArray text = golden;
+        text.replace(bad.from, bad.to);
+        try {
+            WriteRotationJournal::decoded(text);
+            ADD_FAILURE() << bad.to.toStdString();
+        } catch (const WriteRotationError &error) {
+            EXPECT_EQ(error.kind(), WriteRotationError::Case::invalidJournal);
+            EXPECT_TRUE(error.description().contains(QString::fromUtf8(bad.text))) << error.description().toStdString();
+        }
+    }
+}
+
+TEST(WriteRotationService, BackupNamesPendingJournalsAndTheFolderName)
+{
+    testing::TemporaryDirectory folder;
+    fs::create_directories(folder / "one");
+    fs::create_directories(folder / "two");
+    fs::create_directories(folder / "support" / "20240305T141502");
+    writeFile(qPath(folder / "support" / "20240305T141502" / "b.jpg"), "x");
+    writeFile(qPath(folder / "support" / "20240305T141502" / "b-2.jpg"), "x");
+    WriteRotationService service(qPath(folder / "journals"), qPath(folder / "support"));
+    const auto candidate = [&](const char *path, bool writable) {
+        WriteRotationCandidate c;
+        c.itemID = Uuid::random();
+        c.filePath = qPath(folder / path);
+        c.directoryIsWritable = writable;
+        return c;
+    };
+    const std::vector<WriteRotationCandidate> candidates{candidate("one/a.jpg", true), candidate("two/a.jpg", true),
+                                                         candidate("one/x.jpg", false), candidate("two/X.JPG", false),
+                                                         candidate("one/b.jpg", false)};
+    const auto plan = service.planBackups(candidates, QStringLiteral("20240305T141502"));
+    EXPECT_EQ(plan.location, WriteRotationBackupLocation::mixed);
+    const QString support = qPath(folder / "support" / "20240305T141502");
+    EXPECT_EQ(plan.folders, (std::vector<QString>{qPath(folder / "one/Pondlark Backups/20240305T141502"),
+                                                  qPath(folder / "two/Pondlark Backups/20240305T141502"), support}));
+    EXPECT_EQ(plan.backupPaths.at(candidates[1].itemID), qPath(folder / "two/Pondlark Backups/20240305T141502/a.jpg"));
+    EXPECT_EQ(plan.backupPaths.at(candidates[3].itemID), support + QStringLiteral("/X-2.JPG"));
+    EXPECT_EQ(plan.backupPaths.at(candidates[4].itemID), support + QStringLiteral("/b-3.jpg"));
+    EXPECT_EQ(service.planBackups({}, QStringLiteral("n")).location, WriteRotationBackupLocation::besideOriginals);
+
+    for (const char *name : {"write-rotation-A.json", "write-rotation-B.JSON", "write-rotation-C.json.tmp", "other.json"})
+        writeFile(qPath(folder / "journals" / name), "{}");
+    EXPECT_EQ(service.pendingJournalPaths(), std::vector<QString>{qPath(folder / "journals/write-rotation-A.json")});
+
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    EXPECT_EQ(writeRotationBackupTimestamp(1709648102.4), QStringLiteral("20240305T141502"));
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+struct RunFolder {
+    testing::TemporaryDirectory folder;
+    WriteRotationService service{qPath(folder / "journals"), qPath(folder / "support")};
+    std::vector<WriteRotationCandidate> candidates;
+    std::vector<QByteArray> originals;
+
+    void add(const char *name, int rotation = 90, bool writableFolder = true)
+    {
+        const QString path = qPath(folder / name);
+        fs::create_directories(fs::path(path.toStdString()).parent_path());
+        writeTaggedPicture(path, 1, "JPEG", int(candidates.size()));
+        originals.push_back(readFile(path));
+        candidates.push_back(testing::candidateFor(path, rotation, writableFolder));
+    }
+    WriteRotationService::RunOptions options(int workers = 2) const
+    {
+        WriteRotationService::RunOptions run;
+        run.backupFolderName = QStringLiteral("20240305T141502");
+        run.maxConcurrentFiles = workers;
+        return run;
+    }
+    // Every original holds its old bytes or the new tag over the same picture; nothing of ours
+    // is left beside it.
+    void expectSettled(const std::vector<bool> &written) const
+    {
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const QString &path = candidates[i].filePath;
+            const QByteArray now = readFile(path);
+            if (written[i]) {
+                EXPECT_EQ(OrientationTag::read(path), candidates[i].newOrientation.exifValue()) << i;
+                EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(originals[i])) << i;
+            } else {
+                EXPECT_EQ(now, originals[i]) << i;
+            }
+            for (const auto &entry : fs::directory_iterator(fs::path(path.toStdString()).parent_path()))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".pondlark-rotation")) << entry.path();
+        }
+    }
+};
+
+TEST(WriteRotationRun, WritesEveryFileThroughBackupsAndLeavesTheJournalForTheSave)
+{
+    RunFolder run;
+    run.add("one/a.jpg");
+    run.add("one/b.jpg", 180);
+    run.add("locked/c.jpg", 270, false);
+    struct stat before {};
+    ASSERT_EQ(::stat(run.candidates[2].filePath.toUtf8().constData(), &before), 0);
+    std::atomic<int> progressed = 0;
+    auto options = run.options();
+    options.progress = [&](int) { ++progressed; };
+    const WriteRotationOutcome outcome = run.service.write(run.candidates, options);
+    ASSERT_EQ(outcome.written.size(), 3u);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_FALSE(outcome.wasStopped);
+    EXPECT_EQ(progressed, 3);
+    EXPECT_EQ(outcome.backupLocation, WriteRotationBackupLocation::mixed);
+    run.expectSettled({true, true, true});
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(readFile(outcome.written[i].backupPath), run.originals[i]) << i;
+        EXPECT_EQ(outcome.written[i].sha256, WriteRotationService::sha256OfFile(run.candidates[i].filePath));
+        // The new thumbnail shows the file as it now stands: turned a quarter, 40 wide and 64 high.
+        ASSERT_TRUE(outcome.written[i].thumbnailJPEG) << i;
+        const QImage thumbnail = QImage::fromData(*outcome.written[i].thumbnailJPEG);
+        EXPECT_EQ(thumbnail.size(), i == 1 ? QSize(64, 40) : QSize(40, 64)) << i;
+    }
+    struct stat after {};
+    ::stat(run.candidates[2].filePath.toUtf8().constData(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an in-place write keeps the file";
+
+    const std::vector<QString> pending = run.service.pendingJournalPaths();
+    ASSERT_EQ(pending.size(), 1u);
+    const WriteRotationJournal journal = run.service.readJournal(pending[0]);
+    for (const auto &entry : journal.entries)
+        EXPECT_EQ(entry.state, WriteRotationEntryState::done);
+    EXPECT_TRUE(journal.entries[2].inPlace);
+    try {
+        run.service.write(run.candidates, options);
+        ADD_FAILURE() << "a pending journal must block a new run";
+    } catch (const WriteRotationError &error) {
+        EXPECT_EQ(error.kind(), WriteRotationError::Case::journalExists);
+    }
+    run.service.deleteJournal(outcome.journalOperationID);
+    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    run.service.deleteJournal(outcome.journalOperationID);
+}
+
+TEST(WriteRotationRun, ChangedFilesStoppedRunsAndTakenBackupNamesTouchNothingFurther)
+{
+    {
+        RunFolder run;
+        run.add("a.jpg");
+        run.add("b.jpg");
+        run.candidates[0].observedModified += 0.0005; // within the tolerance
+        run.candidates[1].observedModified += 0.002;
+        const auto outcome = run.service.write(run.candidates, run.options(1));
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->message, QStringLiteral("The file changed after the review was prepared: b.jpg"));
+        EXPECT_EQ(outcome.written.size(), 1u);
+        run.expectSettled({true, false});
+    }
+    {
+        RunFolder run;
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+            run.add(name);
+        auto options = run.options(1);
+        std::atomic<int> started = 0;
+        options.isStopRequested = [&] { return started.load() >= 1; };
+        options.hooks.beforeStage = [&](const QString &) { ++started; };
+        const auto outcome = run.service.write(run.candidates, options);
+        EXPECT_EQ(outcome.written.size(), 1u);
+        EXPECT_TRUE(outcome.wasStopped);
+        EXPECT_EQ(outcome.notWritten, (std::vector<QString>{run.candidates[1].filePath, run.candidates[2].filePath}));
+        const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+        EXPECT_EQ(journal.entries.size(), 1u);
+    }
+}
+
+TEST(WriteRotationRun, TheEarliestFailureIsReportedWhileTheFileInFlightFinishes)
+{
+    RunFolder run;
+    for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg"})
+        run.add(name);
+    auto options = run.options(2);
+    std::atomic<bool> fourthStaged = false;
+    options.hooks.beforeStage = [&](const QString &path) {
+        if (path.endsWith(QStringLiteral("4.jpg")))
+            fourthStaged = true;
+    };
+    options.hooks.beforeReplace = [&](const QString &path) {
+        if (path.endsWith(QStringLiteral("3.jpg"))) {
+            while (!fourthStaged)
+                std::this_thread::yield();
+            throw WriteRotationError::other(QStringLiteral("disk went away"));
+        }
+    };
+    const auto outcome = run.service.write(run.candidates, options);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->filePath, run.candidates[2].filePath);
+    EXPECT_EQ(outcome.failure->message, QStringLiteral("disk went away"));
+    EXPECT_FALSE(outcome.failureLeftFileWritten);
+    std::vector<QString> written;
+    for (const auto &file : outcome.written)
+        written.push_back(file.filePath);
+    EXPECT_NE(std::find(written.begin(), written.end(), run.candidates[3].filePath), written.end());
+    ASSERT_FALSE(outcome.notWritten.empty());
+    EXPECT_EQ(outcome.notWritten.front(), run.candidates[4].filePath);
+
+    // The next open settles the journal: the failed file was never replaced.
+    const auto recoveries = run.service.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].completed.size(), written.size());
+    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    std::vector<bool> expected;
+    for (const auto &candidate : run.candidates)
+        expected.push_back(std::find(written.begin(), written.end(), candidate.filePath) != written.end());
+    run.expectSettled(expected);
+}
+
+TEST(WriteRotationRecovery, ACrashBeforeTheReplacementRestoresAndOneAfterItCompletes)
+{
+    for (const bool crashBeforeReplace : {true, false}) {
+        RunFolder run;
+        run.add("a.jpg");
+        run.add("b.jpg");
+        auto options = run.options(1);
+        options.catalogURL = QUrl::fromLocalFile(qPath(run.folder / "Cat.pondlark"));
+        options.hooks.beforeReplace = [&](const QString &path) {
+            if (crashBeforeReplace || path.endsWith(QStringLiteral("b.jpg")))
+                throw WriteRotationService::SimulatedCrash();
+        };
+        EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
+        const auto recoveries = run.service.recover(options.catalogURL);
+        ASSERT_EQ(recoveries.size(), 1u);
+        EXPECT_EQ(recoveries[0].completed.size(), crashBeforeReplace ? 0u : 1u);
+        EXPECT_EQ(recoveries[0].restored.size(), crashBeforeReplace ? 1u : 1u);
+        run.expectSettled({!crashBeforeReplace, false});
+        EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    }
+}
+
+TEST(WriteRotationRecovery, AJournalOfAnotherExistingCatalogKeepsItsCompletedEntriesForThatCatalog)
+{
+    RunFolder run;
+    run.add("a.jpg");
+    fs::create_directories(run.folder / "Other.pondlark");
+    auto options = run.options(1);
+    options.catalogURL = QUrl::fromLocalFile(qPath(run.folder / "Other.pondlark"));
+    run.service.write(run.candidates, options);
+
+    const auto elsewhere = run.service.recover(QUrl::fromLocalFile(qPath(run.folder / "Mine.pondlark")));
+    ASSERT_EQ(elsewhere.size(), 1u);
+    EXPECT_TRUE(elsewhere[0].keptForItsCatalog);
+    ASSERT_EQ(run.service.pendingJournalPaths().size(), 1u);
+
+    const auto own = run.service.recover(options.catalogURL);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_FALSE(own[0].keptForItsCatalog);
+    ASSERT_EQ(own[0].completed.size(), 1u);
+    EXPECT_EQ(own[0].completed[0].itemID, run.candidates[0].itemID);
+    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+}
+
+TEST(WriteRotationRecovery, ABackupThatNoLongerMatchesIsRefusedAndTheJournalStays)
+{
+    RunFolder run;
+    run.add("a.jpg");
+    auto options = run.options(1);
+    options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+    EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
+    const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+    writeFile(journal.entries[0].backupPath, "damaged");
+    try {
+        run.service.recover(std::nullopt);
+        ADD_FAILURE();
+    } catch (const WriteRotationError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("Could not restore a.jpg from its backup: backup does not match the journal"));
+    }
+    EXPECT_EQ(run.service.pendingJournalPaths().size(), 1u);
+    EXPECT_EQ(readFile(run.candidates[0].filePath), run.originals[0]);
+}
+
+TEST(WriteRotationGuard, ASecondRunOrRecoveryIsRefusedAtOnce)
+{
+    const WriteRotationGuard held;
+    RunFolder run;
+    EXPECT_THROW(run.service.recover(std::nullopt), WriteRotationError);
+    EXPECT_THROW(run.service.write({}, run.options()), WriteRotationError);
+}
+
+} // namespace
+} // namespace pondlark
