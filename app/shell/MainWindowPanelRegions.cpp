@@ -4,6 +4,7 @@
 #include "browser/BrowserScans.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
+#include "comparison/views/ImageFamilyReviewView.h"
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
@@ -132,6 +133,15 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         };
         toolbar.resetOrientation = [&orientation] { orientation.resetOrientation(); };
     }
+    // Each scope gets a new review with new models; every way it closes ends the scope.
+    toolbar.presentFamilyReview = [weak, &document, &edit](const FamilyReviewScope &scope,
+                                                           std::function<void()> onClose) {
+        if (!weak)
+            return;
+        auto *review = new ImageFamilyReviewView(document, edit, scope.itemIDs, std::move(onClose), weak);
+        review->setAttribute(Qt::WA_DeleteOnClose);
+        review->open();
+    };
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
     window.toolbarSlot()->addWidget(regions.toolbar);
 
