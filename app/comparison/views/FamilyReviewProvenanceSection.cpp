@@ -131,8 +131,11 @@ FamilyReviewProvenanceSection::FamilyReviewProvenanceSection(ImageFamilyReviewVi
 void FamilyReviewProvenanceSection::clear(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Hidden at once: a deferred delete would leave the old rows painted under the new ones.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
