@@ -2,6 +2,7 @@
 // decisions and batches it records and refuses, its dismissals, and the texts of its detail.
 #include "app/editing/EditFixture.h"
 #include "app/items/EditMetadata.h"
+#include "app/metadata/MediaFixtures.h"
 #include "support/WaitUntil.h"
 
 #include "comparison/views/FamilyReviewBatchSheet.h"
@@ -12,6 +13,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,43 @@ TEST_F(ImageFamilyReviewViewSheet, ButtonsThatCannotActAreDisabled)
     view->setSelectedID(item(4).id);
     EXPECT_FALSE(detail.provenance()->importChildButton()->isEnabled());
     EXPECT_EQ(detail.provenance()->importScopeButton()->text(), QStringLiteral("Import Review Scope (6)"));
+}
+
+TEST_F(ImageFamilyReviewViewSheet, AnEmptyScopeImportsNothingAndSaysSo)
+{
+    view = std::make_unique<ImageFamilyReviewView>(window.controllers.document(), window.edit(),
+                                                   std::unordered_set<Uuid>{}, [] {});
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return !view->model().isScanning(); }));
+    view->importScope();
+    EXPECT_FALSE(view->importer().isRunning());
+    EXPECT_EQ(view->importer().progress(), QStringLiteral("No readable original paths in this selection."));
+}
+
+TEST_F(ImageFamilyReviewViewSheet, AnImportKeepsTheChildsDecisionAndRefreshesTheSuggestions)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("magnific_upscale-abcdefghijkl-dawn.png"));
+    ASSERT_TRUE(fixtures::writeFile(
+        path, fixtures::minimalPNG(fixtures::textChunk("parameters", "a lake at dawn\nSteps: 20, Seed: 7"))));
+    window.changeWithoutUndo(1, [&](BrowserItem &child) { child.fileURL = QUrl::fromLocalFile(path); });
+    open();
+    view->setSelectedID(item(1).id);
+    view->recordDecision(Status::accepted);
+    ASSERT_FALSE(view->error());
+    const ImageFamilyReviewDecision decided = *storedDecision(1);
+
+    view->importChild();
+    ASSERT_TRUE(waitUntil([&] { return !view->importer().isRunning(); }));
+    // The end of the import ranks again with the imported metadata.
+    ASSERT_TRUE(waitUntil([&] { QCoreApplication::processEvents(); return view->model().isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->model().isScanning(); }));
+    EXPECT_TRUE(item(1).metadata->provenanceImport);
+    EXPECT_EQ(storedDecision(1), decided);
+    EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Import Provenance"));
+    window.undo.undo();
+    EXPECT_FALSE(item(1).metadata->provenanceImport);
+    EXPECT_EQ(storedDecision(1), decided);
 }
 
 TEST(FamilyReviewDetailTexts, FactsOfTheChildAndItsCandidates)
