@@ -4,12 +4,16 @@ namespace pondlark {
 
 FamilyReviewListModel::FamilyReviewListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void FamilyReviewListModel::setRows(std::vector<ImageFamilyReviewRow> rows)
+void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow *> &rows)
 {
-    if (rows == rows_)
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (const ImageFamilyReviewRow *row : rows)
+        entries.push_back({row->id, row->name, row->suggestion.outcome});
+    if (entries == rows_)
         return;
     beginResetModel();
-    rows_ = std::move(rows);
+    rows_ = std::move(entries);
     endResetModel();
 }
 
@@ -44,10 +48,10 @@ QVariant FamilyReviewListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(rows_.size()))
         return {};
-    const ImageFamilyReviewRow &row = rows_[std::size_t(index.row())];
+    const Entry &row = rows_[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return QString(row.name + QLatin1Char('\n') + outcomeTitle(row.suggestion.outcome));
+        return QString(row.name + QLatin1Char('\n') + outcomeTitle(row.outcome));
     case Qt::ToolTipRole:
         return row.name;
     default:

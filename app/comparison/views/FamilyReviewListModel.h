@@ -18,7 +18,7 @@ class FamilyReviewListModel : public QAbstractListModel {
 public:
     explicit FamilyReviewListModel(QObject *parent = nullptr);
 
-    void setRows(std::vector<ImageFamilyReviewRow> rows);
+    void setRows(const std::vector<const ImageFamilyReviewRow *> &rows);
     Uuid idAt(int row) const { return rows_.at(std::size_t(row)).id; }
     std::optional<int> rowOf(const Uuid &id) const;
 
@@ -29,7 +29,13 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    std::vector<ImageFamilyReviewRow> rows_;
+    struct Entry {
+        Uuid id;
+        QString name;
+        ImageFamilySuggestion::Outcome outcome;
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+    std::vector<Entry> rows_;
 };
 
 } // namespace pondlark

@@ -210,12 +210,12 @@ const ImageFamilyCandidate *ImageFamilyReviewView::selectedCandidate() const
 void ImageFamilyReviewView::recomputeVisibleRows()
 {
     visibleRows_.clear();
-    for (const ImageFamilyReviewRow &row : model_.rows()) {
+    for (const ImageFamilyReviewRow &row : seenRows_) {
         if (!showUnknown_ && row.suggestion.candidates.empty())
             continue;
         if (!filter_.isEmpty() && !row.name.contains(filter_, Qt::CaseInsensitive))
             continue;
-        visibleRows_.push_back(row);
+        visibleRows_.push_back(&row);
     }
     if (listModel_)
         listModel_->setRows(visibleRows_);
@@ -228,15 +228,23 @@ std::vector<Uuid> ImageFamilyReviewView::parentSearchMatches(std::size_t limit) 
     const std::shared_ptr<CatalogDocumentSession> current = session();
     if (parentSearch_.isEmpty() || !current)
         return matches;
-    for (const BrowserItem &item : current->items()) {
+    if (searchEntriesRevision_ != current->itemsRevision()) {
+        searchEntries_.clear();
+        for (const BrowserItem &item : current->items()) {
+            if (!item.isImage())
+                continue;
+            const auto name = names_.constFind(item.id);
+            searchEntries_.push_back({item.id, name != names_.cend() ? *name : item.title});
+        }
+        searchEntriesRevision_ = current->itemsRevision();
+    }
+    for (const SearchEntry &entry : searchEntries_) {
         if (matches.size() >= limit)
             break;
-        if ((selectedID_ && item.id == *selectedID_) || !item.isImage())
+        if (selectedID_ && entry.id == *selectedID_)
             continue;
-        const auto name = names_.constFind(item.id);
-        const QString &display = name != names_.cend() ? *name : item.title;
-        if (display.contains(parentSearch_, Qt::CaseInsensitive))
-            matches.push_back(item.id);
+        if (entry.name.contains(parentSearch_, Qt::CaseInsensitive))
+            matches.push_back(entry.id);
     }
     return matches;
 }
@@ -280,7 +288,7 @@ void ImageFamilyReviewView::keepSelection(const std::vector<ImageFamilyReviewRow
             return;
         }
     }
-    selectedID_ = visibleRows_.empty() ? std::nullopt : std::optional<Uuid>(visibleRows_.front().id);
+    selectedID_ = visibleRows_.empty() ? std::nullopt : std::optional<Uuid>(visibleRows_.front()->id);
     loadEditor();
 }
 
@@ -314,9 +322,9 @@ void ImageFamilyReviewView::prepareBatch()
         }
     }
     std::vector<ImageFamilySuggestion> suggestions;
-    for (const ImageFamilyReviewRow &row : visibleRows_) {
-        if (!reviewed.contains(row.id))
-            suggestions.push_back(row.suggestion);
+    for (const ImageFamilyReviewRow *row : visibleRows_) {
+        if (!reviewed.contains(row->id))
+            suggestions.push_back(row->suggestion);
     }
     std::vector<ImageFamilyReviewDecision> decisions = acceptedFamilyDecisions(suggestions, catalogNow());
     if (decisions.empty()) {

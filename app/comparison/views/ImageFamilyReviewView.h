@@ -101,8 +101,9 @@ public:
     const BrowserItem *selectedItem() const;
     std::optional<ImageFamilyReviewDecision> existingDecision() const;
     const ImageFamilyCandidate *selectedCandidate() const;
-    // Kept up to date as the rows, the filter and the unknown-ancestry switch change.
-    const std::vector<ImageFamilyReviewRow> &visibleRows() const { return visibleRows_; }
+    // Kept up to date as the rows, the filter and the unknown-ancestry switch change; they point
+    // into the rows the view last took from the model.
+    const std::vector<const ImageFamilyReviewRow *> &visibleRows() const { return visibleRows_; }
     // The images whose name contains the search text, the child left out, at most limit of them.
     std::vector<Uuid> parentSearchMatches(std::size_t limit) const;
 
@@ -171,13 +172,21 @@ private:
     bool isActive_ = false;
 
     ComparisonPresenter presentComparison_;
-    std::vector<ImageFamilyReviewRow> visibleRows_;
+    std::vector<const ImageFamilyReviewRow *> visibleRows_;
     // What the reactions compare against, so that a redraw alone never reloads the editor.
     std::vector<ImageFamilyReviewRow> seenRows_;
     bool seenScanning_ = false;
     bool seenImporting_ = false;
     std::optional<ImageFamilyReviewDecision> seenDecision_;
     bool dismissed_ = false;
+    // The session's images by display name, in session order, for the parent search: built once
+    // for each revision of the items, so that a keystroke is a single pass of containment tests.
+    struct SearchEntry {
+        Uuid id;
+        QString name;
+    };
+    mutable std::vector<SearchEntry> searchEntries_;
+    mutable std::optional<std::int64_t> searchEntriesRevision_;
 
     FamilyReviewListModel *listModel_ = nullptr;
     QListView *list_ = nullptr;

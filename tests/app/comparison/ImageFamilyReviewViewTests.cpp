@@ -93,8 +93,8 @@ TEST_F(ImageFamilyReviewViewSheet, FirstRankingSelectsTheFirstListedRowWithItsFi
 {
     open();
     ASSERT_EQ(view->visibleRows().size(), 2u);
-    EXPECT_EQ(view->selectedID(), view->visibleRows().front().id);
-    EXPECT_EQ(view->parentID(), view->visibleRows().front().suggestion.candidates.front().parentID);
+    EXPECT_EQ(view->selectedID(), view->visibleRows().front()->id);
+    EXPECT_EQ(view->parentID(), view->visibleRows().front()->suggestion.candidates.front().parentID);
     EXPECT_EQ(view->editorRevision(), window.session().changeRevision());
     EXPECT_FALSE(view->error());
 }
