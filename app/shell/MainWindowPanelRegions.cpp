@@ -8,6 +8,7 @@
 #include "comparison/views/ImageComparisonView.h"
 #include "comparison/views/ImageComparisonWindow.h"
 #include "comparison/views/ImageComparisonWindowPresenter.h"
+#include "comparison/views/ImageFamilyReviewView.h"
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
@@ -163,6 +164,15 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         auto *made = new ImageComparisonView(std::move(inputs));
         *view = made;
         return made;
+    };
+    // Each scope gets a new review with new models; every way it closes ends the scope.
+    toolbar.presentFamilyReview = [weak, &document, &edit](const FamilyReviewScope &scope,
+                                                           std::function<void()> onClose) {
+        if (!weak)
+            return;
+        auto *review = new ImageFamilyReviewView(document, edit, scope.itemIDs, std::move(onClose), weak);
+        review->setAttribute(Qt::WA_DeleteOnClose);
+        review->open();
     };
     regions.toolbar = new MainToolbarRegion(browser, document, status, builds, std::move(toolbar), &window);
     *toolbarRegion = regions.toolbar;
