@@ -6,7 +6,7 @@
 
 // moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "originals/FolderSyncReconciler.h"
+#include "originals/FolderSyncReview.h"
 #endif
 #include "document/CatalogDocumentPart.h"
 
@@ -18,20 +18,6 @@
 #include <vector>
 
 namespace pondlark {
-
-// What the run hands to the review.
-struct FolderSyncReviewInput {
-    QString folderPath;
-    QString folderName;
-    // New items for the plan's additions, in their order, already read; not in the catalog.
-    std::vector<BrowserItem> importedItems;
-    FolderSyncPlan plan;
-    FolderSyncScan scan;
-    // Every item of the catalog as it was when the run started.
-    std::vector<BrowserItem> items;
-    QStringList existingFolderPaths;
-    Uuid generation;
-};
 
 // The review input with what the review needs of the run.
 struct FolderSyncReviewRequest {
