@@ -62,10 +62,9 @@ FolderSyncUndo FolderSyncUndo::capture(const Uuid &sessionID, const std::vector<
         const std::int64_t old = uniquePosition(beforePositions, item.id);
         if (old < 0 || uniquePosition(afterPositions, item.id) < 0)
             continue;
-        const Location oldLocation = Location::of(before[std::size_t(old)]);
-        const Location newLocation = Location::of(item);
-        if (oldLocation != newLocation)
-            record.locations.push_back({item.id, newLocation, oldLocation});
+        const BrowserItem &oldItem = before[std::size_t(old)];
+        if (!isSameRecord(oldItem, item))
+            record.locations.push_back({item.id, Location::of(item), Location::of(oldItem), item, oldItem});
     }
     for (std::size_t index = 0; index < additions.size(); ++index) {
         if (beforePositions.contains(additions[index].id))
@@ -94,8 +93,11 @@ BrowserItem FolderSyncUndo::comparableItem(BrowserItem item)
 
 bool FolderSyncUndo::isUnchangedAddition(const BrowserItem &current, const BrowserItem &recorded)
 {
-    const BrowserItem left = comparableItem(current);
-    const BrowserItem right = comparableItem(recorded);
+    return isSameRecord(comparableItem(current), comparableItem(recorded));
+}
+
+bool FolderSyncUndo::isSameRecord(const BrowserItem &left, const BrowserItem &right)
+{
     // The item equality leaves out the relative path and compares metadata by what it shows;
     // here every field counts.
     return left == right && left.originalRelativePath == right.originalRelativePath && left.metadata == right.metadata;
@@ -141,9 +143,13 @@ FolderSyncUndo::Result FolderSyncUndo::apply(const FolderSyncUndo &record, const
             result.skippedIDs.insert(change.id);
             continue;
         }
-        change.replacement.writeInto(item);
+        const BrowserItem previous = item;
+        if (change.expectedItem && change.replacementItem && isSameRecord(item, *change.expectedItem))
+            item = *change.replacementItem;
+        else
+            change.replacement.writeInto(item);
         result.changedIDs.insert(change.id);
-        result.inverse.locations.push_back({change.id, change.replacement, change.expected});
+        result.inverse.locations.push_back({change.id, change.replacement, change.expected, item, previous});
     }
 
     for (const Entry &entry : record.removals) {

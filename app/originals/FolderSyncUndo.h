@@ -27,10 +27,16 @@ struct FolderSyncUndo {
         static Location of(const BrowserItem &item);
         void writeInto(BrowserItem &item) const;
     };
+    // The whole records are kept too: while the record is still exactly as the change left it,
+    // the whole record is put back (the dates and sizes a sync reads with a fingerprint
+    // included), so an undo right after a sync gives the catalog exactly as it was; once it was
+    // edited since, only the location is put back and the later work stays.
     struct LocationChange {
         Uuid id;
         Location expected;
         Location replacement;
+        std::optional<BrowserItem> expectedItem;
+        std::optional<BrowserItem> replacementItem;
         friend bool operator==(const LocationChange &, const LocationChange &) = default;
     };
     struct Entry {
@@ -57,6 +63,8 @@ struct FolderSyncUndo {
     // The item without its preview and load bookkeeping.
     static BrowserItem comparableItem(BrowserItem item);
     static bool isUnchangedAddition(const BrowserItem &current, const BrowserItem &recorded);
+    // Equal in every field, the relative path and the whole metadata record included.
+    static bool isSameRecord(const BrowserItem &left, const BrowserItem &right);
 };
 
 struct FolderSyncUndo::Result {

@@ -132,10 +132,8 @@ TEST(FolderSyncUndoApply, UndoRestoresTheLocationAndRedoTheOrderAndAnotherSessio
     Synced synced;
     const auto undo = FolderSyncUndo::apply(synced.record, synced.items, synced.session, {}, false);
     ASSERT_EQ(undo.items.size(), 2u);
-    BrowserItem expectedMoved = synced.after[0];
-    FolderSyncUndo::Location::of(synced.before[0]).writeInto(expectedMoved);
-    EXPECT_EQ(undo.items[0], expectedMoved);
-    EXPECT_EQ(undo.items[0].filesystemModifiedAt, 5.0);
+    // Untouched since the sync: the record is exactly as before it.
+    EXPECT_EQ(undo.items, synced.before);
     EXPECT_EQ(undo.inverse.locations.size(), 1u);
 
     const auto redo = FolderSyncUndo::apply(undo.inverse, undo.items, synced.session, {}, false);
@@ -151,6 +149,21 @@ TEST(FolderSyncUndoApply, UndoRestoresTheLocationAndRedoTheOrderAndAnotherSessio
     EXPECT_TRUE(other.inverse.isEmpty());
     EXPECT_TRUE(other.removedIDs.empty() && other.changedIDs.empty() && other.skippedIDs.empty());
     EXPECT_EQ(other.statusText(false), "Safe Sync history belongs to another catalog; nothing changed");
+}
+
+TEST(FolderSyncUndoApply, ARecordEditedSinceTheSyncGetsOnlyItsLocationBack)
+{
+    Synced synced;
+    synced.items[0].rating = 2;
+    const auto undo = FolderSyncUndo::apply(synced.record, synced.items, synced.session, {}, false);
+    BrowserItem expected = synced.items[0];
+    FolderSyncUndo::Location::of(synced.before[0]).writeInto(expected);
+    EXPECT_EQ(undo.items[0], expected);
+    EXPECT_EQ(undo.items[0].rating, 2);
+    EXPECT_EQ(undo.items[0].filesystemModifiedAt, 5.0);
+
+    const auto redo = FolderSyncUndo::apply(undo.inverse, undo.items, synced.session, {}, false);
+    EXPECT_EQ(redo.items[0], synced.items[0]);
 }
 
 TEST(FolderSyncUndoApply, RedoPutsRecordsBackAtTheirPositionsOrAtTheEndAndSkipsATakenFile)
