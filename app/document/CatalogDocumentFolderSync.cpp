@@ -54,17 +54,6 @@ QString scanStoppedText()
         "Sync stopped: folder unavailable, scan incomplete, or canceled. Catalog unchanged.");
 }
 
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // What the scan task was given, kept for the main thread's hand-off.

@@ -27,17 +27,6 @@ namespace pondlark {
 
 namespace {
 
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QString plural(std::int64_t count)
 {
     return count == 1 ? QString() : QStringLiteral("s");
