@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
@@ -28,17 +29,27 @@ QString plural(std::int64_t count)
     return count == 1 ? QString() : QStringLiteral("s");
 }
 
-// The window itself: its closing, for whatever reason, is the presenter's will-close.
+// The window itself: its closing, for whatever reason, is the presenter's will-close; Return
+// that no control took is the default button's, Escape the Cancel button's.
 class FolderSyncReviewWindow : public QWidget {
 public:
-    explicit FolderSyncReviewWindow(std::function<void()> willClose)
+    FolderSyncReviewWindow(std::function<void()> willClose, std::shared_ptr<FolderSyncReviewSheetModel> model)
         : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                Qt::WindowMaximizeButtonHint),
-          willClose_(std::move(willClose))
+          willClose_(std::move(willClose)), model_(std::move(model))
     {
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            model_->apply();
+        else if (event->key() == Qt::Key_Escape)
+            model_->cancel();
+        else
+            QWidget::keyPressEvent(event);
+    }
     void closeEvent(QCloseEvent *event) override
     {
         if (auto willClose = std::exchange(willClose_, {}))
@@ -48,6 +59,7 @@ protected:
 
 private:
     std::function<void()> willClose_;
+    std::shared_ptr<FolderSyncReviewSheetModel> model_;
 };
 
 } // namespace
@@ -486,7 +498,7 @@ void FolderSyncReviewPresenter::show()
 {
     if (!model_ || window_)
         return;
-    window_ = new FolderSyncReviewWindow([this] { windowWillClose(); });
+    window_ = new FolderSyncReviewWindow([this] { windowWillClose(); }, model_);
     window_->setObjectName(QStringLiteral("folder-sync-review"));
     window_->setWindowTitle(QStringLiteral("Review Safe Sync"));
     auto *layout = new QVBoxLayout(window_);
