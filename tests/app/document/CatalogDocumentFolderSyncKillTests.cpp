@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 
 const char *const folderVariable = "PONDLARK_TEST_KILLED_SYNC_FOLDER";
 const char *const stepVariable = "PONDLARK_TEST_KILLED_SYNC_STEP";
+// Set: the apply runs through and the catalog's save is killed at this checkpoint instead.
+const char *const saveCheckpointVariable = "PONDLARK_TEST_KILLED_SYNC_SAVE";
 
 QUrl urlOf(const fs::path &path)
 {
@@ -105,8 +107,80 @@ TEST(FolderSyncKill, DISABLED_ApplyKilledAtAStep)
     });
     document.folderSync().syncFolder(QString::fromStdString((base / "Trips").string()));
     ASSERT_TRUE(testing::waitUntil([&] { return !controllers.status().isWorking(); }));
+    if (qEnvironmentVariableIsSet(saveCheckpointVariable)) {
+        const auto point = static_cast<CatalogSaveCheckpoint>(qEnvironmentVariableIntValue(saveCheckpointVariable));
+        PondlarkCatalogStore::SaveContent content = PondlarkCatalogStore::load(urlOf(base / "Trip.plk"));
+        content.items = document.session()->items();
+        content.catalogFolderPaths = document.session()->catalogFolderLibrary();
+        PondlarkCatalogStore::PackageSaveOptions options;
+        options.checkpoint = [point](CatalogSaveCheckpoint reached) {
+            if (reached == point)
+                ::kill(::getpid(), SIGKILL);
+        };
+        PondlarkCatalogStore::savePackage(content, urlOf(base / "Trip.plk"), options);
+        return;
+    }
     ASSERT_TRUE(undoManager.canUndo());
     undoManager.undo();
+}
+
+struct SyncedDisk {
+    testing::TemporaryDirectory disk;
+    fs::path originals = disk / "Trips";
+    std::vector<BrowserItem> saved;
+    std::map<std::string, std::string> originalsBefore;
+
+    SyncedDisk()
+    {
+        writeFile(originals / "kept.jpg", "K");
+        writeFile(originals / "Sub" / "moved.jpg", "M");
+        writeFile(originals / "Sub" / "n1.jpg", "N1");
+        writeFile(originals / "Sub" / "n2.jpg", "N2");
+        PondlarkCatalogStore::SaveContent content;
+        content.items = {recordAt(originals / "kept.jpg", "K"), recordAt(originals / "old.jpg", "M"),
+                         recordAt(originals / "gone.jpg", "G")};
+        PondlarkCatalogStore::savePackage(content, urlOf(package()), {});
+        saved = PondlarkCatalogStore::load(urlOf(package())).items;
+        originalsBefore = listing(originals);
+    }
+    fs::path package() const { return disk / "Trip.plk"; }
+    bool runChild(FolderSyncApplyStep step, std::optional<CatalogSaveCheckpoint> save = std::nullopt)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(folderVariable), QString::fromStdString(disk.path().string()));
+        environment.insert(QString::fromLatin1(stepVariable), QString::number(static_cast<int>(step)));
+        if (save)
+            environment.insert(QString::fromLatin1(saveCheckpointVariable), QString::number(static_cast<int>(*save)));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FolderSyncKill.DISABLED_ApplyKilledAtAStep"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(child.waitForFinished(300'000));
+        return child.exitStatus() == QProcess::CrashExit;
+    }
+};
+
+TEST(FolderSyncKill, ASaveKilledRightAfterTheApplyLeavesTheCatalogAsSavedOrAsWhollySynced)
+{
+    for (const CatalogSaveCheckpoint point :
+         {CatalogSaveCheckpoint::beforeDatabaseWrite, CatalogSaveCheckpoint::insideDatabaseWrite,
+          CatalogSaveCheckpoint::afterDatabaseCommit}) {
+        SCOPED_TRACE(::testing::Message() << "save killed at checkpoint " << static_cast<int>(point));
+        SyncedDisk disk;
+        // A step the apply never reaches: it runs through, and the save is killed.
+        EXPECT_TRUE(disk.runChild(static_cast<FolderSyncApplyStep>(-1), point));
+        EXPECT_EQ(listing(disk.originals), disk.originalsBefore);
+        const std::vector<BrowserItem> loaded = PondlarkCatalogStore::load(urlOf(disk.package())).items;
+        if (loaded.size() == disk.saved.size()) {
+            EXPECT_EQ(loaded, disk.saved);
+        } else {
+            ASSERT_EQ(loaded.size(), 5u);
+            EXPECT_EQ(loaded[1].fileURL, urlOf(disk.originals / "Sub" / "moved.jpg"));
+            EXPECT_EQ(loaded[2].originalStatus, BrowserItemOriginalStatus::offline);
+        }
+    }
 }
 
 TEST(FolderSyncKill, AKillAtAnyStepOfTheApplyOrItsUndoLeavesOriginalsAndTheSavedCatalogAsTheyWere)
