@@ -183,6 +183,65 @@ TEST(FolderSyncKill, ASaveKilledRightAfterTheApplyLeavesTheCatalogAsSavedOrAsWho
     }
 }
 
+struct SyncedDisk {
+    testing::TemporaryDirectory disk;
+    fs::path originals = disk / "Trips";
+    std::vector<BrowserItem> saved;
+    std::map<std::string, std::string> originalsBefore;
+
+    SyncedDisk()
+    {
+        writeFile(originals / "kept.jpg", "K");
+        writeFile(originals / "Sub" / "moved.jpg", "M");
+        writeFile(originals / "Sub" / "n1.jpg", "N1");
+        writeFile(originals / "Sub" / "n2.jpg", "N2");
+        PondlarkCatalogStore::SaveContent content;
+        content.items = {recordAt(originals / "kept.jpg", "K"), recordAt(originals / "old.jpg", "M"),
+                         recordAt(originals / "gone.jpg", "G")};
+        PondlarkCatalogStore::savePackage(content, urlOf(package()), {});
+        saved = PondlarkCatalogStore::load(urlOf(package())).items;
+        originalsBefore = listing(originals);
+    }
+    fs::path package() const { return disk / "Trip.plk"; }
+    bool runChild(FolderSyncApplyStep step, std::optional<CatalogSaveCheckpoint> save = std::nullopt)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(folderVariable), QString::fromStdString(disk.path().string()));
+        environment.insert(QString::fromLatin1(stepVariable), QString::number(static_cast<int>(step)));
+        if (save)
+            environment.insert(QString::fromLatin1(saveCheckpointVariable), QString::number(static_cast<int>(*save)));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FolderSyncKill.DISABLED_ApplyKilledAtAStep"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(child.waitForFinished(300'000));
+        return child.exitStatus() == QProcess::CrashExit;
+    }
+};
+
+TEST(FolderSyncKill, ASaveKilledRightAfterTheApplyLeavesTheCatalogAsSavedOrAsWhollySynced)
+{
+    for (const CatalogSaveCheckpoint point :
+         {CatalogSaveCheckpoint::beforeDatabaseWrite, CatalogSaveCheckpoint::insideDatabaseWrite,
+          CatalogSaveCheckpoint::afterDatabaseCommit}) {
+        SCOPED_TRACE(::testing::Message() << "save killed at checkpoint " << static_cast<int>(point));
+        SyncedDisk disk;
+        // A step the apply never reaches: it runs through, and the save is killed.
+        EXPECT_TRUE(disk.runChild(static_cast<FolderSyncApplyStep>(-1), point));
+        EXPECT_EQ(listing(disk.originals), disk.originalsBefore);
+        const std::vector<BrowserItem> loaded = PondlarkCatalogStore::load(urlOf(disk.package())).items;
+        if (loaded.size() == disk.saved.size()) {
+            EXPECT_EQ(loaded, disk.saved);
+        } else {
+            ASSERT_EQ(loaded.size(), 5u);
+            EXPECT_EQ(loaded[1].fileURL, urlOf(disk.originals / "Sub" / "moved.jpg"));
+            EXPECT_EQ(loaded[2].originalStatus, BrowserItemOriginalStatus::offline);
+        }
+    }
+}
+
 TEST(FolderSyncKill, AKillAtAnyStepOfTheApplyOrItsUndoLeavesOriginalsAndTheSavedCatalogAsTheyWere)
 {
     const std::vector<FolderSyncApplyStep> steps = {
@@ -219,6 +278,22 @@ TEST(FolderSyncKill, AKillAtAnyStepOfTheApplyOrItsUndoLeavesOriginalsAndTheSaved
         EXPECT_EQ(listing(originals), originalsBefore);
         EXPECT_EQ(listing(disk / "Trip.plk"), packageBefore);
         EXPECT_EQ(PondlarkCatalogStore::load(urlOf(disk / "Trip.plk")).items, saved);
+    }
+}
+
+TEST(FolderSyncKill, AKillAtAnyStepOfTheApplyOrItsUndoLeavesOriginalsAndTheSavedCatalogAsTheyWere)
+{
+    const std::vector<FolderSyncApplyStep> steps = {
+        FolderSyncApplyStep::revalidated,  FolderSyncApplyStep::undoRegistered, FolderSyncApplyStep::itemsReplaced,
+        FolderSyncApplyStep::foldersAdded, FolderSyncApplyStep::importsAppended, FolderSyncApplyStep::undoApplied};
+    for (const FolderSyncApplyStep step : steps) {
+        SCOPED_TRACE(::testing::Message() << "killed at step " << static_cast<int>(step));
+        SyncedDisk disk;
+        const auto packageBefore = listing(disk.package());
+        EXPECT_TRUE(disk.runChild(step));
+        EXPECT_EQ(listing(disk.originals), disk.originalsBefore);
+        EXPECT_EQ(listing(disk.package()), packageBefore);
+        EXPECT_EQ(PondlarkCatalogStore::load(urlOf(disk.package())).items, disk.saved);
     }
 }
 
