@@ -176,10 +176,11 @@ FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<
     QSet<QUrl> takenOver;
     // The records that point at a move's target now, by target.
     QMultiHash<QUrl, Uuid> targetOwners;
+    const bool watchesPaths = !newFiles.isEmpty() || !moveTargets.isEmpty();
     for (const BrowserItem &item : currentItems) {
         if (touched.contains(item.id))
             current.emplace(item.id, &item);
-        if (item.fileURL) {
+        if (watchesPaths && item.fileURL) {
             const QUrl url = standardizedFileURL(*item.fileURL);
             if (newFiles.contains(url))
                 takenOver.insert(url);
