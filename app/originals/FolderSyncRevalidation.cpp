@@ -44,11 +44,16 @@ public:
 
     FileCheck check(const QUrl &given)
     {
+        // Kept under the URL as given too, so a file judged again is not made standard again.
+        if (const auto found = verdicts_.find(given); found != verdicts_.end())
+            return found.value();
         const QUrl url = standardizedFileURL(given);
         if (const auto found = verdicts_.find(url); found != verdicts_.end())
             return found.value();
         const FileCheck verdict = decide(url);
         verdicts_.insert(url, verdict);
+        if (given != url)
+            verdicts_.insert(given, verdict);
         return verdict;
     }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace pondlark {
@@ -177,10 +178,21 @@ FolderSyncUndo::Result FolderSyncUndo::apply(const FolderSyncUndo &record, const
     std::unordered_set<Uuid> currentIDs;
     QSet<QUrl> currentPaths;
     if (!record.insertions.empty()) {
+        // Only a record with the name of a file to be put back can stand for that file, so only
+        // those are made into standard URLs.
+        QSet<QString> insertionNames;
+        for (const Entry &entry : record.insertions) {
+            if (entry.item.fileURL)
+                insertionNames.insert(standardizedFileURL(*entry.item.fileURL).fileName());
+        }
         currentIDs.reserve(result.items.size());
         for (const BrowserItem &item : result.items) {
             currentIDs.insert(item.id);
-            if (item.fileURL)
+            if (!item.fileURL)
+                continue;
+            const std::optional<LocalPathParts> parts = item.fileURL.localPathParts();
+            const QString name = parts ? parts->name.toString() : (*item.fileURL).fileName();
+            if (name.isEmpty() || name == u"." || name == u".." || insertionNames.contains(name))
                 currentPaths.insert(standardizedFileURL(*item.fileURL));
         }
     }
@@ -189,6 +201,10 @@ FolderSyncUndo::Result FolderSyncUndo::apply(const FolderSyncUndo &record, const
         insertions.push_back(&entry);
     std::stable_sort(insertions.begin(), insertions.end(),
                      [](const Entry *left, const Entry *right) { return left->index < right->index; });
+    // One merge pass: the list grows by each insertion at its position, in ascending order.
+    std::vector<BrowserItem> merged;
+    std::size_t next = 0;
+    std::vector<BrowserItem> &remaining = result.items;
     for (const Entry *entry : insertions) {
         const Uuid &id = entry->item.id;
         const std::optional<QUrl> path =
@@ -197,13 +213,23 @@ FolderSyncUndo::Result FolderSyncUndo::apply(const FolderSyncUndo &record, const
             result.skippedIDs.insert(id);
             continue;
         }
-        const std::int64_t position = std::clamp<std::int64_t>(entry->index, 0, std::int64_t(result.items.size()));
-        result.items.insert(result.items.begin() + position, entry->item);
+        if (merged.empty())
+            merged.reserve(remaining.size() + insertions.size());
+        const auto size = std::int64_t(merged.size() + (remaining.size() - next));
+        const std::int64_t position = std::clamp<std::int64_t>(entry->index, 0, size);
+        while (std::int64_t(merged.size()) < position)
+            merged.push_back(std::move(remaining[next++]));
+        merged.insert(merged.begin() + position, entry->item);
         currentIDs.insert(id);
         if (path)
             currentPaths.insert(*path);
         result.insertedIDs.insert(id);
         result.inverse.removals.push_back({entry->item, position});
+    }
+    if (!result.insertedIDs.empty()) {
+        merged.insert(merged.end(), std::make_move_iterator(remaining.begin() + std::ptrdiff_t(next)),
+                      std::make_move_iterator(remaining.end()));
+        result.items = std::move(merged);
     }
     return result;
 }
