@@ -54,17 +54,6 @@ QString scanStoppedText()
         "Sync stopped: folder unavailable, scan incomplete, or canceled. Catalog unchanged.");
 }
 
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // What the scan task was given, kept for the main thread's hand-off.
@@ -259,6 +248,22 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
     request.input.existingFolderPaths = existingFolderPaths;
     request.input.generation = run.generation;
     request.currentGeneration = currentFolderSyncGeneration();
+    auto context = std::make_shared<ReviewContext>();
+    context->folderPath = run.folderPath;
+    context->folderName = run.folderName;
+    context->proposalScan = request.input.scan;
+    context->reasonsText = request.reasonsText;
+    context->startItems = run.items;
+    context->generation = run.generation;
+    QPointer<CatalogDocumentFolderSync> weak(this);
+    request.onApply = [weak, context](FolderSyncReviewResolution resolution) {
+        if (weak)
+            weak->confirmFolderSyncReview(context, std::move(resolution));
+    };
+    request.onCancel = [weak, generation = run.generation, folderPath = run.folderPath] {
+        if (weak)
+            weak->cancelFolderSyncReview(generation, folderPath);
+    };
     if (!reviewOpener_) {
         // No review can be shown, so nothing can be applied: the run ends with the catalog as it was.
         endFolderSync();

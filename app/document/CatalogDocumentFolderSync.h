@@ -6,32 +6,22 @@
 
 // moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "originals/FolderSyncReconciler.h"
+#include "maintenance/FolderSyncApply.h"
+#include "originals/FolderSyncReview.h"
+#include "originals/FolderSyncRevalidation.h"
 #endif
 #include "document/CatalogDocumentPart.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pondlark {
-
-// What the run hands to the review.
-struct FolderSyncReviewInput {
-    QString folderPath;
-    QString folderName;
-    // New items for the plan's additions, in their order, already read; not in the catalog.
-    std::vector<BrowserItem> importedItems;
-    FolderSyncPlan plan;
-    FolderSyncScan scan;
-    // Every item of the catalog as it was when the run started.
-    std::vector<BrowserItem> items;
-    QStringList existingFolderPaths;
-    Uuid generation;
-};
 
 // The review input with what the review needs of the run.
 struct FolderSyncReviewRequest {
@@ -40,7 +30,13 @@ struct FolderSyncReviewRequest {
     QString reasonsText;
     // The window's current run; another value once the run is stopped or the window is gone.
     std::function<Uuid()> currentGeneration;
+    // The review's answers; the review calls exactly one of them, once.
+    std::function<void(FolderSyncReviewResolution)> onApply;
+    std::function<void()> onCancel;
 };
+
+// "Synced <name>; imported <n> item(s)" and, with grants, the folders whose access was saved.
+QString folderSyncSummaryMessage(const QString &folderName, std::int64_t imported, std::int64_t grants);
 
 // The alert that ends a refused or failed run.
 struct FolderSyncEndingAlert {
@@ -79,10 +75,39 @@ public:
 
     // For tests that change the disk while a file is hashed.
     void setScanChunkHook(std::function<void(const QUrl &)> hook) { scanChunkHook_ = std::move(hook); }
+    // For tests that stop the process at each step of an apply or an undo.
+    void setApplyCheckpoint(FolderSyncApplyCheckpoint checkpoint) { applyCheckpoint_ = std::move(checkpoint); }
+
+    // The undo of an applied sync, "Safe Folder Sync"; its performance registers the opposite.
+    void registerFolderSyncUndo(FolderSyncUndo record, bool isRedo);
+    void performFolderSyncUndo(const FolderSyncUndo &record, bool isRedo);
 
 private:
     struct ScanOutcome;
     struct RunValues;
+    // What the review's answer needs of the run that opened it.
+    struct ReviewContext {
+        QString folderPath;
+        QString folderName;
+        FolderSyncScan proposalScan;
+        QString reasonsText;
+        std::shared_ptr<const std::vector<BrowserItem>> startItems;
+        Uuid generation;
+    };
+    struct ValidationOutcome {
+        std::exception_ptr error;
+        FolderSyncScan scan;
+        FolderSyncReviewResolution resolution;
+    };
+
+    void confirmFolderSyncReview(const std::shared_ptr<const ReviewContext> &context,
+                                 FolderSyncReviewResolution resolution);
+    void cancelFolderSyncReview(const Uuid &generation, const QString &folderPath);
+    void finishValidation(const std::shared_ptr<const ReviewContext> &context, ValidationOutcome outcome);
+    void applyFolderSync(const ReviewContext &context, FolderSyncRevalidation revalidation,
+                         const FolderSyncScan &validationScan);
+    void finishFolderSync(const FolderSyncPlan &plan, const QString &reasonsText, const FolderSyncSkipCounts &skipped,
+                          const QString &folderPath, std::int64_t importedCount);
 
     void refuse(const QString &loggedPath, const QString &status);
     void finishScan(const RunValues &run, ScanOutcome outcome);
@@ -92,6 +117,7 @@ private:
     Uuid folderSyncGeneration_ = Uuid::random();
     ReviewOpener reviewOpener_;
     std::function<void(const QUrl &)> scanChunkHook_;
+    FolderSyncApplyCheckpoint applyCheckpoint_;
 };
 
 } // namespace pondlark

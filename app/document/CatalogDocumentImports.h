@@ -50,6 +50,9 @@ public:
         progressiveImportRunner_ = std::move(runner);
     }
     bool hasRunningImportTasks() const { return !mediaImportTasks_.empty(); }
+    // What an import does for its new items once they are in the catalog, for a folder sync's.
+    std::int64_t recordImportFolderAccessGrants(const std::vector<BrowserItem> &items);
+    void scheduleIndexingAfterImport(const std::vector<BrowserItem> &items);
 
     // Stops every watch of the window; done before another session becomes its catalog.
     void stopFolderWatches();

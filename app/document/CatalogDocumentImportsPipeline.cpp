@@ -165,6 +165,16 @@ const CatalogDocumentImports::ImportPipeline &CatalogDocumentImports::importPipe
     return const_cast<CatalogDocumentImports *>(this)->importPipeline();
 }
 
+std::int64_t CatalogDocumentImports::recordImportFolderAccessGrants(const std::vector<BrowserItem> &items)
+{
+    return importPipeline().progressive.recordImportFolderAccessGrants(items);
+}
+
+void CatalogDocumentImports::scheduleIndexingAfterImport(const std::vector<BrowserItem> &items)
+{
+    importPipeline().scheduleIndexingAfterImport(items);
+}
+
 void CatalogDocumentImports::addImportCatalogSetLibraryPath(const QString &path)
 {
     CatalogDocumentSession &current = *session();

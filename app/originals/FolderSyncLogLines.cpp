@@ -130,6 +130,24 @@ QString folderSyncCancelLine(const QString &folderPath, FolderSyncLogPhase phase
            field(QStringLiteral("phase"), folderSyncLogPhaseWord(phase));
 }
 
+QString folderSyncNothingLine(const QString &folderPath)
+{
+    return lineStart(QStringLiteral("NOTHING"), folderPath);
+}
+
+QString folderSyncApplyLine(const QString &folderPath, const FolderSyncApplyCounts &counts)
+{
+    return lineStart(QStringLiteral("APPLY"), folderPath) + field(QStringLiteral("imported"), counts.imported) +
+           field(QStringLiteral("relinked"), counts.relinked) +
+           field(QStringLiteral("markedOffline"), counts.markedOffline) +
+           field(QStringLiteral("foldersAdded"), counts.foldersAdded) +
+           field(QStringLiteral("ms"), folderSyncMilliseconds(counts.seconds)) +
+           field(QStringLiteral("skippedChanged"), counts.skippedChanged) +
+           field(QStringLiteral("skippedVanished"), counts.skippedVanished) +
+           field(QStringLiteral("appearedAfterReview"), counts.appearedAfterReview) +
+           field(QStringLiteral("skippedRecordChanged"), counts.skippedRecordChanged);
+}
+
 QString folderSyncErrorDescription(const std::exception_ptr &error)
 {
     try {

@@ -31,6 +31,19 @@ QStringList folderSyncNewFolderLines(const QString &folderPath, const QStringLis
 QStringList folderSyncSkippedFolderLines(const QString &folderPath, const FolderSyncScan &scan);
 QString folderSyncErrorLine(const QString &folderPath, FolderSyncLogPhase phase, const QString &errorText);
 QString folderSyncCancelLine(const QString &folderPath, FolderSyncLogPhase phase);
+QString folderSyncNothingLine(const QString &folderPath);
+struct FolderSyncApplyCounts {
+    std::int64_t imported = 0;
+    std::int64_t relinked = 0;
+    std::int64_t markedOffline = 0;
+    std::int64_t foldersAdded = 0;
+    double seconds = 0;
+    std::int64_t skippedChanged = 0;
+    std::int64_t skippedVanished = 0;
+    std::int64_t appearedAfterReview = 0;
+    std::int64_t skippedRecordChanged = 0;
+};
+QString folderSyncApplyLine(const QString &folderPath, const FolderSyncApplyCounts &counts);
 
 // "cancelled" for a cancellation, the scan error's own text, else the error's description.
 QString folderSyncErrorDescription(const std::exception_ptr &error);

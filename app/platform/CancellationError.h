@@ -11,4 +11,15 @@ public:
     const char *what() const noexcept override { return "The operation was cancelled."; }
 };
 
+inline bool isCancellation(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace pondlark

@@ -5,6 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentFolderSync.h"
 #include "document/CatalogDocumentRenames.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
@@ -15,8 +16,9 @@
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
-#include "maintenance/views/WriteRotationReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
+#include "maintenance/views/FolderSyncReview.h"
+#include "maintenance/views/WriteRotationReviewSheet.h"
 #include "originals/views/OfflineOriginalsRelinkPresenter.h"
 #include "originals/views/OriginalRecoveryPresenter.h"
 #include "preview/MediaImageZoomController.h"
@@ -99,6 +101,12 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     edit_->orientation().presentWriteRotationReview = [](std::shared_ptr<WriteRotationReviewSheetModel> model) {
         WriteRotationReviewPresenter::open(std::move(model));
     };
+    // Every folder sync that reaches its review opens a window of its own.
+    document_->folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
+        FolderSyncReviewPresenter::open(std::make_shared<FolderSyncReviewSheetModel>(
+            std::move(request.input), std::move(request.currentGeneration), std::move(request.onApply),
+            std::move(request.onCancel)));
+    });
     document_->renames().setDialogPresenter([](CatalogDocumentRenames::DialogRequest request) {
         BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
     });

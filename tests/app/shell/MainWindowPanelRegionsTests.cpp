@@ -204,11 +204,12 @@ TEST(MainWindowPanelRegions, SyncFolderRunsToTheReviewAndStopSyncingEndsASlowSca
     CatalogDocumentFolderSync &folderSync = made.window.controllers().document().folderSync();
     WindowStatusModel &status = made.window.controllers().status();
 
-    // No review window yet: the command is listed and cannot be chosen.
+    // The window installs its review window, so the command is offered from the start.
+    ASSERT_TRUE(folderSync.hasReviewOpener());
     const auto before = folderMenu(made.window, trips);
     QAction *offered = titled(*before, QStringLiteral("Sync Folder..."));
     ASSERT_TRUE(offered);
-    EXPECT_FALSE(offered->isEnabled());
+    EXPECT_TRUE(offered->isEnabled());
 
     std::vector<FolderSyncReviewRequest> requests;
     folderSync.setReviewOpener(
