@@ -6,7 +6,7 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
-#include "originals/ItemsSharingAvailableOriginals.h"
+#include "originals/OriginalFolderPathReset.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -158,7 +158,8 @@ int applyCompletedRotationToCatalog(const std::vector<WriteRotationCompletedEntr
         if (found == byID.end() || !item.fileURL)
             continue;
         const WriteRotationCompletedEntry &entry = *found->second;
-        if (resolvedOriginalPath(*item.fileURL) != resolvedOriginalPath(QUrl::fromLocalFile(entry.filePath)))
+        if (OriginalFolderPathReset::resolvedOriginalPath(*item.fileURL) !=
+            OriginalFolderPathReset::resolvedOriginalPath(QUrl::fromLocalFile(entry.filePath)))
             continue;
         if (!holdsPlannedState(item, entry.catalogRotation, entry.flippedHorizontally, entry.flippedVertically))
             continue;
