@@ -162,8 +162,9 @@ TEST(MainWindow, PublishesTheWindowLevelCommandsAndItsLayoutStates)
     expected.sidePanelsVisibility = {window.isNavigationSidebarVisible(), window.isMetadataVisible()};
     expected.canSnapshotSmartResults = CatalogEditController::Built::smartSetDefinitions;
     expected.savedSlideshows = record.state.savedSlideshows;
-    // Locating originals answers an empty catalog with a status text.
+    // Locating originals and resetting paths answer an empty catalog with a status text.
     expected.canLocateMissingOriginals = true;
+    expected.canResetOriginalPaths = true;
     EXPECT_EQ(record.state, expected);
     ASSERT_TRUE(record.actions);
     EXPECT_TRUE(record.actions->newCatalog());
