@@ -33,7 +33,9 @@ struct WriteRotationCommand {
     std::map<QString, WriteRotationFileFacts> facts;
     std::shared_ptr<WriteRotationService> service;
     QString backupFolderName;
-    std::shared_ptr<WriteRotationReviewSheetModel> review;
+    // Held by its window (which holds this command through its confirm callback): a strong hold
+    // here would keep both alive for ever.
+    std::weak_ptr<WriteRotationReviewSheetModel> review;
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
     int total = 0;
 };
@@ -66,10 +68,11 @@ void finishWriting(WindowStatusModel &status, CatalogBrowserModel &browser,
     status.setProgressFraction(std::nullopt);
     if (!result.outcome) {
         status.setStatusText(QStringLiteral("Write Rotation to Originals failed: ") + result.error);
-        command.review->setPhase(WriteRotationReviewSheetModel::Finished{
-            QStringLiteral("Failed: ") + result.error +
-            QStringLiteral("\nNo catalog records were changed. If any file was being written, Pondlark restores it "
-                           "from its backup the next time this catalog opens.")});
+        if (const auto review = command.review.lock())
+            review->setPhase(WriteRotationReviewSheetModel::Finished{
+                QStringLiteral("Failed: ") + result.error +
+                QStringLiteral("\nNo catalog records were changed. If any file was being written, Pondlark restores "
+                               "it from its backup the next time this catalog opens.")});
         return;
     }
     const WriteRotationOutcome &outcome = *result.outcome;
@@ -82,8 +85,9 @@ void finishWriting(WindowStatusModel &status, CatalogBrowserModel &browser,
             session->pendingWriteRotationJournalIDs().push_back(outcome.journalOperationID);
     }
     status.setStatusText(WriteRotationReviewSheetModel::statusLine(outcome));
-    command.review->setPhase(
-        WriteRotationReviewSheetModel::Finished{WriteRotationReviewSheetModel::finishedReport(outcome, changed)});
+    if (const auto review = command.review.lock())
+        review->setPhase(
+            WriteRotationReviewSheetModel::Finished{WriteRotationReviewSheetModel::finishedReport(outcome, changed)});
 }
 
 } // namespace
@@ -163,7 +167,7 @@ void CatalogEditOrientation::writeRotationToOriginals()
                                            .arg(skipped)
                                      : QStringLiteral("Write Rotation to Originals: nothing to write · %1 skipped").arg(skipped));
             QPointer<CatalogEditOrientation> owner(&part);
-            command->review = std::make_shared<WriteRotationReviewSheetModel>(
+            auto review = std::make_shared<WriteRotationReviewSheetModel>(
                 std::move(plan), backups.location, backups.folders,
                 [owner, command](std::vector<WriteRotationCandidate> confirmed) {
                     if (owner)
@@ -174,7 +178,8 @@ void CatalogEditOrientation::writeRotationToOriginals()
                         owner->status().setStatusText(
                             QStringLiteral("Write Rotation to Originals cancelled; no files were changed."));
                 });
-            part.presentWriteRotationReview(command->review);
+            command->review = review;
+            part.presentWriteRotationReview(std::move(review));
         });
     });
 }
@@ -182,7 +187,10 @@ void CatalogEditOrientation::writeRotationToOriginals()
 void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRotationCommand> &command,
                                                   std::vector<WriteRotationCandidate> confirmed)
 {
-    WriteRotationReviewSheetModel &review = *command->review;
+    const std::shared_ptr<WriteRotationReviewSheetModel> shown = command->review.lock();
+    if (!shown)
+        return;
+    WriteRotationReviewSheetModel &review = *shown;
     WindowStatusModel &windowStatus = status();
     if (session()->id() != command->sessionID) {
         review.setPhase(WriteRotationReviewSheetModel::Finished{
@@ -214,8 +222,8 @@ void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRot
         options.isStopRequested = [stop = command->stop] { return stop->load(); };
         options.progress = [weak, command](int done) {
             postToMainThread(weak, [command, done](CatalogEditOrientation &part) {
-                if (isStillWriting(*command->review))
-                    command->review->setPhase(WriteRotationReviewSheetModel::Writing{done, command->total});
+                if (const auto review = command->review.lock(); review && isStillWriting(*review))
+                    review->setPhase(WriteRotationReviewSheetModel::Writing{done, command->total});
                 part.status().setWorkProgressText(QStringLiteral("Writing %1 of %2").arg(done).arg(command->total));
                 part.status().setProgressFraction(
                     command->total > 0 ? std::optional<double>(double(done) / double(command->total)) : std::nullopt);
