@@ -237,7 +237,8 @@ FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<
     for (const auto &[id, target] : plan.moves) {
         const BrowserItem *before = unchangedRecord(id);
         const QList<Uuid> owners = targetOwners.values(standardizedFileURL(target));
-        const bool takenByOther = std::any_of(owners.begin(), owners.end(), [&](const Uuid &owner) { return owner != id; });
+        const bool takenByOther = std::any_of(owners.begin(), owners.end(),
+                                              [&, moved = id](const Uuid &owner) { return owner != moved; });
         if (!before || takenByOther) {
             countRecordChanged(id);
             result.plan.moves.erase(id);
