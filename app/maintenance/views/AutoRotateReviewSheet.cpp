@@ -356,9 +356,7 @@ AutoRotateReviewPresenter::~AutoRotateReviewPresenter()
 
 AutoRotateReviewPresenter &AutoRotateReviewPresenter::open(std::shared_ptr<AutoRotateReviewSheetModel> model)
 {
-    auto presenter = std::make_unique<AutoRotateReviewPresenter>(std::move(model));
-    AutoRotateReviewPresenter &shown = *presenter;
-    openPresenters().emplace(presenter->id(), std::move(presenter));
+    AutoRotateReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
     shown.show();
     return shown;
 }

@@ -1,5 +1,7 @@
 #include "maintenance/views/FolderSyncReview.h"
 
+#include "maintenance/views/ReviewWindowPlacement.h"
+
 #include "appearance/TintedIcon.h"
 #include "diagnostics/ApplicationLog.h"
 
@@ -487,9 +489,7 @@ FolderSyncReviewPresenter::~FolderSyncReviewPresenter()
 
 FolderSyncReviewPresenter &FolderSyncReviewPresenter::open(std::shared_ptr<FolderSyncReviewSheetModel> model)
 {
-    auto presenter = std::make_unique<FolderSyncReviewPresenter>(std::move(model));
-    FolderSyncReviewPresenter &shown = *presenter;
-    openPresenters().emplace(presenter->id(), std::move(presenter));
+    FolderSyncReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
     shown.show();
     return shown;
 }

@@ -23,6 +23,17 @@ inline void centreReviewWindow(QWidget &window)
     }
 }
 
+// A new presenter over the model, kept in the process's table until its window has closed;
+// every review has a window of its own.
+template <class Presenter, class Model>
+Presenter &keepReviewPresenter(std::map<Uuid, std::unique_ptr<Presenter>> &presenters, std::shared_ptr<Model> model)
+{
+    auto presenter = std::make_unique<Presenter>(std::move(model));
+    Presenter &kept = *presenter;
+    presenters.emplace(presenter->id(), std::move(presenter));
+    return kept;
+}
+
 // Gone once the window's own signal has returned.
 template <class Presenter>
 void retireReviewPresenter(std::map<Uuid, std::unique_ptr<Presenter>> &presenters, const Uuid &id)

@@ -312,9 +312,7 @@ WriteRotationReviewPresenter::~WriteRotationReviewPresenter()
 
 WriteRotationReviewPresenter &WriteRotationReviewPresenter::open(std::shared_ptr<WriteRotationReviewSheetModel> model)
 {
-    auto presenter = std::make_unique<WriteRotationReviewPresenter>(std::move(model));
-    WriteRotationReviewPresenter &shown = *presenter;
-    openPresenters().emplace(presenter->id(), std::move(presenter));
+    WriteRotationReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
     shown.show();
     return shown;
 }
