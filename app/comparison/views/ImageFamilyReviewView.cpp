@@ -4,6 +4,7 @@
 #include "catalog/CatalogDocumentSessionHolder.h"
 #include "comparison/ImageComparisonDetails.h"
 #include "comparison/views/FamilyReviewBatchSheet.h"
+#include "comparison/views/ImageComparisonView.h"
 #include "records/ImageFamilySuggestion.h"
 #include "comparison/views/FamilyReviewDetailPane.h"
 #include "comparison/views/FamilyReviewListModel.h"
@@ -83,6 +84,9 @@ ImageFamilyReviewView::ImageFamilyReviewView(CatalogDocumentController &document
             Qt::QueuedConnection);
     connect(&sessionHolder_, &CatalogDocumentSessionHolder::objectWillChange, this,
             &ImageFamilyReviewView::sessionChanged, Qt::QueuedConnection);
+    presentComparison_ = [this](QWidget *over, const ImageComparisonState &state, std::function<void()> onClose) {
+        presentComparisonSheet(over, state, std::move(onClose));
+    };
     buildLayout();
     if (UndoManager *undo = undoManager())
         connect(undo, &UndoManager::changed, this, &ImageFamilyReviewView::redraw);
@@ -92,6 +96,11 @@ ImageFamilyReviewView::ImageFamilyReviewView(CatalogDocumentController &document
 
 ImageFamilyReviewView::~ImageFamilyReviewView()
 {
+    // Before the members go: the sheet's end reports back to this review.
+    if (comparisonSheet_) {
+        comparisonSheet_->disconnect(this);
+        delete comparisonSheet_;
+    }
     stopWork();
 }
 
@@ -99,6 +108,43 @@ void ImageFamilyReviewView::setComparisonPresenter(ComparisonPresenter presenter
 {
     presentComparison_ = std::move(presenter);
     Q_EMIT stateChanged();
+}
+
+void ImageFamilyReviewView::presentComparisonSheet(QWidget *over, const ImageComparisonState &state,
+                                                   std::function<void()> onClose)
+{
+    auto *sheet = new QDialog(over);
+    comparisonSheet_ = sheet;
+    sheet->setObjectName(QStringLiteral("familyReviewComparisonSheet"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    ImageComparisonView::Inputs inputs;
+    inputs.state = state;
+    inputs.sessionHolder = &sessionHolder_;
+    inputs.document = &document_;
+    inputs.edit = &edit_;
+    inputs.undoManager = undoManager();
+    // The names as the review took them at opening, so the sheet and the list name items alike.
+    for (auto name = names_.cbegin(); name != names_.cend(); ++name)
+        inputs.candidateNames.emplace(name.key(), name.value());
+    QPointer<QDialog> weakSheet(sheet);
+    inputs.onClose = [weakSheet] {
+        if (weakSheet)
+            weakSheet->close();
+    };
+    layout->addWidget(new ImageComparisonView(std::move(inputs), sheet));
+    // However the sheet ends (its own Close, Escape, the view ending itself, the review closing),
+    // the review forgets the comparison once.
+    connect(sheet, &QObject::destroyed, this, [onClose = std::move(onClose)] {
+        if (onClose)
+            onClose();
+    });
+    if (over)
+        sheet->resize(over->size() - QSize(40, 40));
+    sheet->open();
 }
 
 std::shared_ptr<CatalogDocumentSession> ImageFamilyReviewView::session() const
@@ -545,6 +591,8 @@ void ImageFamilyReviewView::dismiss()
     stopWork();
     if (batchSheet_)
         batchSheet_->close();
+    if (comparisonSheet_)
+        comparisonSheet_->close();
     if (isVisible())
         QDialog::done(QDialog::Rejected);
     if (onClose_)

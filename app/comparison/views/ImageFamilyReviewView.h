@@ -49,8 +49,8 @@ class ImageFamilyReviewView : public QDialog {
     Q_OBJECT
 
 public:
-    // Shows a comparison of the pair over the review; it calls onClose when it ends. Unset, Compare
-    // Pair stays disabled.
+    // Shows a comparison of the pair over the review; it calls onClose when it ends. The review
+    // presents it as a sheet of its own unless a caller sets another; unset, Compare Pair is disabled.
     using ComparisonPresenter = std::function<void(QWidget *over, const ImageComparisonState &, std::function<void()> onClose)>;
 
     ImageFamilyReviewView(CatalogDocumentController &document, CatalogEditController &edit,
@@ -137,6 +137,7 @@ protected:
     void done(int result) override;
 
 private:
+    void presentComparisonSheet(QWidget *over, const ImageComparisonState &state, std::function<void()> onClose);
     void dismiss();
     // No ranking runs and the catalog's family inputs are what the rows were ranked from.
     bool rankingIsCurrent() const;
@@ -172,6 +173,7 @@ private:
     bool isActive_ = false;
 
     ComparisonPresenter presentComparison_;
+    QPointer<QDialog> comparisonSheet_;
     std::vector<const ImageFamilyReviewRow *> visibleRows_;
     // What the reactions compare against, so that a redraw alone never reloads the editor.
     std::vector<ImageFamilyReviewRow> seenRows_;

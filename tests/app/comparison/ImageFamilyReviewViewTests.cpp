@@ -8,10 +8,12 @@
 #include "comparison/views/FamilyReviewBatchSheet.h"
 #include "comparison/views/FamilyReviewDetailPane.h"
 #include "comparison/views/FamilyReviewProvenanceSection.h"
+#include "comparison/views/ImageComparisonView.h"
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "editing/ProvenanceEdits.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -317,6 +319,7 @@ TEST_F(ImageFamilyReviewViewSheet, ButtonsThatCannotActAreDisabled)
     window.session().setItems(std::move(items));
     open();
     FamilyReviewDetailPane &detail = *view->findChild<FamilyReviewDetailPane *>();
+    view->setComparisonPresenter({});
     EXPECT_FALSE(detail.compareButton()->isEnabled());
     view->setComparisonPresenter([](QWidget *, const ImageComparisonState &, std::function<void()>) {});
     EXPECT_TRUE(detail.compareButton()->isEnabled());
@@ -333,6 +336,43 @@ TEST_F(ImageFamilyReviewViewSheet, ButtonsThatCannotActAreDisabled)
     view->setSelectedID(item(4).id);
     EXPECT_FALSE(detail.provenance()->importChildButton()->isEnabled());
     EXPECT_EQ(detail.provenance()->importScopeButton()->text(), QStringLiteral("Import Review Scope (6)"));
+}
+
+// Compare Pair shows the parent as reference and the child as candidate in a sheet over the review;
+// each way the comparison ends clears it, and closing the review takes the sheet along.
+TEST_F(ImageFamilyReviewViewSheet, ComparePairShowsThePairInASheetThatClearsTheComparisonWhenItEnds)
+{
+    const std::function<void(QDialog &)> endings[] = {
+        [](QDialog &sheet) { sheet.close(); },
+        [](QDialog &sheet) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&sheet, &escape);
+        },
+        [this](QDialog &) { view->close(); },
+    };
+    for (const auto &end : endings) {
+        SetUp();
+        open();
+        FamilyReviewDetailPane &detail = *view->findChild<FamilyReviewDetailPane *>();
+        const Uuid child = *view->selectedID();
+        const Uuid parent = *view->parentID();
+        ASSERT_TRUE(detail.compareButton()->isEnabled());
+        detail.compareButton()->click();
+        auto *sheet = view->findChild<QDialog *>(QStringLiteral("familyReviewComparisonSheet"));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        auto *comparison = sheet->findChild<ImageComparisonView *>();
+        ASSERT_NE(comparison, nullptr);
+        EXPECT_EQ(comparison->state().referenceID, parent);
+        EXPECT_EQ(comparison->state().candidateID, child);
+        ASSERT_TRUE(view->comparison());
+        QPointer<QDialog> watched(sheet);
+        end(*sheet);
+        ASSERT_TRUE(waitUntil([&] { return !watched; }));
+        EXPECT_FALSE(view->comparison());
+        view.reset();
+    }
 }
 
 TEST_F(ImageFamilyReviewViewSheet, AnEmptyScopeImportsNothingAndSaysSo)
