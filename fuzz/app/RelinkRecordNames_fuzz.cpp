@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QStringList recorded = relinkPathComponents(entry.recordedPath);
     const QStringList other = relinkPathComponents(text(1));
     const double similarity = relinkFolderSimilarity(recorded, other);
-    if (!(similarity >= 0 && similarity < 2))
+    // Halving weights bound the sum by 2, which a chain of more than 53 agreeing folders reaches
+    // in floating point.
+    if (!(similarity >= 0 && similarity <= 2))
         __builtin_trap();
     if (const auto parts = truncatedFilenameParts(entry.recordedFilename())) {
         if (parts->first.isEmpty() || parts->second.isEmpty() || parts->second != parts->second.toLower())
