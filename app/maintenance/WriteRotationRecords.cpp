@@ -230,10 +230,13 @@ std::string urlText(const QString &path, bool folder = false)
 QString pathAt(const JSONObjectReader &reader, std::string_view key, const std::string &text)
 {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty())
+    // Only what this program writes: a local path with no host. A path starting "//" would come
+    // back from the next write as a host name, lower-cased, and name another file.
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty() || url.path().startsWith(u"//") ||
+        url.toLocalFile().isEmpty())
         corrupted(reader.pathTo(key), "Invalid URL string.");
     QString path = url.toLocalFile();
-    if (path.size() > 1 && path.endsWith(u'/'))
+    while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
 }
