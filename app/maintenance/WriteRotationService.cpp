@@ -500,6 +500,11 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         syncOrThrow(staged);
         if (const auto message = OrientationTag::verify(staged, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(staged, *message));
+        // The check reads the first image only; a writer that dropped a page must not pass.
+        if (const int pages = OrientationTag::imageCount(staged), expected = OrientationTag::imageCount(original);
+            pages != expected)
+            throw WriteRotationError::other(orientationVerificationFailedText(
+                staged, QStringLiteral("the file holds %1 images, expected %2").arg(pages).arg(expected)));
         syncOrThrow(QFileInfo(staged).absolutePath());
     } catch (const SimulatedCrash &) {
         throw;

@@ -6,9 +6,11 @@
 #include "platform/RegularFile.h"
 
 #include <QFile>
+#include <QImageReader>
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <memory>
 
 namespace pondlark::OrientationTag {
@@ -121,6 +123,18 @@ std::optional<QString> verify(const QString &path, int exifValue)
     if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0)
         return QStringLiteral("the image header could not be decoded");
     return std::nullopt;
+}
+
+int imageCount(const QString &path)
+{
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
+        return 0;
+    QImageReader reader(QFile::decodeName(file->reopenablePath()));
+    if (!reader.canRead())
+        return 0;
+    // A reader that cannot count (JPEG) holds one image.
+    return std::max(reader.imageCount(), 1);
 }
 
 } // namespace pondlark::OrientationTag

@@ -29,6 +29,10 @@ std::optional<WriteError> writeInCopy(const QString &path, int exifValue);
 // passes, else a short lower-case reason.
 std::optional<QString> verify(const QString &path, int exifValue);
 
+// How many images the file holds (the pages of a TIFF), 0 when it cannot be read as an image. A
+// written copy must hold as many as its original.
+int imageCount(const QString &path);
+
 // The file names whose orientation tag is written: ".jpg", ".jpeg", ".jpe", ".tif", ".tiff" in
 // any letter case.
 bool isWritableExtension(const QString &lowercasedExtension);

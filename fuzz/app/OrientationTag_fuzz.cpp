@@ -1,6 +1,6 @@
 // Hostile files reach the metadata library through the orientation layer: reading, checking and
 // writing the tag of any bytes under a JPEG or TIFF name must give a value or the layer's own
-// failure, never a crash, and a written tag must read back.
+// failure, never a crash, and a written file that passes the check must read back its tag.
 #include "FuzzInputFile.h"
 #include "platform/OrientationTag.h"
 
@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)OrientationTag::read(path);
     (void)OrientationTag::verify(path, 1);
     const int value = 1 + data[0] % 8;
-    if (!OrientationTag::writeInCopy(path, value) && OrientationTag::read(path) != value)
+    // The metadata library may accept a write it skips (a JPEG cut off at its scan): the check that
+    // follows every write is what must not pass a file whose tag did not change.
+    if (!OrientationTag::writeInCopy(path, value) && !OrientationTag::verify(path, value) &&
+        OrientationTag::read(path) != value)
         __builtin_trap();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/CancellationError.h"
 #include "app/metadata/Exiv2Tagging.h"
+#include "support/MultiPageTIFF.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QFile>
@@ -58,25 +59,6 @@ void writeAnimatedGIF(const std::filesystem::path &path)
     out.write(reinterpret_cast<const char *>(frame), sizeof frame);
     out.write(reinterpret_cast<const char *>(frame), sizeof frame);
     out.put(0x3B);
-}
-
-void writeTwoPageTIFF(const std::filesystem::path &path)
-{
-    TIFF *tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_TRUE(tiff);
-    for (int page = 0; page < 2; ++page) {
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 4);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        unsigned char row[4] = {0, 80, 160, 240};
-        for (std::uint32_t line = 0; line < 4; ++line)
-            TIFFWriteScanline(tiff, row, line, 0);
-        TIFFWriteDirectory(tiff);
-    }
-    TIFFClose(tiff);
 }
 
 // One colour all over; with a profile, embedded as libjpeg writes it (APP2 ICC_PROFILE).
@@ -229,7 +211,7 @@ TEST_F(Conversion, TransparencyPerFormat)
 TEST_F(Conversion, MultiPageAnimatedAndNonRGBOriginals)
 {
     writeAnimatedGIF(folder.path() / "anim.gif");
-    writeTwoPageTIFF(folder.path() / "pages.tiff");
+    testing::writeMultiPageTIFF(folder.path() / "pages.tiff", 2);
     writeJPEG(folder.path() / "cmyk.jpg", 4, {128, 128, 128, 128});
     writeCMYKTIFF(folder.path() / "cmyk.tiff", 8, {128, 128, 128, 128});
     const QString grey = writeImage(folder.path() / "grey.jpg", solid(8, 8, Qt::gray, QImage::Format_Grayscale8));

@@ -4,6 +4,7 @@
 
 #include "items/BrowserItem.h"
 #include "maintenance/FileOrientation.h"
+#include "support/MultiPageTIFF.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QDir>
@@ -91,6 +92,27 @@ TEST(OrientationTag, WritingChangesOnlyTheTagOfJPEGAndTIFF)
     QImageReader tiffReader(tiff);
     tiffReader.setAutoTransform(false);
     EXPECT_EQ(tiffReader.read(), tiffBefore.convertToFormat(tiffReader.read().format()));
+}
+
+// Every page of a multi-page TIFF stays, with its pixels; the tag is set on the first.
+TEST(OrientationTag, AMultiPageTIFFKeepsItsPages)
+{
+    testing::TemporaryDirectory folder;
+    const QString tiff = qPath(folder / "pages.tif");
+    testing::writeMultiPageTIFF(folder / "pages.tif", 3);
+    ASSERT_EQ(OrientationTag::imageCount(tiff), 3);
+    ASSERT_FALSE(OrientationTag::writeInCopy(tiff, 6));
+    EXPECT_EQ(OrientationTag::read(tiff), 6);
+    EXPECT_FALSE(OrientationTag::verify(tiff, 6));
+    EXPECT_EQ(OrientationTag::imageCount(tiff), 3);
+    QImageReader reader(tiff);
+    reader.setAutoTransform(false);
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(reader.jumpToImage(page));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << page;
+        EXPECT_EQ(qGray(image.pixel(2, 2)), page * 40) << page;
+    }
 }
 
 TEST(OrientationTag, OtherContentIsRefusedUntouchedAndUntaggedFilesReadUpright)
