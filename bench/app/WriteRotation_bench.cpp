@@ -1,0 +1,198 @@
+// Writing the rotation into generated 12 MP JPEGs on the build folder's disk: the run (backups,
+// hashes, both checks, synced journal writes and the catalog's 480-pixel thumbnail of each file)
+// against the bare work of setting the tag, in the same process: each file copied byte for byte,
+// tagged in the copy by the metadata library and renamed into place. The thumbnail step alone has
+// a row of its own, since a full decode outweighs the whole metadata write; the run without it is
+// the run's row less that one. Beside them, recovering the run's journal of every entry.
+// PONDLARK_WRITE_ROTATION_BENCH_IMAGES sets the number of images (1,000 unless given).
+#include "QtBenchmarkMain.h"
+
+#include "maintenance/FileOrientation.h"
+#include "maintenance/WriteRotationRecords.h"
+#include "maintenance/WriteRotationService.h"
+#include "platform/ImageThumbnailSource.h"
+#include "platform/OrientationTag.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace pondlark;
+
+int imageCount()
+{
+    const QByteArray given = qgetenv("PONDLARK_WRITE_ROTATION_BENCH_IMAGES");
+    bool ok = false;
+    const int count = given.toInt(&ok);
+    return ok && count > 0 ? count : 1000;
+}
+
+// One 4000 × 3000 picture, encoded once; every file holds its bytes.
+const QByteArray &pictureBytes()
+{
+    static const QByteArray bytes = [] {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 4000, 3000);
+        gradient.setColorAt(0, Qt::darkBlue);
+        gradient.setColorAt(0.5, Qt::yellow);
+        gradient.setColorAt(1, Qt::darkRed);
+        painter.fillRect(image.rect(), gradient);
+        for (int i = 0; i < 400; ++i)
+            painter.fillRect((i * 97) % 3900, (i * 61) % 2900, 100, 100, QColor::fromHsv((i * 37) % 360, 200, 220));
+        painter.end();
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return encoded;
+    }();
+    return bytes;
+}
+
+struct Originals {
+    QTemporaryDir root{QDir::currentPath() + QStringLiteral("/write-rotation-bench-XXXXXX")};
+    std::vector<QString> paths;
+
+    Originals()
+    {
+        QDir().mkpath(root.filePath(QStringLiteral("photos")));
+        for (int index = 0; index < imageCount(); ++index) {
+            const QString path = root.filePath(QStringLiteral("photos/IMG_%1.jpg").arg(index, 5, 10, QLatin1Char('0')));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(pictureBytes());
+            paths.push_back(path);
+        }
+        // Written out before the clock starts, so the timed work does not pay for this setup.
+        ::sync();
+    }
+
+    std::vector<WriteRotationCandidate> candidates() const
+    {
+        std::vector<WriteRotationCandidate> result;
+        for (const QString &path : paths) {
+            const auto facts = WriteRotationFileFacts::collect(path);
+            if (!facts)
+                std::abort();
+            WriteRotationCandidate candidate;
+            candidate.itemID = Uuid::random();
+            candidate.title = QFileInfo(path).fileName();
+            candidate.filePath = facts->canonicalPath;
+            candidate.currentOrientation = fileOrientationFromEXIF(facts->orientation.value_or(1));
+            candidate.newOrientation = candidate.currentOrientation.applying(FileOrientation::fromCatalog(90, false, false));
+            candidate.catalogRotation = 90;
+            candidate.observedSize = facts->size;
+            candidate.observedModified = facts->modified;
+            candidate.directoryIsWritable = true;
+            result.push_back(std::move(candidate));
+        }
+        return result;
+    }
+};
+
+WriteRotationService::RunOptions runOptions(int workers)
+{
+    WriteRotationService::RunOptions options;
+    options.backupFolderName = QStringLiteral("20261230T120000");
+    options.maxConcurrentFiles = workers;
+    return options;
+}
+
+void BM_WriteRotationRun(benchmark::State &state)
+{
+    const int workers = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Originals originals;
+        WriteRotationService service(originals.root.filePath(QStringLiteral("journals")),
+                                     originals.root.filePath(QStringLiteral("support")));
+        const std::vector<WriteRotationCandidate> candidates = originals.candidates();
+        state.ResumeTiming();
+        const WriteRotationOutcome outcome = service.write(candidates, runOptions(workers));
+        if (outcome.written.size() != candidates.size())
+            state.SkipWithError("not every file was written");
+    }
+    state.SetItemsProcessed(state.iterations() * imageCount());
+}
+
+// The bare reference on one thread: copy, tag, rename, nothing else.
+void BM_BareTagInCopy(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Originals originals;
+        state.ResumeTiming();
+        for (const QString &path : originals.paths) {
+            const QString copy = path + QStringLiteral(".copy");
+            if (!QFile::copy(path, copy) || OrientationTag::writeInCopy(copy, 6) ||
+                std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0)
+                state.SkipWithError("the bare write failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * imageCount());
+}
+
+// What the run does last for each file: a 480-pixel decode with the new orientation, as JPEG.
+void BM_ThumbnailOfWrittenFile(benchmark::State &state)
+{
+    Originals originals;
+    for (const QString &path : originals.paths)
+        OrientationTag::writeInCopy(path, 6);
+    for (auto _ : state) {
+        for (const QString &path : originals.paths) {
+            const auto source = ImageThumbnailSource::fromFile(path);
+            const auto image = source ? source->thumbnail(480, ImageThumbnailSource::Creation::fromImageAlways)
+                                      : std::nullopt;
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            if (!image || !buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "JPEG", 85))
+                state.SkipWithError("no thumbnail");
+            benchmark::DoNotOptimize(bytes);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * imageCount());
+}
+
+// A run's journal left for the save, with an entry for every file, recovered at the next open
+// of another catalog: every original is checked against its journal entry.
+void BM_RecoverJournal(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Originals originals;
+        WriteRotationService service(originals.root.filePath(QStringLiteral("journals")),
+                                     originals.root.filePath(QStringLiteral("support")));
+        WriteRotationService::RunOptions options = runOptions(2);
+        options.catalogURL = QUrl::fromLocalFile(originals.root.filePath(QStringLiteral("Cat.pondlark")));
+        service.write(originals.candidates(), options);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(service.recover(std::nullopt));
+    }
+    state.SetItemsProcessed(state.iterations() * imageCount());
+}
+
+BENCHMARK(BM_WriteRotationRun)->ArgName("workers")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BareTagInCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ThumbnailOfWrittenFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RecoverJournal)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return pondlark::bench::runQtBenchmarks<QGuiApplication>(argc, argv);
+}
