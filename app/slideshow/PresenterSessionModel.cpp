@@ -14,8 +14,10 @@ CatalogTime catalogTime(const QDateTime &date)
 } // namespace
 
 PresenterSessionModel::PresenterSessionModel(CatalogBrowserModel &browser, std::vector<Uuid> slideIDs,
-                                             PresenterSlideKind kind, QDateTime startedAt)
-    : browser_(browser), slideIDs_(std::move(slideIDs)), kind_(kind), startedAt_(std::move(startedAt))
+                                             PresenterSlideKind kind, QDateTime startedAt,
+                                             std::vector<Uuid> slideItemIDs)
+    : browser_(browser), slideIDs_(std::move(slideIDs)), slideItemIDs_(std::move(slideItemIDs)), kind_(kind),
+      startedAt_(std::move(startedAt))
 {
     for (std::size_t index = 0; index < slideIDs_.size(); ++index) {
         slideIDSet_.insert(slideIDs_[index]);
@@ -77,7 +79,8 @@ void PresenterSessionModel::setCurrentSlide(const std::optional<Uuid> &slideID)
         currentSlideID_ = slideID;
         Q_EMIT currentSlideIDChanged();
     }
-    PresenterCurrentSlideBeacon::shared().publish(slideID, id_);
+    // The editors mark the entries of the item on the beacon, whichever entry of it is playing.
+    PresenterCurrentSlideBeacon::shared().publish(shownItemID(slideID), id_);
     if (!slideID)
         return;
     // The window scrolls to the slide without selecting it.
@@ -85,6 +88,16 @@ void PresenterSessionModel::setCurrentSlide(const std::optional<Uuid> &slideID)
         browser_.selection().setScrollTargetItemID(*slideID);
     else
         browser_.presentationSelection().setPresentationScrollTargetEntryID(*slideID);
+}
+
+std::optional<Uuid> PresenterSessionModel::shownItemID(const std::optional<Uuid> &slideID) const
+{
+    if (!slideID)
+        return std::nullopt;
+    const auto found = slideIndexByID_.find(*slideID);
+    if (found == slideIndexByID_.end() || found->second >= slideItemIDs_.size())
+        return slideID;
+    return slideItemIDs_[found->second];
 }
 
 void PresenterSessionModel::end()

@@ -27,9 +27,10 @@ class PresenterSessionModel : public QObject {
     Q_OBJECT
 
 public:
-    // Stamps the browser with the start and follows its selection at once.
+    // Stamps the browser with the start and follows its selection at once. slideItemIDs names the
+    // catalog item each slide shows, in slide order; empty when the slides are the items themselves.
     PresenterSessionModel(CatalogBrowserModel &browser, std::vector<Uuid> slideIDs, PresenterSlideKind kind,
-                          QDateTime startedAt);
+                          QDateTime startedAt, std::vector<Uuid> slideItemIDs = {});
     ~PresenterSessionModel() override;
 
     const Uuid &id() const { return id_; }
@@ -60,12 +61,14 @@ private:
         friend bool operator==(const SelectionSnapshot &, const SelectionSnapshot &) = default;
     };
     SelectionSnapshot readSelection() const;
+    std::optional<Uuid> shownItemID(const std::optional<Uuid> &slideID) const;
     void scheduleSelectionCheck();
     void followBrowserSelection();
 
     Uuid id_ = Uuid::random();
     CatalogBrowserModel &browser_;
     std::vector<Uuid> slideIDs_;
+    std::vector<Uuid> slideItemIDs_;
     PresenterSlideKind kind_;
     QDateTime startedAt_;
     std::optional<Uuid> currentSlideID_;

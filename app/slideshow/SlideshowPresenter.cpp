@@ -147,11 +147,17 @@ void SlideshowPresenter::startDualDisplaySession(SlideshowPresentation &presenta
 
     auto session = std::make_shared<PresenterDualDisplaySession>();
     std::vector<Uuid> slideIDs;
+    std::vector<Uuid> slideItemIDs;
     slideIDs.reserve(controller->items().size());
-    for (const BrowserItem &item : controller->items())
+    slideItemIDs.reserve(controller->items().size());
+    for (const BrowserItem &item : controller->items()) {
         slideIDs.push_back(item.id);
+        // A saved presentation's slide is named by its entry and shows the entry's catalog item.
+        slideItemIDs.push_back(item.representedCatalogItemID.value_or(item.id));
+    }
     session->model = std::make_unique<PresenterSessionModel>(*presentation.browser, std::move(slideIDs),
-                                                             presentation.kind, QDateTime::currentDateTime());
+                                                             presentation.kind, QDateTime::currentDateTime(),
+                                                             std::move(slideItemIDs));
     const std::weak_ptr<SlideshowController> weakController = controller;
     session->model->onJumpRequested = [weakController](const Uuid &id) {
         if (const std::shared_ptr<SlideshowController> show = weakController.lock())

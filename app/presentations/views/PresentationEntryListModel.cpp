@@ -1,5 +1,6 @@
 #include "presentations/views/PresentationEntryListModel.h"
 
+#include "presentations/views/PresentationGridCellDelegate.h"
 #include "preview/ThumbnailImageView.h"
 
 #include <QPainter>
@@ -56,6 +57,11 @@ QVariant PresentationEntryListModel::data(const QModelIndex &index, int role) co
         return row.title;
     case Qt::AccessibleTextRole:
         return row.title;
+    case Qt::AccessibleDescriptionRole:
+        // What the presenter's ring and mark say to a screen reader.
+        if (PresentationGridCellDelegate::isCurrent(entry(index.row())))
+            return QStringLiteral("Now showing");
+        return {};
     case entryIDRole:
         return QString::fromStdString(row.id.uuidString());
     default:

@@ -141,6 +141,33 @@ TEST_F(PresenterDualDisplayTest, TheSelectionAndTheWindowsKeysDriveTheShow)
     EXPECT_FALSE(offer(QEvent::KeyPress, Qt::Key_Left)) << "without a show the window keeps its keys";
 }
 
+// A saved presentation's slides are its entries: the window follows the entry, the beacon names
+// the entry's item, which is what the presentation editors mark.
+TEST_F(PresenterDualDisplayTest, ASavedPresentationsEntryScrollsTheWindowAndItsItemReachesTheBeacon)
+{
+    std::vector<BrowserItem> entries = testing::slideItems(2);
+    std::vector<Uuid> itemIDs;
+    for (BrowserItem &slide : entries) {
+        itemIDs.push_back(slide.id);
+        slide.representedCatalogItemID = slide.id;
+        slide.id = Uuid::random();
+    }
+    SlideshowPresentation show;
+    show.slides = entries;
+    show.kind = PresenterSlideKind::presentationEntries;
+    show.browser = &browser;
+    slides = entries;
+    presenter.present(std::move(show));
+    ASSERT_TRUE(presenter.dualSession);
+    EXPECT_EQ(PresenterCurrentSlideBeacon::shared().currentSlideID(), itemIDs[0]);
+    EXPECT_EQ(browser.presentationSelection().presentationScrollTargetEntryID(), slides[0].id);
+
+    EXPECT_TRUE(offer(QEvent::KeyPress, Qt::Key_Right));
+    EXPECT_EQ(PresenterCurrentSlideBeacon::shared().currentSlideID(), itemIDs[1]);
+    EXPECT_EQ(browser.presentationSelection().presentationScrollTargetEntryID(), slides[1].id);
+    EXPECT_EQ(hud()->positionText(), QStringLiteral("2 / 2"));
+}
+
 TEST_F(PresenterDualDisplayTest, LosingTheAudienceDisplayEndsTheShowWithAMessage)
 {
     play();

@@ -146,7 +146,12 @@ TEST(PresentationGridReorderViewTests, TheBeaconRingsEveryEntryOfTheShownItem)
     EXPECT_EQ(ringed(), (std::vector<bool>{false, true, false}));
     PresenterCurrentSlideBeacon::shared().publish(shared, std::nullopt);
     EXPECT_EQ(ringed(), (std::vector<bool>{true, false, true}));
+    std::vector<QString> spoken;
+    for (int row = 0; row < 3; ++row)
+        spoken.push_back(editor.view.model().index(row).data(Qt::AccessibleDescriptionRole).toString());
+    EXPECT_EQ(spoken, (std::vector<QString>{QStringLiteral("Now showing"), QString(), QStringLiteral("Now showing")}));
     PresenterCurrentSlideBeacon::shared().publish(std::nullopt, std::nullopt);
+    EXPECT_EQ(editor.view.model().index(0).data(Qt::AccessibleDescriptionRole).toString(), QString());
 }
 
 TEST(PresentationGridReorderViewTests, CellsPaintFromTheCacheOnlyInBothAppearances)
