@@ -52,17 +52,18 @@ struct Builder : std::enable_shared_from_this<Builder> {
     }
 
     // The submenu is filled now, or every time it opens; a fill that gives none leaves it empty.
-    void submenu(QMenu *menu, const QString &title, std::function<void(QMenu *)> fill) const
+    QMenu *submenu(QMenu *menu, const QString &title, std::function<void(QMenu *)> fill) const
     {
         QMenu *sub = menu->addMenu(title);
         if (!host.fillsSubmenusWhenOpened) {
             fill(sub);
-            return;
+            return sub;
         }
         QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, fill = std::move(fill)] {
             sub->clear();
             fill(sub);
         });
+        return sub;
     }
 
     void fillOpenWith(QMenu *sub) const
@@ -133,7 +134,8 @@ struct Builder : std::enable_shared_from_this<Builder> {
         if (!clicked.isAudio())
             command(menu, fixed("Find Similar Images"),
                     run(selectAlone, [find = actions.findSimilarImages, id = clicked.id] { find(id); }));
-        submenu(menu, fixed("Open With"), [self = shared_from_this()](QMenu *sub) { self->fillOpenWith(sub); });
+        const auto fillOpenWith = [self = shared_from_this()](QMenu *sub) { self->fillOpenWith(sub); };
+        refillOnHelperAvailability(submenu(menu, fixed("Open With"), fillOpenWith), fillOpenWith);
         menu->addSeparator();
 
         const auto orientation = [&](const char *title, const std::function<void()> &action) {
@@ -312,6 +314,15 @@ std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider
     for (const HelperApplication &app : apps)
         entries.push_back({app.name, app});
     return entries;
+}
+
+void refillOnHelperAvailability(QMenu *sub, std::function<void(QMenu *)> fill)
+{
+    QObject::connect(&HelperAppAvailabilityCache::shared(), &HelperAppAvailabilityCache::willChange, sub,
+                     [sub, fill = std::move(fill)] {
+                         sub->clear();
+                         fill(sub);
+                     });
 }
 
 void fillOpenWithMenu(QMenu *sub, const std::vector<HelperMenuEntry> &entries, bool hasFiles,

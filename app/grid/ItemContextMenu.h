@@ -52,6 +52,10 @@ HelperMenuEntries availabilityHelperEntries();
 std::vector<HelperMenuEntry> helperMenuEntries(const HelperMenuEntries &provider,
                                               const std::vector<HelperApplication> &apps, const QList<QUrl> &urls);
 
+// Fills the submenu again each time the availability cache has learnt more extensions, so that a
+// menu made while a lookup ran gains its counts without being opened again.
+void refillOnHelperAvailability(QMenu *sub, std::function<void(QMenu *)> fill);
+
 // What the entries of an "Open With" submenu run; an entry without its command is disabled.
 struct OpenWithCommands {
     std::function<void(const HelperApplication &)> openWithHelper;

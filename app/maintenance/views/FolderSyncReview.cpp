@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QHeaderView>
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -249,6 +253,7 @@ FolderSyncReviewSheet::FolderSyncReviewSheet(std::shared_ptr<FolderSyncReviewShe
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
 
     auto *divider2 = new QFrame(this);
@@ -305,6 +310,41 @@ FolderSyncReviewSheet::FolderSyncReviewSheet(std::shared_ptr<FolderSyncReviewShe
     connect(list_, &QTreeWidget::itemCollapsed, this, expansion);
     connect(model_.get(), &FolderSyncReviewSheetModel::changed, this, &FolderSyncReviewSheet::refresh);
     refresh();
+}
+
+std::optional<QString> FolderSyncReviewSheet::toolTipAt(const QPoint &viewportPosition) const
+{
+    QTreeWidgetItem *item = list_->itemAt(viewportPosition);
+    if (!item || list_->columnAt(viewportPosition.x()) != 0 || !(item->flags() & Qt::ItemIsUserCheckable) ||
+        item->data(0, Qt::UserRole).toString().isEmpty())
+        return std::nullopt;
+    // Where the item delegate draws the check indicator of this cell.
+    QStyleOptionViewItem option;
+    option.initFrom(list_);
+    option.rect = list_->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    if (!item->icon(0).isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = list_->iconSize().isValid() ? list_->iconSize() : QSize(16, 16);
+    }
+    option.text = item->text(0);
+    const QRect indicator =
+        list_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list_);
+    if (!indicator.adjusted(-2, 0, 2, 0).contains(viewportPosition))
+        return std::nullopt;
+    return QStringLiteral("Import this folder's new files");
+}
+
+bool FolderSyncReviewSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == list_->viewport() && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (const std::optional<QString> text = toolTipAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), *text, list_->viewport());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QTreeWidgetItem *FolderSyncReviewSheet::addSection(const QString &title, std::int64_t count, const QString &detail)

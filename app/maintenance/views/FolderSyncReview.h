@@ -89,6 +89,12 @@ public:
     QLabel *summaryLabel() const { return summary_; }
     QPushButton *applyButton() const { return applyButton_; }
     QPushButton *cancelButton() const { return cancelButton_; }
+    // The tooltip over a point of the list's viewport where it is not the row's own: the
+    // checkbox of a new-files folder row says what it does.
+    std::optional<QString> toolTipAt(const QPoint &viewportPosition) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();

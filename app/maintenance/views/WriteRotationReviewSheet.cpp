@@ -44,13 +44,13 @@ QString backupSentence(WriteRotationBackupLocation location)
 {
     switch (location) {
     case WriteRotationBackupLocation::besideOriginals:
-        return QStringLiteral("Backups go into a “Pondlark Backups” folder beside the originals.");
+        return QStringLiteral("Backups go in a “Pondlark Backups” folder beside each original.");
     case WriteRotationBackupLocation::applicationSupport:
-        return QStringLiteral("Backups go into Pondlark's own backup folder, because the originals' folders are not "
-                              "writable.");
+        return QStringLiteral("The originals’ folder is not writable, so backups go in Pondlark’s Application Support "
+                              "folder.");
     case WriteRotationBackupLocation::mixed:
-        return QStringLiteral("Backups go beside the originals where their folders are writable, and into Pondlark's "
-                              "own backup folder elsewhere.");
+        return QStringLiteral("Backups go beside each original where its folder is writable, otherwise in Pondlark’s "
+                              "Application Support folder.");
     }
     return {};
 }

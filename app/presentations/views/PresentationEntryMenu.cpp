@@ -109,8 +109,12 @@ QMenu *build(const PresentationEntryMenuSource &source, const Entries &all, cons
         };
     if (cb.onOpenItemsWithOtherApplication)
         openCommands.openWithOther = over(shown, target.itemIDs, false, cb.onOpenItemsWithOtherApplication);
-    fillOpenWithMenu(openWith, helperMenuEntries(source.helperEntries, source.helperApps, existing),
-                     !existing.isEmpty(), openCommands, false);
+    const auto fillOpenWith = [entries = source.helperEntries, apps = source.helperApps, existing,
+                               openCommands](QMenu *sub) {
+        fillOpenWithMenu(sub, helperMenuEntries(entries, apps, existing), !existing.isEmpty(), openCommands, false);
+    };
+    fillOpenWith(openWith);
+    refillOnHelperAvailability(openWith, fillOpenWith);
     menu->addSeparator();
 
     addMenuCommand(

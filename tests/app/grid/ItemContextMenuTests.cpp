@@ -297,6 +297,26 @@ TEST(ItemContextMenu, OpenWithNeedsAFileOnDisk)
     EXPECT_EQ(entry(withApps.get(), QStringLiteral("Export Media\u2026")), nullptr) << "the list has no export";
 }
 
+TEST(ItemContextMenu, OpenWithTakesTheCountsOnceTheAvailabilityLookupEnds)
+{
+    RowMenu host;
+    host.options.helperApps = {{QStringLiteral("Viewer"), QStringLiteral("/usr/bin/viewer")}};
+    for (ItemContextMenuHost kind : {ItemContextMenuHost::list(), ItemContextMenuHost::collectionGrid()}) {
+        QString title = QStringLiteral("Viewer");
+        kind.helperEntries = [&title](const std::vector<HelperApplication> &apps, const QList<QUrl> &) {
+            return std::vector<HelperMenuEntry>{{title, apps.front()}};
+        };
+        auto menu = host.open(host.items[0], kind);
+        QMenu *openWith = submenu(menu.get(), QStringLiteral("Open With"));
+        ASSERT_TRUE(openWith);
+        Q_EMIT openWith->aboutToShow();
+        EXPECT_EQ(describe(openWith).first(), "Viewer");
+        title = QStringLiteral("Viewer (1 of 2)");
+        Q_EMIT HelperAppAvailabilityCache::shared().willChange();
+        EXPECT_EQ(describe(openWith).first(), "Viewer (1 of 2)");
+    }
+}
+
 // A stand-in for the collection grid's controller.
 struct GridController : QObject {
     MediaGridState state;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,29 @@ TEST(FolderSyncReviewSheetModel, EachWindowAnswersOnceAndAStaleReviewCancels)
         EXPECT_EQ(answers.applied, 0);
         EXPECT_EQ(answers.cancelled, 1);
     }
+}
+
+TEST(FolderSyncReviewSheet, AFolderRowsCheckboxSaysWhatItDoesAndTheRowNamesTheFolder)
+{
+    Answers answers;
+    auto model = modelOver(twoGroups(), answers);
+    model->start();
+    ASSERT_TRUE(waitForSummary(*model));
+    FolderSyncReviewSheet sheet(model);
+    sheet.resize(860, 640);
+    sheet.show();
+    QTreeWidgetItem *group = nullptr;
+    for (QTreeWidgetItemIterator each(sheet.list()); *each && !group; ++each)
+        if ((*each)->data(0, Qt::UserRole).toString() == QStringLiteral("/P/S"))
+            group = *each;
+    ASSERT_TRUE(group);
+    const QRect row = sheet.list()->visualItemRect(group);
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(sheet.toolTipAt(QPoint(row.left() + 8, row.center().y())),
+              std::optional(QStringLiteral("Import this folder's new files")));
+    // Elsewhere on the row the row's own tooltip, the folder's full path, stands.
+    EXPECT_EQ(sheet.toolTipAt(QPoint(row.right() - 4, row.center().y())), std::nullopt);
+    EXPECT_EQ(group->toolTip(0), QStringLiteral("/P/S"));
 }
 
 TEST(FolderSyncReviewPresenter, ReturnTwiceAppliesOnceAndClosingWhilePreparingCancelsOnce)

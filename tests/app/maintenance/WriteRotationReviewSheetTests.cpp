@@ -49,6 +49,8 @@ TEST(WriteRotationReviewSheet, ConfirmsWritesStopsOnceAndClosesOnlyWhenNotWritin
     sheet.writeButton()->click();
     ASSERT_TRUE(sheet.confirmation());
     EXPECT_TRUE(sheet.confirmation()->informativeText().contains(QStringLiteral("/p/B")));
+    EXPECT_TRUE(sheet.confirmation()->informativeText().startsWith(
+        QStringLiteral("Backups go in a “Pondlark Backups” folder beside each original.")));
     const QList<QAbstractButton *> buttons = sheet.confirmation()->buttons();
     const auto confirm = std::find_if(buttons.begin(), buttons.end(), [](QAbstractButton *button) {
         return button->text() == QStringLiteral("Write 1 File");
