@@ -180,7 +180,7 @@ bool folderPathIsWithin(const QString &candidate, const QString &folder)
 bool isFolderEmptyOnDisk(const QString &path)
 {
     const std::optional<QStringList> names = folderEntryNames(path);
-    return names && names->isEmpty();
+    return names && containsOnlyHiddenEntries(*names);
 }
 
 QString folderTrashStatusText(const QString &name, std::int64_t items, std::int64_t entries)
