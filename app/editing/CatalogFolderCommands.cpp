@@ -476,7 +476,7 @@ void removeFolderFromCatalog(EditContext &edit, const QString &path)
     const auto count = static_cast<std::int64_t>(ids.size());
     if (ids.empty() && entries == 0) {
         resetFolderFacetIfRemoved(edit, *folder);
-        edit.browser().noteCatalogChanged();
+        edit.browser().sessionItems().invalidateDerivedCaches();
         edit.status().setStatusText(
             QStringLiteral("\"%1\" is not in the catalog; refreshed the folder list").arg(name));
         return;

@@ -189,6 +189,19 @@ TEST_F(CatalogFolders, RemoveFolderFromCatalogIsOneUndoStepForItemsAndEntries)
     EXPECT_FALSE(listed(QStringLiteral("Trip")));
 }
 
+TEST_F(CatalogFolders, RemovingAFolderTheCatalogDoesNotHoldOnlyRefreshesTheFolderList)
+{
+    QDir().mkpath(at(QStringLiteral("Stray")));
+    window.session().setHasUnsavedChanges(false);
+    const std::int64_t sidebar = window.browser().sessionItems().sidebarRevision();
+    const std::size_t shown = alerts->shown.size();
+    Folders::removeFolderFromCatalog(window.edit().context(), at(QStringLiteral("Stray")));
+    EXPECT_EQ(window.statusText(), QStringLiteral("\"Stray\" is not in the catalog; refreshed the folder list"));
+    EXPECT_EQ(alerts->shown.size(), shown);
+    EXPECT_GT(window.browser().sessionItems().sidebarRevision(), sidebar);
+    EXPECT_FALSE(window.session().hasUnsavedChanges()) << "nothing of the catalog changed";
+}
+
 TEST_F(CatalogFolders, AFolderGoesToTheTrashWithItsItemsAndComesBack)
 {
     addItems({"Trip/a.jpg", "Trip/b.jpg", "Trip/Day/c.jpg", "trip/d.jpg"});
