@@ -439,7 +439,7 @@ std::vector<std::size_t> BrowserDisplayedItems::sortedPositions(std::span<const 
     }
     if (timed) {
         const std::string_view key = storedText(sortKey_);
-        diagnostics.record(QStringLiteral("browser.displayed().sortItems"),
+        diagnostics.record(QStringLiteral("browser.sortItems"),
                            QStringLiteral("%1 items, sort %2, duplicates %3")
                                .arg(items.size())
                                .arg(QLatin1String(key.data(), static_cast<qsizetype>(key.size())),

@@ -110,7 +110,7 @@ void BrowserSelection::updateSelectionForFilters()
     }
     const double start = PerformanceDiagnostics::currentUptime();
     pruneSelectionToDisplayedItems();
-    diagnostics.record(QStringLiteral("browser.selection().updateSelectionForFilters"),
+    diagnostics.record(QStringLiteral("browser.updateSelectionForFilters"),
                        QString::number(model_.session().items().size()) + QStringLiteral(" total"), start, 0.02);
 }
 

@@ -519,7 +519,7 @@ void BrowserSessionItems::rebuildAIMediaCache()
             const double start = PerformanceDiagnostics::currentUptime();
             std::unordered_set<Uuid> ids = aiMediaItemIDsOf(*items);
             if (timed)
-                PerformanceDiagnostics::shared().record(QStringLiteral("browser.sessionItems().rebuildAIMediaCache"),
+                PerformanceDiagnostics::shared().record(QStringLiteral("browser.rebuildAIMediaCache"),
                                                         QString::number(items->size()) + QStringLiteral(" items"),
                                                         start, 0.02);
             postToMainThread(weak, [buildID, ids = std::move(ids)](CatalogBrowserModel &model) mutable {

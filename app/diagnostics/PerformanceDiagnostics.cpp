@@ -182,7 +182,7 @@ std::optional<QString> PerformanceDiagnostics::aggregationDetails(const QString 
         return details;
     if (name.startsWith(u"browser.displayedItems"))
         return QStringLiteral("current filter");
-    if (name.startsWith(u"browser.displayed().sortItems"))
+    if (name.startsWith(u"browser.sortItems"))
         return QStringLiteral("current sort");
     return std::nullopt;
 }

@@ -17,21 +17,6 @@ namespace pondlark {
 
 namespace {
 
-std::optional<QString> normalizedCatalogSetPath(const std::optional<QString> &path)
-{
-    if (!path)
-        return std::nullopt;
-    QStringList components;
-    for (const QString &component : path->split(u'|')) {
-        const QString trimmed = component.trimmed();
-        if (!trimmed.isEmpty())
-            components.append(trimmed);
-    }
-    if (components.isEmpty())
-        return std::nullopt;
-    return components.join(u'|');
-}
-
 QString importStoppedText()
 {
     return QStringLiteral("Import stopped; items already added are kept");
@@ -115,7 +100,7 @@ void CatalogDocumentImports::importMedia(const QList<QUrl> &urls, std::optional<
 
     ImportRunArguments arguments;
     arguments.urls = urls;
-    arguments.targetSetPath = normalizedCatalogSetPath(targetSetPath);
+    arguments.targetSetPath = targetSetPath ? normalizedCatalogSetPath(*targetSetPath) : std::nullopt;
     arguments.labelText = labelText;
     arguments.colorLabel = labelText ? colorLabelFromLabelText(*labelText) : std::nullopt;
     arguments.completion = std::move(completion);

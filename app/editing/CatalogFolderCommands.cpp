@@ -180,7 +180,7 @@ bool folderPathIsWithin(const QString &candidate, const QString &folder)
 bool isFolderEmptyOnDisk(const QString &path)
 {
     const std::optional<QStringList> names = folderEntryNames(path);
-    return names && names->isEmpty();
+    return names && containsOnlyHiddenEntries(*names);
 }
 
 QString folderTrashStatusText(const QString &name, std::int64_t items, std::int64_t entries)
@@ -476,7 +476,7 @@ void removeFolderFromCatalog(EditContext &edit, const QString &path)
     const auto count = static_cast<std::int64_t>(ids.size());
     if (ids.empty() && entries == 0) {
         resetFolderFacetIfRemoved(edit, *folder);
-        edit.browser().noteCatalogChanged();
+        edit.browser().sessionItems().invalidateDerivedCaches();
         edit.status().setStatusText(
             QStringLiteral("\"%1\" is not in the catalog; refreshed the folder list").arg(name));
         return;

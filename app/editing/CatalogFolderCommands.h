@@ -40,8 +40,8 @@ QString folderDisplayName(const QString &path);
 // The folder is, or lies above, the open catalog's package: moving it would take the catalog along.
 bool holdsOpenCatalog(const EditContext &edit, const QString &path);
 bool folderPathIsWithin(const QString &candidate, const QString &folder);
-// Hidden entries count as contents here only in that they do not stop emptiness; a listing that
-// fails is not empty.
+// A folder holding only hidden entries (a file manager's own notes) is empty; a listing that fails
+// is not.
 bool isFolderEmptyOnDisk(const QString &path);
 QString folderTrashStatusText(const QString &name, std::int64_t items, std::int64_t entries);
 QString folderRemovalSummary(const QString &name, std::int64_t items, std::int64_t entries);

@@ -152,9 +152,9 @@ TEST_F(PerformanceDiagnosticsTest, AggregationDetailsDependOnTheName)
         {"thumbnail.decode", QStringLiteral("a"), std::nullopt},
         {"thumbnail.decode", QStringLiteral(",,jpeg,,512px"), QStringLiteral("jpeg, 512px")},
         {"thumbnail.diskCache", QStringLiteral(" hit "), QStringLiteral(" hit ")},
-        {"browser.displayed().sortItems", std::nullopt, std::nullopt},
-        {"browser.displayed().sortItems", QString(), std::nullopt},
-        {"browser.displayed().sortItems", QStringLiteral("by date"), QStringLiteral("current sort")},
+        {"browser.sortItems", std::nullopt, std::nullopt},
+        {"browser.sortItems", QString(), std::nullopt},
+        {"browser.sortItems", QStringLiteral("by date"), QStringLiteral("current sort")},
         {"browser.displayedItemsRebuild", QStringLiteral("rating>3"), QStringLiteral("current filter")},
         {"main.thread.responsiveness", QStringLiteral("dispatch ping"), QStringLiteral("dispatch ping")},
         {"sidebar.facets", QStringLiteral("people"), std::nullopt},
@@ -246,7 +246,7 @@ TEST_F(PerformanceDiagnosticsTest, ReportListsSlowEventsAndHeavyAggregates)
                                                                       "No slow events recorded yet."));
 
     enable();
-    record(*diagnostics, QStringLiteral("browser.displayed().sortItems"), QStringLiteral("by name"), 25, 0.02);
+    record(*diagnostics, QStringLiteral("browser.sortItems"), QStringLiteral("by name"), 25, 0.02);
     EXPECT_TRUE(diagnostics->makeReport().contains(QStringLiteral("\nShowing 1 slow event\n")));
     // The probe's example: 240 pings, 912.5 ms in all, the longest 96 ms.
     for (int ping = 0; ping < 199; ++ping)
@@ -270,7 +270,7 @@ TEST_F(PerformanceDiagnosticsTest, ReportListsSlowEventsAndHeavyAggregates)
                   "Session Started: <date>\n"
                   "Showing 2 slow events\n"
                   "\n"
-                  "<time> | 25.0 ms | main | browser.displayed().sortItems | by name\n"
+                  "<time> | 25.0 ms | main | browser.sortItems | by name\n"
                   "<time> | 96.0 ms | main | main.thread.responsiveness | dispatch ping\n"
                   "\n"
                   "Aggregate Measured Work\n"

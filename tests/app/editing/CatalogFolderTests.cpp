@@ -189,6 +189,19 @@ TEST_F(CatalogFolders, RemoveFolderFromCatalogIsOneUndoStepForItemsAndEntries)
     EXPECT_FALSE(listed(QStringLiteral("Trip")));
 }
 
+TEST_F(CatalogFolders, RemovingAFolderTheCatalogDoesNotHoldOnlyRefreshesTheFolderList)
+{
+    QDir().mkpath(at(QStringLiteral("Stray")));
+    window.session().setHasUnsavedChanges(false);
+    const std::int64_t sidebar = window.browser().sessionItems().sidebarRevision();
+    const std::size_t shown = alerts->shown.size();
+    Folders::removeFolderFromCatalog(window.edit().context(), at(QStringLiteral("Stray")));
+    EXPECT_EQ(window.statusText(), QStringLiteral("\"Stray\" is not in the catalog; refreshed the folder list"));
+    EXPECT_EQ(alerts->shown.size(), shown);
+    EXPECT_GT(window.browser().sessionItems().sidebarRevision(), sidebar);
+    EXPECT_FALSE(window.session().hasUnsavedChanges()) << "nothing of the catalog changed";
+}
+
 TEST_F(CatalogFolders, AFolderGoesToTheTrashWithItsItemsAndComesBack)
 {
     addItems({"Trip/a.jpg", "Trip/b.jpg", "Trip/Day/c.jpg", "trip/d.jpg"});
@@ -273,10 +286,19 @@ TEST_F(CatalogFolders, EmptinessAndRefusals)
     touch(at(QStringLiteral("Hidden/.thumbs")));
     QDir().mkpath(at(QStringLiteral("Empty")));
     EXPECT_TRUE(Folders::isFolderEmptyOnDisk(at(QStringLiteral("Empty"))));
-    EXPECT_FALSE(Folders::isFolderEmptyOnDisk(at(QStringLiteral("Hidden")))) << "hidden files are contents";
+    EXPECT_TRUE(Folders::isFolderEmptyOnDisk(at(QStringLiteral("Hidden")))) << "hidden entries alone leave it empty";
     EXPECT_FALSE(Folders::isFolderEmptyOnDisk(at(QStringLiteral("Missing")))) << "a failed listing is not empty";
 
-    // A hidden-only folder gets the warning that names its contents, with 0 items.
+    // A hidden-only folder is offered as an empty one.
+    Folders::moveFolderToTrash(window.edit().context(), at(QStringLiteral("Hidden")));
+    EXPECT_EQ(alerts->shown.back().content.style, AlertStyle::warning);
+    EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("Delete the empty folder \"Hidden\"?"));
+    answer(1);
+    EXPECT_EQ(window.statusText(), QStringLiteral("Delete folder canceled"));
+
+    // One visible entry beside the hidden one is contents.
+    touch(at(QStringLiteral("Hidden/notes.txt")));
+    EXPECT_FALSE(Folders::isFolderEmptyOnDisk(at(QStringLiteral("Hidden"))));
     Folders::moveFolderToTrash(window.edit().context(), at(QStringLiteral("Hidden")));
     EXPECT_EQ(alerts->shown.back().content.style, AlertStyle::critical);
     EXPECT_TRUE(alerts->shown.back().content.informativeText.contains(QStringLiteral("removes 0 catalog items")));

@@ -141,6 +141,9 @@ TEST_F(Observers, FilterChangesAreSignpostedOnlyWithDiagnosticsOnAndTheWorkRunsE
     EXPECT_EQ(recording.details(QStringLiteral("browser.searchChanged")), QStringList{QStringLiteral("2 characters")});
     EXPECT_EQ(recording.details(QStringLiteral("sidebar.fileTypeFilterChanged")), QStringList{QStringLiteral("2 disabled")});
     EXPECT_EQ(recording.details(QStringLiteral("sidebar.facetChanged")), QStringList{QStringLiteral("folder(/Photos)")});
+    // The browser's own steps keep the names the diagnostics report aggregates by.
+    EXPECT_FALSE(recording.details(QStringLiteral("browser.updateSelectionForFilters")).isEmpty());
+    EXPECT_FALSE(recording.details(QStringLiteral("browser.displayedItems")).isEmpty());
 
     // The subfolder scope re-runs the search too.
     searches = 0;
