@@ -4,11 +4,13 @@
 #include "shell/MainWindow.h"
 
 #include "app/items/ItemFixtures.h"
+#include "browser/BrowserPresentationSelection.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
+#include "export/CollectionExportPresenter.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
@@ -170,6 +172,62 @@ TEST(MainWindowPanelRegions, APresentationRowsCommandsTakeTheRowsPresentation)
         row_case.command(Uuid::random());
         EXPECT_EQ(status.statusText(), row_case.refusedForNone) << row_case.name;
     }
+}
+
+// A presentation row's Export opens the collection export window over that presentation alone,
+// in slide order and with every entry, although another presentation is open with an entry
+// selected; an identifier no presentation has opens nothing.
+TEST(MainWindowPanelRegions, APresentationRowsExportOffersThatPresentation)
+{
+    WindowWithOwnDefaults made;
+    MainWindow &window = made.window;
+    auto *sidebar = window.findChild<MainSidebarRegion *>();
+    ASSERT_TRUE(sidebar);
+    CollectionExportPresenter &presenter = CollectionExportPresenter::shared();
+    ASSERT_FALSE(presenter.window());
+
+    CatalogDocumentSession &session = *window.controllers().document().session();
+    session.setItems({testing::itemAt("/Photos/a.jpg"), testing::itemAt("/Photos/b.jpg")});
+    const auto entryFor = [](const Uuid &itemID) {
+        SavedSlideshowItem entry;
+        entry.id = Uuid::random();
+        entry.itemID = itemID;
+        return entry;
+    };
+    SavedSlideshow open;
+    open.id = Uuid::random();
+    open.title = QStringLiteral("Open");
+    open.items = {entryFor(session.items()[0].id)};
+    SavedSlideshow row;
+    row.id = Uuid::random();
+    row.title = QStringLiteral("Rome");
+    row.groupPath = QStringLiteral("Trips");
+    row.items = {entryFor(session.items()[1].id), entryFor(session.items()[0].id)};
+    session.setSavedSlideshows({open, row});
+    CatalogBrowserModel &browser = window.controllers().browser();
+    browser.filters().setActiveSavedSlideshowID(open.id);
+    browser.presentationSelection().setSelectedPresentationEntryIDs({open.items[0].id});
+
+    const SidebarViewActions &actions = sidebar->actions();
+    ASSERT_TRUE(actions.onExportSlideshowCatalog);
+    actions.onExportSlideshowCatalog(Uuid::random());
+    EXPECT_FALSE(presenter.window());
+
+    actions.onExportSlideshowCatalog(row.id);
+    ASSERT_TRUE(presenter.window() && presenter.model());
+    const std::vector<CollectionExportSource> &sources = presenter.model()->sources();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].id, QString::fromStdString(row.id.uuidString()));
+    EXPECT_EQ(sources[0].name, QStringLiteral("Trips/Rome"));
+    ASSERT_EQ(sources[0].items.size(), 2u);
+    EXPECT_EQ(sources[0].items[0].id, session.items()[1].id);
+    EXPECT_EQ(sources[0].items[1].id, session.items()[0].id);
+    ASSERT_EQ(sources[0].presentations.size(), 1u);
+    EXPECT_EQ(sources[0].presentations[0].id, row.id);
+
+    presenter.window()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(presenter.window());
 }
 
 // The folder row's menu as the window's sidebar would show it now.
