@@ -90,6 +90,7 @@ void SlideshowLibraryController::replaceItems(const Uuid &id, const std::vector<
     const QString name = stored.qualifiedTitle();
     writePresentationItems(
         *index, makePresentationEntries(itemIDsOf(items), stored.layout == SavedSlideshowLayout::matrix));
+    browser.presentationSelection().rememberSavedSlideshowReturnItem();
     browser.filters().setActiveSavedSlideshowID(id);
     notePresentationsChanged();
     showPresentation(id);

@@ -208,6 +208,7 @@ void SlideshowLibraryController::restorePresentation(const SavedSlideshow &snaps
         self.restorePresentation(current, actionName);
     });
     changeStoredPresentation(*index, [&](SavedSlideshow &stored) { stored = normalizeSavedSlideshow(snapshot); });
+    browser.presentationSelection().rememberSavedSlideshowReturnItem();
     browser.filters().setActiveSavedSlideshowID(snapshot.id);
     notePresentationsChanged();
     showPresentation(snapshot.id);
@@ -228,6 +229,7 @@ void SlideshowLibraryController::restorePresentationLayout(std::vector<SavedSlid
     });
     const std::vector<SavedSlideshowItem> given = items;
     writePresentationItems(*index, std::move(items));
+    browser.presentationSelection().rememberSavedSlideshowReturnItem();
     browser.filters().setActiveSavedSlideshowID(id);
     notePresentationsChanged();
     scrollToSelectedEntryOr(given);
@@ -245,7 +247,7 @@ void SlideshowLibraryController::showPresentation(const Uuid &id)
         return;
     }
     const SavedSlideshow slideshow = normalizeSavedSlideshow(session->savedSlideshows()[*index]);
-    browser.presentationSelection().returnFromSavedSlideshow();
+    browser.presentationSelection().rememberSavedSlideshowReturnItem();
     const OpenedRows rows = openPresentation(slideshow);
     QString text = QStringLiteral("Showing presentation ") + slideshow.qualifiedTitle() + QStringLiteral(": ") +
                    countedText(rows.count, QStringLiteral("item"));
@@ -417,7 +419,7 @@ void SlideshowLibraryController::appendPresentation(const std::vector<Uuid> &ite
                                                     const QString &sourceWord, bool matrix,
                                                     const QString &title)
 {
-    browser.presentationSelection().returnFromSavedSlideshow();
+    browser.presentationSelection().rememberSavedSlideshowReturnItem();
     SavedSlideshow made = makeNewPresentation(title, itemIDs, matrix, std::nullopt);
     const Uuid id = made.id;
     const QString madeTitle = made.title;

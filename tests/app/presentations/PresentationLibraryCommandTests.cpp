@@ -187,6 +187,33 @@ TEST(PresentationLibrary, ShowingCountsRowsAndMissingReferences)
     EXPECT_EQ(window.browser().filters().activeSavedSlideshowID(), std::nullopt);
 }
 
+// The item selected in the catalog view is the one selected again when the window leaves the
+// presentation, also after moving on to a second presentation; creating one remembers it too.
+TEST(PresentationLibrary, LeavingAPresentationSelectsTheItemSelectedBeforeIt)
+{
+    const auto leave = [](PresentationWindow &window) {
+        window.browser().filters().setActiveSavedSlideshowID(std::nullopt);
+        window.browser().presentationSelection().clearPresentationSelection();
+        window.browser().presentationSelection().returnFromSavedSlideshow();
+    };
+    PresentationWindow window;
+    const SavedSlideshow trip = window.add(QStringLiteral("Trip"), {0, 1});
+    const SavedSlideshow other = window.add(QStringLiteral("Other"), {4});
+    window.browser().selection().selectItem(window.item(3).id);
+    window.library().showPresentation(trip.id);
+    window.library().showPresentation(other.id);
+    EXPECT_EQ(window.browser().presentationSelection().savedSlideshowReturnItemID(), window.item(3).id);
+    leave(window);
+    EXPECT_EQ(window.browser().selection().selectedItemID(), window.item(3).id);
+
+    window.select({2});
+    window.library().createPresentationFromSelection();
+    window.alerts->answer(alertFirstButtonReturn, QStringLiteral("New"));
+    EXPECT_EQ(window.browser().presentationSelection().savedSlideshowReturnItemID(), window.item(2).id);
+    leave(window);
+    EXPECT_EQ(window.browser().selection().selectedItemID(), window.item(2).id);
+}
+
 TEST(PresentationLibrary, ConvertingAlternatesUnderOneUndoNameAndKeepsEntries)
 {
     PresentationWindow window;
