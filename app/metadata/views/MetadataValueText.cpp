@@ -3,10 +3,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -581,13 +584,31 @@ void MetadataValueText::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    anchor_ = cursor_ = positionAt(event->position());
+    const int at = positionAt(event->position());
+    // A press on the selection may start dragging it out, as from any text.
+    if (at >= std::min(anchor_, cursor_) && at < std::max(anchor_, cursor_)) {
+        dragStart_ = event->position();
+        return;
+    }
+    anchor_ = cursor_ = at;
     selecting_ = true;
     update();
 }
 
 void MetadataValueText::mouseMoveEvent(QMouseEvent *event)
 {
+    if (dragStart_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position() - *dragStart_).manhattanLength() < QApplication::startDragDistance())
+            return;
+        dragStart_.reset();
+        auto *drag = new QDrag(this);
+        auto *data = new QMimeData;
+        data->setText(selectedText());
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+        drag->deleteLater();
+        return;
+    }
     if (!selecting_ || !(event->buttons() & Qt::LeftButton)) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -601,6 +622,13 @@ void MetadataValueText::mouseMoveEvent(QMouseEvent *event)
 
 void MetadataValueText::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && dragStart_) {
+        // A click on the selection that never became a drag places the cursor there.
+        anchor_ = cursor_ = positionAt(*dragStart_);
+        dragStart_.reset();
+        update();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !selecting_) {
         QWidget::mouseReleaseEvent(event);
         return;

@@ -1,14 +1,16 @@
 // The value of a metadata field row: plain text cut to its lines with an ellipsis, laid out once
 // for a text and a width and drawn from that same layout, which also answers the row's height.
 // The user selects it with the mouse and copies the selection with Ctrl+C, the context menu or
-// the selection clipboard, as from a selectable label.
+// the selection clipboard, or drags it out as text, as from a selectable label.
 #pragma once
 
 #include <QClipboard>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,8 @@ private:
     int anchor_ = 0;
     int cursor_ = 0;
     bool selecting_ = false;
+    // Where a press on the selection went down, until it becomes a drag or a click.
+    std::optional<QPointF> dragStart_;
 };
 
 } // namespace pondlark

@@ -9,10 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace pondlark {
@@ -103,6 +106,29 @@ TEST(MetadataValueTextTest, DragSelectsAndCtrlCOrTheMenuCopiesTheSelection)
     QTest::mouseDClick(shown.text, Qt::LeftButton, Qt::NoModifier,
                        QPoint(int(shown.advance(QStringLiteral("de"))), int(middle)));
     EXPECT_EQ(shown.text->selectedText(), QStringLiteral("delta"));
+}
+
+// A press on the selection drags it out as text; a click on it that never moved places the cursor.
+TEST(MetadataValueTextTest, APressOnTheSelectionDragsItOutAndAClickThereDropsIt)
+{
+    ShownValue shown(QStringLiteral("alpha beta gamma"), 1, 400);
+    const qreal middle = shown.lineHeight() / 2;
+    drag(*shown.text, QPointF(0, middle), QPointF(shown.advance(QStringLiteral("alpha")), middle));
+    ASSERT_EQ(shown.text->selectedText(), QStringLiteral("alpha"));
+
+    const QPointF inside(shown.advance(QStringLiteral("al")), middle);
+    sendMouse(*shown.text, QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    EXPECT_EQ(shown.text->selectedText(), QStringLiteral("alpha"));
+    sendMouse(*shown.text, QEvent::MouseMove, inside + QPointF(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+    auto *dragged = shown.text->findChild<QDrag *>();
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->mimeData()->text(), QStringLiteral("alpha"));
+    sendMouse(*shown.text, QEvent::MouseButtonRelease, inside, Qt::NoButton);
+    EXPECT_EQ(shown.text->selectedText(), QStringLiteral("alpha"));
+
+    sendMouse(*shown.text, QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    sendMouse(*shown.text, QEvent::MouseButtonRelease, inside, Qt::NoButton);
+    EXPECT_TRUE(shown.text->selectedText().isEmpty());
 }
 
 // A drag over the wrapped lines and the cut last line gives the shown text between, own line
