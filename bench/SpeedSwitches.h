@@ -15,8 +15,6 @@
 // setSpreadsItemWorkOverCores (items/ItemSlices.h)     CatalogSets_bench: BM_RenameSet and BM_RenameSetOneCore,
 //                                                      BM_DeleteSet and BM_DeleteSetOneCore, BM_SaveResults and
 //                                                      BM_SaveResultsOneCore
-// setRemembersBySharedStorage (items/SharedStorageMemo.h)
-//                                                      CatalogSets_bench: BM_RenameSet and BM_RenameSetByText
 // setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
 //                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
 // BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists
