@@ -25,8 +25,6 @@
 //                                                      and foldDirect:0
 // setTriesPositionHints (editing/ProvenanceEdits.h)    ProvenanceCommands_bench: BM_ImportProvenance, every argument 1
 //                                                      and hints:0
-// setDecidesAIMediaDirectly                            ProvenanceCommands_bench: BM_ImportProvenance, every argument 1
-//   (metadata/HeuristicAIOriginAssessment.h)           and direct:0
 // setFiltersItemLookups (editing/ProvenanceEdits.h)    ProvenanceCommands_bench: BM_ImportProvenance, hints:0 with
 //                                                      filter:1 and with filter:0
 // text::setFoldsASCIIDirectly (records/UnicodeText.h)  FolderFiles_bench: BM_RenameFolder/asciiFolding:1 and
