@@ -34,8 +34,6 @@
 //                                                      /together:0, BM_WriteSidecarsMerge/together:1 and /together:0
 // Trash::setMovesIntoHomeTrashDirectly                 OriginalsTrash_bench: BM_ServiceTrash and
 //                                                      BM_ServiceTrashThroughQt
-// TransformerEncoder::setUsesVectorMath                Provenance_bench: BM_ClassifierForwardAgainstGEMMs
-//                                                      /depth:2/vector_math:1 and /depth:2/vector_math:0
 // TransformerEncoder::setClaimsWork                    SemanticEncoders_bench: BM_TextQueryAgainstProducts/workers:0,
 //                                                      counters query_ms and fixed_shares_times_bound
 // SemanticSearchEmbeddingCache::setMapsBlockInHugePages
