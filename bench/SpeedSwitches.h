@@ -15,8 +15,6 @@
 // setSpreadsItemWorkOverCores (items/ItemSlices.h)     CatalogSets_bench: BM_RenameSet and BM_RenameSetOneCore,
 //                                                      BM_DeleteSet and BM_DeleteSetOneCore, BM_SaveResults and
 //                                                      BM_SaveResultsOneCore
-// setRemembersBySharedStorage (items/SharedStorageMemo.h)
-//                                                      CatalogSets_bench: BM_RenameSet and BM_RenameSetByText
 // setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
 //                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
 // BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists
@@ -27,21 +25,15 @@
 //                                                      and foldDirect:0
 // setTriesPositionHints (editing/ProvenanceEdits.h)    ProvenanceCommands_bench: BM_ImportProvenance, every argument 1
 //                                                      and hints:0
-// setDecidesAIMediaDirectly                            ProvenanceCommands_bench: BM_ImportProvenance, every argument 1
-//   (metadata/HeuristicAIOriginAssessment.h)           and direct:0
 // setFiltersItemLookups (editing/ProvenanceEdits.h)    ProvenanceCommands_bench: BM_ImportProvenance, hints:0 with
 //                                                      filter:1 and with filter:0
 // text::setFoldsASCIIDirectly (records/UnicodeText.h)  FolderFiles_bench: BM_RenameFolder/asciiFolding:1 and
 //                                                      /asciiFolding:0; ProvenanceCommands_bench: BM_ImportProvenance,
 //                                                      every argument 1 and ascii:0
-// PondlarkCatalogStore::setPreparesBesideReferences    CatalogPackageSave_bench: BM_OnePercentEditedSaveBesideReferences
-//                                                      /100000/1 and /100000/0
 // XMPSidecarManager::setSyncsBatchesTogether           XMPSidecars_bench: BM_WriteSidecarsNew/together:1 and
 //                                                      /together:0, BM_WriteSidecarsMerge/together:1 and /together:0
 // Trash::setMovesIntoHomeTrashDirectly                 OriginalsTrash_bench: BM_ServiceTrash and
 //                                                      BM_ServiceTrashThroughQt
-// TransformerEncoder::setUsesVectorMath                Provenance_bench: BM_ClassifierForwardAgainstGEMMs
-//                                                      /depth:2/vector_math:1 and /depth:2/vector_math:0
 // TransformerEncoder::setClaimsWork                    SemanticEncoders_bench: BM_TextQueryAgainstProducts/workers:0,
 //                                                      counters query_ms and fixed_shares_times_bound
 // SemanticSearchEmbeddingCache::setMapsBlockInHugePages

@@ -13,7 +13,6 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 #include "items/ItemSlices.h"
-#include "items/SharedStorageMemo.h"
 #include "legacy/CatalogPathCollections.h"
 #include "platform/Alert.h"
 #include "records/CatalogTime.h"
@@ -53,13 +52,9 @@ public:
 
     const std::optional<QString> &operator()(const QString &path)
     {
-        if (const std::optional<QString> *known = pathsByStorage_.find(path))
-            return *known;
         auto found = paths_.find(path);
-        if (found == paths_.end()) {
+        if (found == paths_.end())
             found = paths_.insert(path, rebasedCatalogSetPath(path, from_, to_));
-            pathsByStorage_.remember(path, *found);
-        }
         return *found;
     }
 
@@ -70,8 +65,6 @@ public:
     };
     List list(const QStringList &paths)
     {
-        if (const List *known = listsByStorage_.find(paths))
-            return *known;
         auto found = lists_.find(paths);
         if (found != lists_.end())
             return *found;
@@ -83,9 +76,7 @@ public:
         }
         mapped = preparedSetList(std::move(mapped));
         const bool changed = mapped != paths;
-        const List &prepared = *lists_.insert(paths, List{std::move(mapped), changed});
-        listsByStorage_.remember(paths, prepared);
-        return prepared;
+        return *lists_.insert(paths, List{std::move(mapped), changed});
     }
 
 private:
@@ -93,8 +84,6 @@ private:
     QString to_;
     QHash<QString, std::optional<QString>> paths_;
     QHash<QStringList, List> lists_;
-    SharedStorageMemo<QString, std::optional<QString>> pathsByStorage_;
-    SharedStorageMemo<QStringList, List> listsByStorage_;
 };
 
 // Changes the catalog sets (and their manual order) of the items the test picks in one write and

@@ -11,13 +11,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 namespace pondlark {
 
 namespace {
-
-std::atomic<bool> decidesAIMediaDirectly{true};
 
 std::string utf8(const QString &text)
 {
@@ -270,21 +267,7 @@ AIOriginAssessment effectiveAIOriginAssessment(const BrowserItemMetadata &metada
 
 bool countsAsAIMedia(const BrowserItemMetadata &metadata)
 {
-    if (!decidesAIMediaDirectly.load(std::memory_order_relaxed))
-        return countsAsAIMedia(effectiveAIOriginAssessment(metadata));
-    if (metadata.aiOriginAssessment)
-        return countsAsAIMedia(*metadata.aiOriginAssessment);
-    if (!metadata.provenanceImport)
-        return countsAsAIMedia(heuristicAIOriginAssessment(metadata));
-    // An import's verdict has no correction, and a generated or edited kind rests on an embedded
-    // or signed observation, whose evidence line is never blank: never a file-name hint alone.
-    const AIOriginAssessment::Kind kind = importedKind(*metadata.provenanceImport);
-    return kind == AIOriginAssessment::Kind::generated || kind == AIOriginAssessment::Kind::edited;
-}
-
-void setDecidesAIMediaDirectly(bool on)
-{
-    decidesAIMediaDirectly.store(on, std::memory_order_relaxed);
+    return countsAsAIMedia(effectiveAIOriginAssessment(metadata));
 }
 
 } // namespace pondlark

@@ -31,11 +31,7 @@ AIOriginAssessment heuristicAIOriginAssessment(const BrowserItemMetadata &metada
 // The assessment an item is judged by: its stored one, else the one its provenance import gives,
 // else the heuristic one.
 AIOriginAssessment effectiveAIOriginAssessment(const BrowserItemMetadata &metadata);
-// Whether that assessment counts the item as AI media. A stored verdict is read where it is; an
-// import's answer is its kind alone, without its evidence lines made and normalised.
+// Whether that assessment counts the item as AI media.
 bool countsAsAIMedia(const BrowserItemMetadata &metadata);
-// Speed switch, on by default: off, countsAsAIMedia builds the whole effective assessment first.
-// Process-wide; benchmarks turn it off to measure what it gains.
-void setDecidesAIMediaDirectly(bool on);
 
 } // namespace pondlark

@@ -15,18 +15,12 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-
-// glibc's vector maths (libmvec): the SSE forms run on every x86-64 and pick a wider
-// implementation themselves where the processor has one.
-extern "C" __m128 _ZGVbN4v_expf(__m128);
-extern "C" __m128 _ZGVbN4v_erff(__m128);
 #endif
 
 namespace pondlark {
 
 namespace {
 
-std::atomic<bool> vectorMath{true};
 std::atomic<bool> claimingWork{true};
 
 float largestOf(const float *values, int count)
@@ -48,30 +42,6 @@ float largestOf(const float *values, int count)
     return *std::max_element(values, values + count);
 }
 
-// values[i] = f(values[i]) for f built from one vector function of four lanes and the matching
-// scalar one; a short tail is padded into four lanes, so an element's value never depends on
-// where a share of the work began.
-template <typename Vector, typename Scalar>
-void mapInPlace(float *values, int count, Vector vector, Scalar scalar)
-{
-#if defined(__x86_64__)
-    if (vectorMath.load(std::memory_order_relaxed)) {
-        int index = 0;
-        for (; index + 4 <= count; index += 4)
-            _mm_storeu_ps(values + index, vector(_mm_loadu_ps(values + index)));
-        if (index < count) {
-            alignas(16) float lanes[4] = {0, 0, 0, 0};
-            std::copy(values + index, values + count, lanes);
-            _mm_store_ps(lanes, vector(_mm_load_ps(lanes)));
-            std::copy(lanes, lanes + (count - index), values + index);
-        }
-        return;
-    }
-#endif
-    for (int index = 0; index < count; ++index)
-        values[index] = scalar(values[index]);
-}
-
 std::string block(int index, const char *name)
 {
     return "blocks." + std::to_string(index) + "." + name;
@@ -85,11 +55,6 @@ std::int64_t dimension(const ModelTensor *tensor, std::size_t axis)
 }
 
 } // namespace
-
-void TransformerEncoder::setUsesVectorMath(bool uses)
-{
-    vectorMath.store(uses, std::memory_order_relaxed);
-}
 
 void TransformerEncoder::setClaimsWork(bool claims)
 {
@@ -314,27 +279,14 @@ void TransformerEncoder::activate(float *values, int rows, int stride, int first
     const auto tanhGELU = [twiceRoot](float x) {
         return x / (1.0f + std::exp(-twiceRoot * (x + 0.044715f * x * x * x)));
     };
-#if defined(__x86_64__)
-    const auto erfGELUs = [inverseRoot2](__m128 x) {
-        const __m128 e = _ZGVbN4v_erff(_mm_mul_ps(x, _mm_set1_ps(inverseRoot2)));
-        return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), x), _mm_add_ps(_mm_set1_ps(1.0f), e));
-    };
-    const auto tanhGELUs = [twiceRoot](__m128 x) {
-        const __m128 cube = _mm_mul_ps(_mm_mul_ps(x, x), x);
-        const __m128 u = _mm_add_ps(x, _mm_mul_ps(_mm_set1_ps(0.044715f), cube));
-        const __m128 e = _ZGVbN4v_expf(_mm_mul_ps(_mm_set1_ps(-twiceRoot), u));
-        return _mm_div_ps(x, _mm_add_ps(_mm_set1_ps(1.0f), e));
-    };
-#else
-    const int erfGELUs = 0, tanhGELUs = 0;
-#endif
     const bool erfForm = config_.activation == Activation::erfGELU;
+    const int count = endColumn - firstColumn;
     for (int row = 0; row < rows; ++row) {
         float *line = values + std::size_t(row) * std::size_t(stride) + firstColumn;
         if (erfForm)
-            mapInPlace(line, endColumn - firstColumn, erfGELUs, erfGELU);
+            std::transform(line, line + count, line, erfGELU);
         else
-            mapInPlace(line, endColumn - firstColumn, tanhGELUs, tanhGELU);
+            std::transform(line, line + count, line, tanhGELU);
     }
 }
 
@@ -352,12 +304,7 @@ void TransformerEncoder::attend(const float *queries, int queryCount, const floa
         for (int query = 0; query < queryCount; ++query) {
             float *row = scores + std::size_t(query) * std::size_t(keyCount);
             const float largest = largestOf(row, keyCount);
-#if defined(__x86_64__)
-            const auto exps = [largest](__m128 x) { return _ZGVbN4v_expf(_mm_sub_ps(x, _mm_set1_ps(largest))); };
-#else
-            const int exps = 0;
-#endif
-            mapInPlace(row, keyCount, exps, [largest](float x) { return std::exp(x - largest); });
+            std::transform(row, row + keyCount, row, [largest](float x) { return std::exp(x - largest); });
             // Four running sums, so the additions do not wait on one another.
             double sums[4] = {0, 0, 0, 0};
             int key = 0;

@@ -57,11 +57,6 @@ public:
 
     static constexpr const char *tokenTableName = "token_embed.weight";
 
-    // The exponentials and error functions of attention and the activations go through glibc's
-    // four-lane vector maths (on by default) instead of one scalar call each. A switch for the
-    // benchmarks; every element takes the same path however the work is shared, so results stay
-    // equal across worker counts either way.
-    static void setUsesVectorMath(bool uses);
     // The workers of a split text claim each step's units (rows, heads, blocks of columns) as
     // they come and wait for the step's last unit, instead of doing fixed shares and meeting at
     // a barrier (on by default), so a worker the system holds back delays no one. A switch for

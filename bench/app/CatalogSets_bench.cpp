@@ -18,7 +18,6 @@
 #include "items/BrowserText.h"
 #include "items/ItemIDPositions.h"
 #include "items/ItemSlices.h"
-#include "items/SharedStorageMemo.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
 #include "support/RecordingAlertPresenter.h"
@@ -183,14 +182,12 @@ void buildAllLists(Window &w, bool all)
     w.browser().sessionItems().setRebuildsCatalogSetListAlone(!all);
 }
 
-// The rows with "ByText" find every set text and list by its text alone, hashed and compared for
-// each item, instead of first by the storage the items' copies share. Those with "OneCore", here
-// and below, rewrite the items on one thread instead of in slices on every core.
-void renameSet(benchmark::State &state, bool allLists, bool byText = false, bool oneCore = false)
+// The rows with "OneCore", here and below, rewrite the items on one thread instead of in slices on
+// every core.
+void renameSet(benchmark::State &state, bool allLists, bool oneCore = false)
 {
     Window &w = window();
     buildAllLists(w, allLists);
-    setRemembersBySharedStorage(!byText);
     setSpreadsItemWorkOverCores(!oneCore);
     w.reset();
     bool there = false;
@@ -205,14 +202,12 @@ void renameSet(benchmark::State &state, bool allLists, bool byText = false, bool
         state.ResumeTiming();
     }
     buildAllLists(w, false);
-    setRemembersBySharedStorage(true);
     setSpreadsItemWorkOverCores(true);
 }
 
 void BM_RenameSet(benchmark::State &state) { renameSet(state, false); }
 void BM_RenameSetAllLists(benchmark::State &state) { renameSet(state, true); }
-void BM_RenameSetByText(benchmark::State &state) { renameSet(state, false, true); }
-void BM_RenameSetOneCore(benchmark::State &state) { renameSet(state, false, false, true); }
+void BM_RenameSetOneCore(benchmark::State &state) { renameSet(state, false, true); }
 
 // Every item's set list replaced by a list made before.
 void BM_RenameSetReference(benchmark::State &state)
@@ -321,7 +316,6 @@ BENCHMARK(BM_RestoreItems)->Apply(options);
 BENCHMARK(BM_RenameSetReference)->Apply(options);
 BENCHMARK(BM_RenameSet)->Apply(options);
 BENCHMARK(BM_RenameSetAllLists)->Apply(options);
-BENCHMARK(BM_RenameSetByText)->Apply(options);
 BENCHMARK(BM_RenameSetOneCore)->Apply(options);
 BENCHMARK(BM_DeleteSetReference)->Apply(resetEachRun);
 BENCHMARK(BM_DeleteSet)->Apply(resetEachRun);

@@ -99,17 +99,15 @@ struct Catalog {
 
 // Arguments: the item lookup's bit table on or off, ASCII text handled without ICU on or off, the
 // fewest changed items whose search texts are made on several threads, the results' position
-// hints tried or not, the AI-media decision read from the import's kind or from a whole verdict,
-// the search texts of ASCII joined and lowered straight into UTF-8 or made as a QString and folded,
+// hints tried or not, the search texts of ASCII joined and lowered straight into UTF-8 or made as a QString and folded,
 // the originals' missing set and sizes kept over the edit's commit or made again from every item.
 void BM_ImportProvenance(benchmark::State &state)
 {
     setFiltersItemLookups(state.range(0) != 0);
     text::setFoldsASCIIDirectly(state.range(1) != 0);
     setTriesPositionHints(state.range(3) != 0);
-    setDecidesAIMediaDirectly(state.range(4) != 0);
-    setFoldsSearchTextsDirectly(state.range(5) != 0);
-    setKeepsOriginalObservationsOverEdits(state.range(6) != 0);
+    setFoldsSearchTextsDirectly(state.range(4) != 0);
+    setKeepsOriginalObservationsOverEdits(state.range(5) != 0);
     Catalog catalog;
     catalog.controllers.browser().sessionItems().setParallelSearchTextMinimum(std::size_t(state.range(2)));
     const Uuid sessionID = catalog.session().id();
@@ -125,7 +123,6 @@ void BM_ImportProvenance(benchmark::State &state)
     setFiltersItemLookups(true);
     text::setFoldsASCIIDirectly(true);
     setTriesPositionHints(true);
-    setDecidesAIMediaDirectly(true);
     setFoldsSearchTextsDirectly(true);
     setKeepsOriginalObservationsOverEdits(true);
 }
@@ -200,17 +197,15 @@ void BM_VerifyC2PAReference(benchmark::State &state)
 
 BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ImportProvenance)
-    ->ArgNames({"filter", "ascii", "parallelFrom", "hints", "direct", "foldDirect", "keepOriginals"})
-    ->Args({1, 1, 2'000, 1, 1, 1, 1})
-    ->Args({1, 1, 2'000, 1, 1, 0, 1})
-    ->Args({1, 1, 2'000, 1, 1, 1, 0})
-    ->Args({1, 1, 2'000, 0, 1, 1, 1})
-    ->Args({1, 1, 2'000, 1, 0, 1, 1})
-    ->Args({1, 1, 2'000, 0, 0, 1, 1})
-    ->Args({0, 1, 2'000, 0, 1, 1, 1})
-    ->Args({1, 0, 2'000, 1, 1, 1, 1})
-    ->Args({1, 1, 500, 1, 1, 1, 1})
-    ->Args({1, 1, 100, 1, 1, 1, 1})
+    ->ArgNames({"filter", "ascii", "parallelFrom", "hints", "foldDirect", "keepOriginals"})
+    ->Args({1, 1, 2'000, 1, 1, 1})
+    ->Args({1, 1, 2'000, 1, 0, 1})
+    ->Args({1, 1, 2'000, 1, 1, 0})
+    ->Args({1, 1, 2'000, 0, 1, 1})
+    ->Args({0, 1, 2'000, 0, 1, 1})
+    ->Args({1, 0, 2'000, 1, 1, 1})
+    ->Args({1, 1, 500, 1, 1, 1})
+    ->Args({1, 1, 100, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -258,7 +258,6 @@ void forwardGEMMs(int depth)
 void BM_ClassifierForwardAgainstGEMMs(benchmark::State &state)
 {
     const int depth = int(state.range(0));
-    TransformerEncoder::setUsesVectorMath(state.range(1) != 0);
     ModelWeights weights = ModelWeights::fromBytes(classifierWeights(depth));
     TransformerEncoder::Config config =
         TransformerEncoder::imageConfigFromWeights(weights, TransformerEncoder::Activation::erfGELU);
@@ -277,9 +276,8 @@ void BM_ClassifierForwardAgainstGEMMs(benchmark::State &state)
     state.counters["forward_s"] = forwardSeconds / double(state.iterations());
     state.counters["gemms_s"] = gemmSeconds / double(state.iterations());
     state.counters["ratio"] = gemmSeconds / forwardSeconds;
-    TransformerEncoder::setUsesVectorMath(true);
 }
-BENCHMARK(BM_ClassifierForwardAgainstGEMMs)->Args({2, 1})->Args({2, 0})->ArgNames({"depth", "vector_math"})->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ClassifierForwardAgainstGEMMs)->Arg(2)->ArgName("depth")->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

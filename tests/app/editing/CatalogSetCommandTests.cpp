@@ -4,7 +4,6 @@
 #include "EditFixture.h"
 
 #include "editing/CatalogSetPaths.h"
-#include "items/SharedStorageMemo.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
 
@@ -120,34 +119,30 @@ TEST_F(CatalogSetCommands, RenameGivesCopiesSharingOneStorageWhatItGivesSeparate
     // storage of its own, item 3 a spelling that is not yet a normal form.
     const QStringList shared{QStringLiteral("A|B"), QStringLiteral("Keep")};
     const QString sharedKey = shared[0];
-    for (const bool byStorage : {true, false}) {
-        setRemembersBySharedStorage(byStorage);
-        for (std::size_t index : {0u, 1u})
-            give(index, shared, {{sharedKey, std::int64_t(index)}});
-        give(2, {QStringLiteral("A|") + QStringLiteral("B"), QStringLiteral("Keep")}, {{QStringLiteral("A|B"), 2}});
-        give(3, {QStringLiteral(" Keep "), QStringLiteral("a | C")}, {{QStringLiteral("a | C"), 3}});
-        struct Round {
-            const char *from;
-            const char *to;
-            QStringList nested;   // of items 0 to 2, in natural order
-            QStringList deeper;   // of item 3
-        };
-        const QString keep = QStringLiteral("Keep");
-        for (const Round &round : {Round{"A", "X", {keep, QStringLiteral("X|B")}, {keep, QStringLiteral("X|C")}},
-                                   Round{"X", "A", {QStringLiteral("A|B"), keep}, {QStringLiteral("A|C"), keep}}}) {
-            window.edit().sets().applyCatalogSetPathChange(QString::fromUtf8(round.from),
-                                                           QString::fromUtf8(round.to));
-            const QString root = QString::fromUtf8(round.to);
-            for (std::size_t index : {0u, 1u, 2u}) {
-                EXPECT_EQ(window.item(index).catalogSets, round.nested) << index << (byStorage ? " by storage" : "");
-                EXPECT_EQ(window.item(index).catalogSetSortIndexes,
-                          (CatalogSetSortIndexes{{root + QStringLiteral("|B"), std::int64_t(index)}}));
-            }
-            EXPECT_EQ(window.item(3).catalogSets, round.deeper);
-            EXPECT_EQ(window.item(3).catalogSetSortIndexes, (CatalogSetSortIndexes{{root + QStringLiteral("|C"), 3}}));
+    for (std::size_t index : {0u, 1u})
+        give(index, shared, {{sharedKey, std::int64_t(index)}});
+    give(2, {QStringLiteral("A|") + QStringLiteral("B"), QStringLiteral("Keep")}, {{QStringLiteral("A|B"), 2}});
+    give(3, {QStringLiteral(" Keep "), QStringLiteral("a | C")}, {{QStringLiteral("a | C"), 3}});
+    struct Round {
+        const char *from;
+        const char *to;
+        QStringList nested;   // of items 0 to 2, in natural order
+        QStringList deeper;   // of item 3
+    };
+    const QString keep = QStringLiteral("Keep");
+    for (const Round &round : {Round{"A", "X", {keep, QStringLiteral("X|B")}, {keep, QStringLiteral("X|C")}},
+                               Round{"X", "A", {QStringLiteral("A|B"), keep}, {QStringLiteral("A|C"), keep}}}) {
+        window.edit().sets().applyCatalogSetPathChange(QString::fromUtf8(round.from),
+                                                       QString::fromUtf8(round.to));
+        const QString root = QString::fromUtf8(round.to);
+        for (std::size_t index : {0u, 1u, 2u}) {
+            EXPECT_EQ(window.item(index).catalogSets, round.nested) << index;
+            EXPECT_EQ(window.item(index).catalogSetSortIndexes,
+                      (CatalogSetSortIndexes{{root + QStringLiteral("|B"), std::int64_t(index)}}));
         }
+        EXPECT_EQ(window.item(3).catalogSets, round.deeper);
+        EXPECT_EQ(window.item(3).catalogSetSortIndexes, (CatalogSetSortIndexes{{root + QStringLiteral("|C"), 3}}));
     }
-    setRemembersBySharedStorage(true);
 }
 
 TEST_F(CatalogSetCommands, ABrowserShowingANestedSetFollowsTheRename)

@@ -189,7 +189,7 @@ TEST(SourceAttributedAssessment, ReplacesTheVerdictAndKeepsTheUsersDecision)
     EXPECT_TRUE(fresh.aiOriginAssessment->evidence.manual.empty());
 }
 
-TEST(HeuristicAIOriginAssessment, AIMediaAnswerWithoutTheWholeVerdictIsTheSame)
+TEST(HeuristicAIOriginAssessment, AnItemCountsAsAIMediaAsItsEffectiveVerdictDoes)
 {
     using Observation = AIProvenanceImport::Observation;
     const auto withImport = [](std::vector<Observation> observations) {

@@ -82,19 +82,14 @@ TEST_F(ReferenceModels, BothTowersAgreeWithTheReference)
 {
     const auto pixels = readValues<float>(file(QStringLiteral("image.in")));
     const auto ids = readValues<std::int64_t>(file(QStringLiteral("text.in")));
-    // With the vector maths and with one scalar call an element.
-    for (const bool vectorMath : {true, false}) {
-        TransformerEncoder::setUsesVectorMath(vectorMath);
-        for (const auto &[suffix, tolerance] :
-             {std::pair{QStringLiteral("f32"), 1e-4}, std::pair{QStringLiteral("f16"), 2e-3}}) {
-            SCOPED_TRACE(suffix.toStdString() + (vectorMath ? " vector" : " scalar"));
-            const auto image = network("image-" + suffix + ".safetensors", TransformerEncoder::Input::imagePatches);
-            expectClose(image->runImage(pixels), readValues<double>(file("image-" + suffix + ".out")), tolerance);
-            const auto text = network("text-" + suffix + ".safetensors", TransformerEncoder::Input::textTokens);
-            expectClose(text->runText(ids), readValues<double>(file("text-" + suffix + ".out")), tolerance);
-        }
+    for (const auto &[suffix, tolerance] :
+         {std::pair{QStringLiteral("f32"), 1e-4}, std::pair{QStringLiteral("f16"), 2e-3}}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const auto image = network("image-" + suffix + ".safetensors", TransformerEncoder::Input::imagePatches);
+        expectClose(image->runImage(pixels), readValues<double>(file("image-" + suffix + ".out")), tolerance);
+        const auto text = network("text-" + suffix + ".safetensors", TransformerEncoder::Input::textTokens);
+        expectClose(text->runText(ids), readValues<double>(file("text-" + suffix + ".out")), tolerance);
     }
-    TransformerEncoder::setUsesVectorMath(true);
 }
 
 TEST_F(ReferenceModels, WorkersAndConcurrentCallsGiveEqualVectors)
