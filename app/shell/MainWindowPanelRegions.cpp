@@ -288,6 +288,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.exportPresentationOrderList = [&slideshows](const PresentationOrderSource &source) {
         slideshows.exportPresentationOrderList(source);
     };
+    sidebar.exportPresentationCatalog = [&document](const Uuid &id) {
+        return document.saving().exportPresentationCollection(id);
+    };
     SmartSetsSectionActions smartSetActions = SmartSetsSectionActions::ofBrowser(browser);
     smartSetActions.beginSmartSetEditing = [&smartSetEdits](std::optional<CatalogSmartSet> smartSet) {
         smartSetEdits.beginSmartSetEditing(std::move(smartSet));

@@ -7,8 +7,10 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "catalog/CollectionExportSource.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
+#include "document/CatalogDocumentSaving.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace pondlark {
 namespace {
@@ -170,6 +173,49 @@ TEST(MainWindowPanelRegions, APresentationRowsCommandsTakeTheRowsPresentation)
         row_case.command(Uuid::random());
         EXPECT_EQ(status.statusText(), row_case.refusedForNone) << row_case.name;
     }
+}
+
+// A presentation row's Export… opens the collection export over that presentation's items, in its
+// order; a row whose presentation has gone opens nothing.
+TEST(MainWindowPanelRegions, APresentationRowsExportOpensTheCollectionExportOverItsItems)
+{
+    WindowWithOwnDefaults made;
+    MainWindow &window = made.window;
+    auto *sidebar = window.findChild<MainSidebarRegion *>();
+    ASSERT_TRUE(sidebar);
+    std::vector<std::vector<CollectionExportSource>> shown;
+    window.controllers().document().saving().setCollectionExportPresenter(
+        [&shown](std::vector<CollectionExportSource> sources) { shown.push_back(std::move(sources)); });
+
+    CatalogDocumentSession &session = *window.controllers().document().session();
+    session.setItems({testing::itemAt("/Photos/a.jpg"), testing::itemAt("/Photos/b.jpg"),
+                      testing::itemAt("/Photos/c.jpg")});
+    SavedSlideshow trip;
+    trip.id = Uuid::random();
+    trip.title = QStringLiteral("Trip");
+    for (const std::size_t index : {std::size_t(1), std::size_t(0)}) {
+        SavedSlideshowItem entry;
+        entry.id = Uuid::random();
+        entry.itemID = session.items()[index].id;
+        trip.items.push_back(entry);
+    }
+    session.setSavedSlideshows({trip});
+
+    const SidebarViewActions &actions = sidebar->actions();
+    ASSERT_TRUE(actions.onExportSlideshowCatalog);
+    actions.onExportSlideshowCatalog(trip.id);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].size(), 1u);
+    const CollectionExportSource &source = shown[0][0];
+    EXPECT_EQ(source.name, QStringLiteral("Trip"));
+    ASSERT_EQ(source.items.size(), 2u);
+    EXPECT_EQ(source.items[0].id, session.items()[1].id);
+    EXPECT_EQ(source.items[1].id, session.items()[0].id);
+    ASSERT_EQ(source.presentations.size(), 1u);
+    EXPECT_EQ(source.presentations[0].id, trip.id);
+
+    actions.onExportSlideshowCatalog(Uuid::random());
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 // The folder row's menu as the window's sidebar would show it now.
