@@ -89,6 +89,9 @@ public:
     QString currentViewTitle(const SidebarFacet &facet) const;
     std::optional<CollectionExportSource> presentationExportSource(const Uuid &presentationID,
                                                                    bool selectionOnly);
+    // The collection export window over one presentation's items, in its order; false, showing
+    // nothing, when the catalog has no presentation with the identifier.
+    bool exportPresentationCollection(const Uuid &presentationID);
     void exportCollection(bool selectionOnly);
     std::vector<BrowserItem> contextExportItems(const SidebarFacet &facet);
     std::pair<std::vector<SavedSlideshow>, std::int64_t>

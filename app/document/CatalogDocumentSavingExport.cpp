@@ -176,6 +176,16 @@ CatalogDocumentSaving::presentationExportSource(const Uuid &presentationID, bool
     return source;
 }
 
+bool CatalogDocumentSaving::exportPresentationCollection(const Uuid &presentationID)
+{
+    std::optional<CollectionExportSource> source = presentationExportSource(presentationID, false);
+    if (!source)
+        return false;
+    if (collectionExportPresenter_)
+        collectionExportPresenter_({std::move(*source)});
+    return true;
+}
+
 void CatalogDocumentSaving::exportCollection(bool selectionOnly)
 {
     if (isSavingCatalog_ || browser_.smartEvaluationPending())

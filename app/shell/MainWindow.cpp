@@ -163,6 +163,7 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     targets.ownedWindow = [this]() -> QWidget * { return this; };
     targets.isSearchEditorFocused = [this] { return isSearchEditorFocused_; };
     targets.hasSelection = [this] { return controllers_->browser().selection().hasSelection(); };
+    targets.isMediaView = [this] { return controllers_->browser().viewMode() == BrowserViewMode::media; };
     targets.offersRating = CatalogEditController::Built::rating;
     targets.offersDeletion = CatalogEditController::Built::removal;
     targets.slideshowKeyHandler = [this](QKeyEvent *event) {
@@ -641,6 +642,9 @@ void MainWindow::performKey(const MainWindowKeyDecision &decision)
         break;
     case Kind::moveToEdge:
         browser.selection().moveSelectionToEdge(decision.value == 1);
+        break;
+    case Kind::closeMediaView:
+        browser.closeMediaView();
         break;
     case Kind::pass:
     case Kind::leaveToField:

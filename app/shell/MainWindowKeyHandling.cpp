@@ -81,6 +81,9 @@ MainWindowKeyDecision browserKey(const MainWindowKeyInput &input)
         result.extending = modifiers & Qt::ShiftModifier;
         return result;
     }
+    // The window's exit command; elsewhere Escape stays with whichever view has the focus.
+    if (input.key == Qt::Key_Escape && modifiers == Qt::NoModifier && input.isMediaView)
+        return decision(Kind::closeMediaView);
     if (input.key == Qt::Key_Home)
         return decision(Kind::moveToEdge, 1);
     if (input.key == Qt::Key_End)
@@ -181,6 +184,7 @@ std::optional<MainWindowKeyDecision> MainWindowKeyFilter::decide(QObject *watche
     input.hasSelection = targets_.hasSelection && targets_.hasSelection();
     input.offersRating = targets_.offersRating;
     input.offersDeletion = targets_.offersDeletion;
+    input.isMediaView = targets_.isMediaView && targets_.isMediaView();
     // Offered the shortcut override too, so that a key the show takes never reaches a menu.
     if (input.textInput == MainWindowTextInput::none && targets_.slideshowKeyHandler &&
         targets_.slideshowKeyHandler(key))

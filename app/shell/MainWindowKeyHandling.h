@@ -31,6 +31,8 @@ struct MainWindowKeyInput {
     // Whether the window carries out ratings and removals; while it does not, their keys pass.
     bool offersRating = false;
     bool offersDeletion = false;
+    // The single-item view is shown: Escape goes back to the items.
+    bool isMediaView = false;
 };
 
 struct MainWindowKeyDecision {
@@ -49,6 +51,7 @@ struct MainWindowKeyDecision {
         cycleViewMode,
         moveArrow,
         moveToEdge,
+        closeMediaView,
     };
     Kind kind = Kind::pass;
     // moveSelection: the step; setRating: the rating; moveToEdge: 1 for the start, 0 for the end.
@@ -69,6 +72,7 @@ struct MainWindowKeyTargets {
     std::function<QWidget *()> ownedWindow;
     std::function<bool()> isSearchEditorFocused;
     std::function<bool()> hasSelection;
+    std::function<bool()> isMediaView;
     bool offersRating = false;
     bool offersDeletion = false;
     // Offered plain keys first during a presenter session on a second display, the shortcut

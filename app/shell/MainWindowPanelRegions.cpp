@@ -20,7 +20,6 @@
 #include "editing/CatalogEditSmartSets.h"
 #include "editing/CatalogFolderCommands.h"
 #include "editing/EditContext.h"
-#include "export/CollectionExportPresenter.h"
 #include "metadata/views/MetadataPanel.h"
 #include "platform/UserDefaults.h"
 #include "settings/views/UpdateCheckCoordinator.h"
@@ -291,13 +290,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     };
     // The whole presentation in slide order, whichever of its entries are selected.
     sidebar.exportPresentationCatalog = [&document](const Uuid &id) {
-        std::optional<CollectionExportSource> source = document.saving().presentationExportSource(id, false);
-        if (!source)
-            return false;
-        std::vector<CollectionExportSource> sources;
-        sources.push_back(std::move(*source));
-        CollectionExportPresenter::shared().show(std::move(sources));
-        return true;
+        return document.saving().exportPresentationCollection(id);
     };
     SmartSetsSectionActions smartSetActions = SmartSetsSectionActions::ofBrowser(browser);
     smartSetActions.beginSmartSetEditing = [&smartSetEdits](std::optional<CatalogSmartSet> smartSet) {

@@ -105,6 +105,34 @@ TEST_F(MainWindowKeys, ArrowsMoveButAltArrowPasses)
     EXPECT_EQ(performed[0].direction, MatrixDirection::right);
 }
 
+// Escape leaves the single-item view for the items it came from; in the grid, or in the search
+// field, the key stays with the focused view.
+TEST_F(MainWindowKeys, EscapeLeavesTheMediaViewOnly)
+{
+    select(1);
+    CatalogBrowserModel &browser = window->controllers().browser();
+    window->centralWidget()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(performed.empty());
+    EXPECT_EQ(browser.viewMode(), BrowserViewMode::thumbnails);
+
+    browser.enterMediaView(*browser.selection().selectedItemID());
+    ASSERT_EQ(browser.viewMode(), BrowserViewMode::media);
+    search->setFocus();
+    window->setSearchEditorFocused(true);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_TRUE(performed.empty());
+    EXPECT_EQ(browser.viewMode(), BrowserViewMode::media);
+
+    window->setSearchEditorFocused(false);
+    window->centralWidget()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(performed.empty());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::closeMediaView}));
+    EXPECT_EQ(browser.viewMode(), BrowserViewMode::thumbnails);
+}
+
 TEST_F(MainWindowKeys, DeleteKeysAskToDeleteTheSelection)
 {
     ASSERT_TRUE(CatalogEditController::Built::removal);

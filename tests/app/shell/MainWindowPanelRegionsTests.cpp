@@ -8,6 +8,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
+#include "catalog/CollectionExportSource.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
 #include "export/CollectionExportPresenter.h"
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace pondlark {
 namespace {
