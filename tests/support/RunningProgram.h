@@ -9,7 +9,6 @@
 #include "document/CatalogDocumentController.h"
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "platform/UserDefaults.h"
 #include "platform/UserDefaultsChanges.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
@@ -255,8 +254,8 @@ public:
 private:
     QTemporaryDir folderHolder_;
     QString folderPath_ = QFileInfo(folderHolder_.path()).canonicalFilePath();
-    UserDefaults defaults_{QDir(folderPath_).filePath(QStringLiteral("defaults.ini"))};
-    WindowManager windows_{nullptr, &defaults_};
+    // The program's own settings, as it runs them in a test host.
+    WindowManager windows_;
     CommandRouter router_;
     PondlarkAppCommands commands_{windows_, router_, UserDefaultsChanges::shared()};
     MainWindow *window_ = nullptr;
