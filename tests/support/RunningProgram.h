@@ -110,6 +110,21 @@ inline QStringList shownTexts(const QWidget &window)
     return texts;
 }
 
+// The visible top-level window of that title, once one shows (none after a few seconds).
+inline QWidget *windowTitled(const QString &title)
+{
+    QWidget *found = nullptr;
+    waitUntil(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->isVisible() && widget->windowTitle() == title)
+                    found = widget;
+            return found != nullptr;
+        },
+        std::chrono::seconds(10));
+    return found;
+}
+
 // The status line at the foot of the browser window, as it is drawn.
 inline QString statusLine(const QWidget &window)
 {
@@ -196,10 +211,13 @@ public:
     }
     bool choose(const QString &menuTitle, const QString &item) { return choose(menuTitle, QStringList{item}); }
 
-    // Writes a catalog of pictures, one of each colour, and opens it through File > Open
-    // Catalog…; waits until its grid holds them all.
+    // Writes a catalog of pictures, one of each colour, each with its thumbnail as an import
+    // leaves it, and opens it through File > Open Catalog…; waits until its grid holds them all.
     void openCatalogOfPictures(const QString &name, const std::vector<QColor> &colours)
     {
+        const QString package = path(name + QStringLiteral(".plk"));
+        const std::filesystem::path thumbnails = CatalogPaths::thumbnailsDirectoryURL(package.toStdString());
+        std::filesystem::create_directories(thumbnails);
         CatalogDocument catalog;
         for (std::size_t index = 0; index < colours.size(); ++index) {
             const QString file = QStringLiteral("picture%1.jpg").arg(index + 1);
@@ -208,9 +226,10 @@ public:
             item.filePath = path(file).toStdString();
             item.subtitle = folderPath_.toStdString();
             item.sortIndex = std::int64_t(index);
+            item.thumbnailFilename = CatalogPaths::thumbnailFilename(item.id);
+            writePicture(QString::fromStdString((thumbnails / *item.thumbnailFilename).string()), colours[index], {160, 120});
             catalog.items.push_back(std::move(item));
         }
-        const QString package = path(name + QStringLiteral(".plk"));
         writePackage(package.toStdString(), catalog);
         FilePanelAnswer answer(package);
         ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")));

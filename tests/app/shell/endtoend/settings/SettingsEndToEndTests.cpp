@@ -114,13 +114,8 @@ TEST(SettingsEndToEnd, TheSettingsWindowStoresWhatItShowsAndTheMenusFollow)
     UserDefaults::shared().remove(key);
     RunningProgram program;
     ASSERT_TRUE(program.choose(QStringLiteral("File"), QStringLiteral("Settings…")));
-    QWidget *settings = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Settings"))
-                settings = widget;
-        return settings != nullptr;
-    }));
+    QWidget *settings = testing::windowTitled(QStringLiteral("Settings"));
+    ASSERT_TRUE(settings);
     auto *pages = qobject_cast<QTabWidget *>(settings);
     ASSERT_TRUE(pages);
     QStringList tabs;
@@ -200,13 +195,8 @@ TEST(SettingsEndToEnd, ReportAProblemHandsTheMessageToTheMailProgramOrElseTheMai
         {
             RunningProgram program;
             ASSERT_TRUE(program.choose(QStringLiteral("Help"), QStringLiteral("Report a Problem…")));
-            QWidget *report = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                for (QWidget *widget : QApplication::topLevelWidgets())
-                    if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Report a Problem"))
-                        report = widget;
-                return report != nullptr;
-            }));
+            QWidget *report = testing::windowTitled(QStringLiteral("Report a Problem"));
+            ASSERT_TRUE(report);
             QPushButton *openInMail = widgetReading<QPushButton>(*report, QStringLiteral("Open in Mail"));
             ASSERT_TRUE(openInMail);
             openInMail->click();
