@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -79,14 +80,13 @@ protected:
             [shown, path = path_] {
                 if (!shown)
                     return;
-                // A folder in a panel of files is entered as a double click enters it (a catalog
-                // package: the panel takes that as choosing it).
-                if (QFileInfo(path).isDir() && shown->fileMode() != QFileDialog::Directory) {
-                    shown->setDirectory(path);
-                    Q_EMIT shown->directoryEntered(path);
-                    return;
-                }
-                shown->selectFile(path);
+                // The user types the whole path into the name field and presses the panel's
+                // button (Open, Save, Choose).
+                auto *name = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (name)
+                    name->setText(path);
+                else
+                    shown->selectFile(path);
                 // QFileDialog's own accept, which QDialog makes public.
                 static_cast<QDialog *>(shown.data())->accept();
             },
