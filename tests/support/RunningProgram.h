@@ -110,18 +110,20 @@ inline QStringList shownTexts(const QWidget &window)
     return texts;
 }
 
-// The visible top-level window of that title, once one shows (none after a few seconds).
+// The visible top-level window of that title now, if any.
+inline QWidget *windowTitledNow(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title)
+            return widget;
+    return nullptr;
+}
+
+// The same, once one shows (none after a few seconds).
 inline QWidget *windowTitled(const QString &title)
 {
     QWidget *found = nullptr;
-    waitUntil(
-        [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (widget->isVisible() && widget->windowTitle() == title)
-                    found = widget;
-            return found != nullptr;
-        },
-        std::chrono::seconds(10));
+    waitUntil([&] { return (found = windowTitledNow(title)) != nullptr; }, std::chrono::seconds(10));
     return found;
 }
 

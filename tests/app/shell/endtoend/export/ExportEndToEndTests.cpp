@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -250,8 +251,8 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     expectQpdfAccepts(pdf);
     EXPECT_EQ(pdfPageCount(pdf), 3) << "one slide for each picture";
 
-    // The order list: a header and a line for each entry, in the presentation's order. The deck's
-    // progress window had the focus; the user comes back to the catalog window.
+    // The order list: a header and a line for each entry, in the presentation's order. Offscreen, a
+    // closed panel hands the focus to no window: the user clicks the catalog window again.
     RunningProgram::focus(program.window());
     const QString list = program.path(QStringLiteral("Canal walk Order.tsv"));
     {
@@ -269,6 +270,17 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     ASSERT_EQ(lines.size(), 4) << "a header and three entries";
     for (int index = 1; index <= 3; ++index)
         EXPECT_TRUE(lines[index].contains(QStringLiteral("picture%1.jpg").arg(index).toUtf8())) << lines[index].toStdString();
+
+    // Copy Order as Text puts the same lines on the clipboard.
+    RunningProgram::focus(program.window());
+    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("Copy Order as Text")));
+    EXPECT_TRUE(testing::statusLine(program.window()).startsWith(u"Copied Canal walk order"))
+        << testing::statusLine(program.window()).toStdString();
+    const QList<QByteArray> copied = QGuiApplication::clipboard()->text().toUtf8().trimmed().replace("\r\n", "\n").split('\n');
+    QList<QByteArray> saved;
+    for (const QByteArray &line : lines)
+        saved << QByteArray(line).replace("\r", "");
+    EXPECT_EQ(copied, saved);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "support/RunningProgram.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -169,6 +171,32 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
     newPresentation(program, alerts, QStringLiteral("New Presentation from Selection..."), QStringLiteral("Canal walk"));
     // Before a show, its own commands are not offered.
     EXPECT_EQ(program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")}), nullptr);
+
+    // Presentation Options… names both screens; the second one chosen is where the show goes.
+    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("Presentation Options...")));
+    QWidget *options = testing::windowTitled(QStringLiteral("Presentation Options"));
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(testing::shownTexts(*options).contains(
+        QStringLiteral("With two displays the show fills the chosen display and this window stays as the presenter view.")));
+    QComboBox *displays = nullptr;
+    int secondEntry = -1;
+    QStringList entries;
+    for (QComboBox *picker : options->findChildren<QComboBox *>())
+        for (int index = 0; index < picker->count(); ++index) {
+            entries << picker->itemText(index);
+            if (picker->itemText(index).contains(second->name())) {
+                displays = picker;
+                secondEntry = index;
+            }
+        }
+    ASSERT_TRUE(displays) << "no entry for " << second->name().toStdString() << " in " << entries.join(u'|').toStdString();
+    displays->setCurrentIndex(secondEntry);
+    Q_EMIT displays->activated(secondEntry);
+    QPushButton *done = testing::widgetReading<QPushButton>(*options, QStringLiteral("Done"));
+    ASSERT_TRUE(done);
+    done->click();
+    ASSERT_TRUE(waitUntil([&] { return !testing::windowTitledNow(QStringLiteral("Presentation Options")); }));
+    RunningProgram::focus(program.window());
 
     ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("Play Current Presentation")));
     SlideshowWindow *audience = nullptr;
