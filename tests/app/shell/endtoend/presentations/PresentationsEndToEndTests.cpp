@@ -242,7 +242,42 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
     ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("End Presentation")));
     EXPECT_TRUE(waitUntil([&] { return (!shown || !shown->isVisible()) && (!shownPanel || !shownPanel->isVisible()); }));
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &program.window(); }));
-    EXPECT_EQ(program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")}), nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")}) == nullptr;
+    }, std::chrono::seconds(10))) << "the menu still offers End Presentation";
+}
+
+// Image > Run Presentation shows the selection at once, without saving a presentation; Escape on
+// the catalog window, which keeps the keys, ends it.
+TEST_F(PresentationsEndToEnd, RunPresentationShowsTheSelectionAndEscapeEndsIt)
+{
+    RunningProgram program;
+    program.window().setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 40, -200, -200));
+    program.openCatalogOfPictures(QStringLiteral("Walks"), fourColours);
+    program.selectAll();
+    ASSERT_TRUE(program.choose(QStringLiteral("Image"), QStringLiteral("Run Presentation")));
+    PresenterHUDPanel *panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *hud = qobject_cast<PresenterHUDPanel *>(widget); hud && hud->isVisible())
+                panel = hud;
+        return panel != nullptr;
+    })) << "no show";
+    EXPECT_TRUE(waitUntil([&] { return panel->positionText() == QStringLiteral("1 / 4"); })) << panel->positionText().toStdString();
+    EXPECT_TRUE(program.document().session()->savedSlideshows().empty());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &program.window(); }));
+
+    QPointer<PresenterHUDPanel> shown(panel);
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : &program.window();
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    bool audienceLeft = false;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        audienceLeft |= qobject_cast<SlideshowWindow *>(widget) && widget->isVisible();
+    EXPECT_FALSE(audienceLeft);
+    EXPECT_TRUE(waitUntil([&] {
+        return program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")}) == nullptr;
+    }, std::chrono::seconds(10))) << "the menu still offers End Presentation";
 }
 
 } // namespace
