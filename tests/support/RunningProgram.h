@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -233,11 +234,17 @@ public:
             catalog.items.push_back(std::move(item));
         }
         writePackage(package.toStdString(), catalog);
+        openCatalog(package, colours.size());
+    }
+
+    // Opens the package through File > Open Catalog…; waits until its grid holds that many items.
+    void openCatalog(const QString &package, std::size_t itemCount)
+    {
         FilePanelAnswer answer(package);
         ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")));
         ASSERT_TRUE(waitUntil([&] { return answer.answered(); }, std::chrono::seconds(10))) << "no file panel";
         ASSERT_TRUE(waitUntil([&] {
-            return document().session()->items().size() == colours.size() && !document().opening().openingCatalog();
+            return document().session()->items().size() == itemCount && !document().opening().openingCatalog();
         }, std::chrono::seconds(20))) << "the catalog did not open; windows: " << windowTitles().toStdString();
         settleBackgroundWork();
         focus(*window_);
@@ -266,6 +273,10 @@ public:
         const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString prefix = test ? QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name())
                                     : QStringLiteral("end-to-end");
+        // Offscreen runs name no folder: beside the test program, as the display's tests have.
+        if (qEnvironmentVariableIsEmpty("PONDLARK_SCREENSHOT_DIR"))
+            qputenv("PONDLARK_SCREENSHOT_DIR",
+                    QFile::encodeName(QCoreApplication::applicationFilePath() + QStringLiteral("-screenshots")));
         int index = 0;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (widget->isVisible())

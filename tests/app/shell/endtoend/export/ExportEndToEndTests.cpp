@@ -1,5 +1,6 @@
 // Every export, from the menu to the file on disk, each file then read by a program that shares
-// no code with its writer: the collection as a ZIP (unzip, Python's zipfile), the PDF (qpdf),
+// no code with its writer: the collection as a ZIP (unzip, Python's zipfile; then unpacked, its
+// catalog opens again with its originals), the PDF (qpdf),
 // converted media copies (exiv2), the PowerPoint deck (unzip, then LibreOffice's conversion of
 // it to a PDF that qpdf and pdfinfo read) and the order list as tab-separated text.
 #include "app/export/ZipToolChecks.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -104,7 +106,7 @@ void makePresentationOfEverything(RunningProgram &program, RecordingAlerts &aler
     })) << "the new presentation is not the current one";
 }
 
-TEST(ExportEndToEnd, TheCollectionAsAZipAndAsAPDF)
+TEST(ExportEndToEnd, TheCollectionAsAZipThatOpensAgainAndAsAPDF)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
@@ -172,6 +174,23 @@ TEST(ExportEndToEnd, TheCollectionAsAZipAndAsAPDF)
     EXPECT_TRUE(listing.contains(".plk/")) << "the catalog goes with them\n" << listing.toStdString();
     button(*window, QStringLiteral("Close"))->click();
     EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+
+    // Unpacked elsewhere, the catalog opens with its originals beside it.
+    const QString unpacked = program.path(QStringLiteral("unpacked"));
+    testing::unzipInto(archive, unpacked);
+    QString package;
+    QDirIterator packages(unpacked, {QStringLiteral("*.plk")}, QDir::Dirs, QDirIterator::Subdirectories);
+    if (packages.hasNext())
+        package = packages.next();
+    ASSERT_FALSE(package.isEmpty()) << listing.toStdString();
+    RunningProgram reopened;
+    reopened.openCatalog(package, 3);
+    for (const BrowserItem &item : reopened.document().session()->items()) {
+        SCOPED_TRACE(item.title.toStdString());
+        ASSERT_TRUE(item.fileURL.has_value());
+        EXPECT_TRUE((*item.fileURL).toLocalFile().startsWith(unpacked)) << (*item.fileURL).toLocalFile().toStdString();
+        EXPECT_TRUE(QFile::exists((*item.fileURL).toLocalFile()));
+    }
 }
 
 TEST(ExportEndToEnd, ConvertedCopiesOfTheSelection)
