@@ -1,8 +1,8 @@
 // Every export, from the menu to the file on disk, each file then read by a program that shares
-// no code with its writer: the collection as a ZIP (unzip, Python's zipfile; then unpacked, its
-// catalog opens again with its originals), the PDF (qpdf),
-// converted media copies (exiv2), the PowerPoint deck (unzip, then LibreOffice's conversion of
-// it to a PDF that qpdf and pdfinfo read) and the order list as tab-separated text.
+// no code with its writer: the collection as a ZIP (unzip, Python's zipfile; unpacked, its catalog
+// opens again with its originals), the PDF (qpdf), converted media copies (exiv2), the PowerPoint
+// deck (unzip, then LibreOffice's conversion of it to a PDF that qpdf and pdfinfo read) and the
+// order list as tab-separated text, also copied to the clipboard.
 #include "app/export/ZipToolChecks.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RunningProgram.h"

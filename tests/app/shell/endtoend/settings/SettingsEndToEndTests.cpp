@@ -37,6 +37,9 @@ public:
 
     void SetUp() override
     {
+        // Repeated runs of the process keep the first round's bundle, which the program has read.
+        if (server)
+            return;
         const QSslConfiguration tls = testing::selfSignedServerConfiguration();
         QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
         trusted.addCaCertificate(tls.localCertificate());
@@ -55,8 +58,11 @@ public:
         info.close();
         BundleResources::setSearchFoldersForTesting(QStringList{folder->path()} + BundleResources::searchFolders());
     }
+    // The server goes with the last round, while the application still runs.
     void TearDown() override
     {
+        if (++rounds_ < GTEST_FLAG_GET(repeat))
+            return;
         server.reset();
         folder.reset();
     }
@@ -73,6 +79,9 @@ public:
     std::unique_ptr<testing::LocalHttpServer> server;
     std::unique_ptr<testing::ManifestSigner> signer;
     std::unique_ptr<QTemporaryDir> folder;
+
+private:
+    int rounds_ = 0;
 };
 ProgramBundle *ProgramBundle::instance =
     static_cast<ProgramBundle *>(::testing::AddGlobalTestEnvironment(new ProgramBundle));
@@ -148,7 +157,7 @@ TEST(SettingsEndToEnd, TheSettingsWindowStoresWhatItShowsAndTheMenusFollow)
     UserDefaults::shared().remove(key);
 }
 
-TEST(SettingsEndToEnd, CheckForUpdatesAsksTheServerEachTime)
+TEST(SettingsEndToEnd, CheckForUpdatesAsksTheServerEachTimeAndSaysWhatItFound)
 {
     ProgramBundle &bundle = *ProgramBundle::instance;
     RunningProgram program;
@@ -178,6 +187,16 @@ TEST(SettingsEndToEnd, CheckForUpdatesAsksTheServerEachTime)
     ASSERT_TRUE(ok);
     ok->click();
     EXPECT_TRUE(waitUntil([&] { return !windowShowingNow(QStringLiteral("You’re up to date")); }));
+
+    // A server that fails says so, and nothing is offered.
+    RunningProgram::focus(program.window());
+    bundle.server->answer("/pondlark/updates.json", {503, "busy"});
+    ASSERT_TRUE(program.choose(QStringLiteral("Help"), QStringLiteral("Check for Updates…")));
+    QWidget *failed = windowShowing(QStringLiteral("Could not check for updates"));
+    ASSERT_TRUE(failed) << everyShownText().toStdString();
+    EXPECT_EQ(bundle.manifestRequests(), before + 3);
+    EXPECT_FALSE(widgetReading<QPushButton>(*failed, QStringLiteral("Download")));
+    failed->close();
 }
 
 TEST(SettingsEndToEnd, ReportAProblemHandsTheMessageToTheMailProgramOrElseTheMailtoLink)
