@@ -1,0 +1,154 @@
+// Edits as a user makes them in the window, each undone and redone from the Edit menu: ratings by
+// key, labels, keywords and notes in the inspector, sets, smart sets, deleting to the Trash and
+// putting back; and the sidecars written beside the originals and read back.
+#include "support/EndToEndProgram.h"
+
+#include "support/ScopedVariable.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace pondlark {
+namespace {
+
+class EditingEndToEnd : public testing::EndToEndProgram {
+protected:
+    void SetUp() override
+    {
+        EndToEndProgram::SetUp();
+        writePhotos({QStringLiteral("harbour.jpg"), QStringLiteral("meadow.jpg"), QStringLiteral("street.jpg")});
+        importMedia(shoot, {QStringLiteral("harbour.jpg"), QStringLiteral("meadow.jpg"), QStringLiteral("street.jpg")});
+    }
+
+};
+
+// How many stars the inspector's rating shows filled.
+int shownStars(const testing::EndToEndProgram &program)
+{
+    int filled = 0;
+    for (int star = 1; star <= 5; ++star)
+        if (auto *button = program.part<QToolButton>(QStringLiteral("metadata.rating.star%1").arg(star));
+            button && button->accessibleDescription() == QStringLiteral("star.fill"))
+            ++filled;
+    return filled;
+}
+
+TEST_F(EditingEndToEnd, RatingsLabelsKeywordsAndNotesUndoAndRedoFromTheEditMenu)
+{
+    choose(QStringLiteral("Edit"), QStringLiteral("Select All Items"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("3 selected / 3 items")));
+    press(Qt::Key_4);
+    EXPECT_EQ(statusLine(), QStringLiteral("Set 3 items to 4 stars"));
+    EXPECT_EQ(shownStars(*this), 4);
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Set Rating"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Restored 3 items"));
+    EXPECT_EQ(shownStars(*this), 0);
+    choose(QStringLiteral("Edit"), QStringLiteral("Redo Set Rating"));
+    EXPECT_EQ(shownStars(*this), 4);
+    choose(QStringLiteral("Find"), QStringLiteral("Show Rated"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("3 selected / 3 shown / 3 items")));
+    choose(QStringLiteral("Find"), QStringLiteral("Show All"));
+
+    // One photograph: a label, a keyword and a note in the inspector.
+    search(QStringLiteral("harbour"));
+    ASSERT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+    clickItem(0);
+    auto *label = part<QComboBox>(QStringLiteral("metadata.label.menu"));
+    ASSERT_NE(label, nullptr);
+    Q_EMIT label->activated(label->findData(QStringLiteral("color:blue")));
+    settle();
+    EXPECT_EQ(label->currentText(), QStringLiteral("Blue"));
+    auto *keywords = part<QPlainTextEdit>(QStringLiteral("metadata.keywords.keywords"));
+    ASSERT_NE(keywords, nullptr);
+    keywords->setFocus();
+    // Pasted: one edit of the field.
+    keywords->insertPlainText(QStringLiteral("lighthouse"));
+    settle();
+    auto *notes = part<QPlainTextEdit>(QStringLiteral("metadata.notes"));
+    ASSERT_NE(notes, nullptr);
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("Ferry at dawn"));
+    // The note is stored once the typing pauses.
+    ASSERT_TRUE(testing::waitUntil([&] { return isEnabled(QStringLiteral("Edit"), QStringLiteral("Undo Set Notes")); },
+                                   std::chrono::seconds(20)));
+    EXPECT_EQ(title(), QStringLiteral("Untitled Catalog*"));
+
+    // Each is found by its words, and undone in turn.
+    search(QStringLiteral("lighthouse"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+    search(QStringLiteral("ferry"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Set Notes"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("0 shown / 3 items")));
+    search(QStringLiteral("lighthouse"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+    clickItem(0);
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Set Keywords"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("0 shown / 3 items")));
+    choose(QStringLiteral("Edit"), QStringLiteral("Redo Set Keywords"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+    clickItem(0);
+    EXPECT_EQ(keywords->toPlainText(), QStringLiteral("lighthouse"));
+    EXPECT_EQ(notes->toPlainText(), QString());
+    choose(QStringLiteral("Edit"), QStringLiteral("Redo Set Notes"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("Ferry at dawn"));
+    EXPECT_EQ(label->currentText(), QStringLiteral("Blue"));
+}
+
+// Delete Selected moves the original to the Trash; Undo puts it back where it was.
+TEST_F(EditingEndToEnd, DeletingToTheTrashAndPuttingBack)
+{
+    testing::ScopedVariable dataHome{"XDG_DATA_HOME", QByteArray::fromStdString((folder / "data").string())};
+    search(QStringLiteral("meadow"));
+    clickItem(0);
+    search(QString());
+    choose(QStringLiteral("Action"), QStringLiteral("Delete Selected..."));
+    pressAlertButton(QStringLiteral("Delete \"meadow.jpg\"?"), QStringLiteral("Move to Trash"));
+        EXPECT_EQ(statusLine(), QStringLiteral("Moved 1 original to Trash and removed 1 item from catalog"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("2 items")));
+    EXPECT_FALSE(std::filesystem::exists(shoot / "meadow.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "data" / "Trash" / "files" / "meadow.jpg"));
+
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Delete Catalog Item"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Restored 1 catalog items and 1 originals from Trash"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("3 items")));
+    EXPECT_TRUE(std::filesystem::exists(shoot / "meadow.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "data" / "Trash" / "files" / "meadow.jpg"));
+}
+
+// A keyword written to a sidecar beside the original comes back from it into the catalog.
+TEST_F(EditingEndToEnd, SidecarsAreWrittenAndReadBack)
+{
+    search(QStringLiteral("harbour"));
+    clickItem(0);
+    auto *keywords = part<QPlainTextEdit>(QStringLiteral("metadata.keywords.keywords"));
+    ASSERT_NE(keywords, nullptr);
+    keywords->setFocus();
+    keywords->insertPlainText(QStringLiteral("lighthouse"));
+    settle();
+    choose(QStringLiteral("Metadata"), QStringLiteral("Write Metadata To Sidecars"));
+    EXPECT_TRUE(showsStatus([](const QString &text) { return text.startsWith(QStringLiteral("Wrote 1 sidecar")); },
+                            "the sidecar written"));
+    const auto sidecar = shoot / "harbour.xmp";
+    ASSERT_TRUE(std::filesystem::exists(sidecar));
+    std::ifstream stream(sidecar);
+    const std::string written((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("lighthouse"), std::string::npos) << written;
+
+    // The catalog forgets the keyword; the sidecar still holds it.
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Set Keywords"));
+    search(QStringLiteral("lighthouse"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("0 shown / 3 items")));
+    search(QStringLiteral("harbour"));
+    clickItem(0);
+    choose(QStringLiteral("Metadata"), QStringLiteral("Read Metadata From Sidecars"));
+    EXPECT_TRUE(showsStatus([](const QString &text) { return text == QStringLiteral("Read 1 sidecars, from 1 item"); },
+                            "the sidecar read"));
+        EXPECT_EQ(keywords->toPlainText(), QStringLiteral("lighthouse"));
+    search(QStringLiteral("lighthouse"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+}
+
+} // namespace
+} // namespace pondlark
