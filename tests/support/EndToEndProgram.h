@@ -114,12 +114,16 @@ public:
     // What the event loop and the pool still have to do after a step.
     static void settle() { settleBackgroundWork(); }
 
-    // The item of that title in a menu of the bar, in a submenu as well ("File", "Open Recent").
-    QAction *menuItem(const QString &menuTitle, const QString &title) const
+    // The item of that title in a menu of the bar, in a submenu as well ("File", "Open Recent"),
+    // as the menu shows it when it opens.
+    QAction *menuItem(const QString &menuTitle, const QString &title)
     {
+        bringForward();
         for (QAction *menu : window->menuBar()->actions())
-            if (menu->text() == menuTitle && menu->menu())
+            if (menu->text() == menuTitle && menu->menu()) {
+                Q_EMIT menu->menu()->aboutToShow();
                 return findIn(*menu->menu(), title);
+            }
         return nullptr;
     }
 
@@ -216,16 +220,18 @@ public:
         return nullptr;
     }
 
-    // Clicks the grid's cell at that position, with the keys held.
-    void clickItem(std::int64_t index, Qt::KeyboardModifiers modifiers = {})
+    // Clicks the grid's cell at that position, with the keys held; twice opens it.
+    void clickItem(std::int64_t index, Qt::KeyboardModifiers modifiers = {}, bool twice = false)
     {
         bringForward();
         MediaGridController *shown = grid();
         ASSERT_NE(shown, nullptr) << "no grid";
         ASSERT_LT(index, shown->numberOfItems());
         QWidget *viewport = shown->collectionView()->viewport();
-        QTest::mouseClick(viewport, Qt::LeftButton, modifiers,
-                          shown->currentMetrics().itemFrame(index).center().toPoint());
+        const QPoint centre = shown->currentMetrics().itemFrame(index).center().toPoint();
+        QTest::mouseClick(viewport, Qt::LeftButton, modifiers, centre);
+        if (twice)
+            QTest::mouseDClick(viewport, Qt::LeftButton, modifiers, centre);
         settle();
     }
 
