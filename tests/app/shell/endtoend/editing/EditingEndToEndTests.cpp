@@ -5,7 +5,13 @@
 
 #include "support/ScopedVariable.h"
 
+#include "sidebar/SmartCatalogSetEditor.h"
+
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -147,6 +153,67 @@ TEST_F(EditingEndToEnd, SidecarsAreWrittenAndReadBack)
                             "the sidecar read"));
         EXPECT_EQ(keywords->toPlainText(), QStringLiteral("lighthouse"));
     search(QStringLiteral("lighthouse"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+}
+
+// A smart set made in its editor from the Find menu shows what its rule matches, follows a later
+// rating, and goes and comes back with Undo and Redo.
+TEST_F(EditingEndToEnd, ASmartSetFromItsEditorUndoAndRedo)
+{
+    search(QStringLiteral("harbour"));
+    clickItem(0);
+    press(Qt::Key_5);
+    search(QString());
+    choose(QStringLiteral("Find"), QStringLiteral("New Smart Set…"));
+    SmartCatalogSetEditor *editor = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (QWidget *shown : QApplication::allWidgets())
+            if (auto *candidate = qobject_cast<SmartCatalogSetEditor *>(shown); candidate && candidate->isVisible())
+                editor = candidate;
+        return editor != nullptr;
+    }, std::chrono::seconds(10))) << "no smart set editor";
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Smart Set"));
+    auto *name = editor->findChild<QLineEdit *>(QStringLiteral("smartSetName"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Best"));
+    QComboBox *comparison = editor->ratingComparisonPicker();
+    comparison->setCurrentIndex(comparison->findText(QStringLiteral("at least")));
+    editor->ratingStepper()->setValue(4);
+    for (QPushButton *button : editor->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Add Rule"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(editor->shownRuleLines(), QStringList{QStringLiteral("Rating atLeast: 4")});
+    ASSERT_TRUE(editor->saveButton()->isEnabled());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+
+    // Saved, the set is shown at once and listed in the sidebar.
+    EXPECT_EQ(statusLine(), QStringLiteral("Best: 1 matching items"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+    auto *sets = part<QListView>(QStringLiteral("smartSetList"));
+    ASSERT_NE(sets, nullptr);
+    ASSERT_EQ(sets->model()->rowCount(), 1);
+    EXPECT_EQ(sets->model()->index(0, 0).data().toString(), QStringLiteral("Best"));
+
+    // Another photograph rated five joins the set.
+    choose(QStringLiteral("Find"), QStringLiteral("Show All"));
+    search(QStringLiteral("street"));
+    clickItem(0);
+    press(Qt::Key_5);
+    search(QString());
+    QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->visualRect(sets->model()->index(0, 0)).center());
+    settle();
+    EXPECT_TRUE(showsCounts(QStringLiteral("2 shown / 3 items")));
+
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Set Rating"));
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Edit Smart Set"));
+    EXPECT_EQ(sets->model()->rowCount(), 0);
+    choose(QStringLiteral("Edit"), QStringLiteral("Redo Edit Smart Set"));
+    ASSERT_EQ(sets->model()->rowCount(), 1);
+    QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->visualRect(sets->model()->index(0, 0)).center());
+    settle();
     EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
 }
 
