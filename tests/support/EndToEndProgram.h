@@ -12,6 +12,7 @@
 #include "grid/BrowserRowContentViews.h"
 #include "grid/MediaGridController.h"
 #include "grid/MediaGridView.h"
+#include "sidebar/SidebarView.h"
 #include "window/CatalogWindowChromeHost.h"
 #include "window/MainStatusBarRegion.h"
 #include "window/ToolbarSearchField.h"
@@ -29,6 +30,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -232,6 +234,46 @@ public:
         QTest::mouseClick(viewport, Qt::LeftButton, modifiers, centre);
         if (twice)
             QTest::mouseDClick(viewport, Qt::LeftButton, modifiers, centre);
+        settle();
+    }
+
+    // The sidebar's row of that title, or -1.
+    int sidebarRow(const QString &title) const
+    {
+        auto *list = part<QListView>(QStringLiteral("sidebarList"));
+        if (!list)
+            return -1;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, 0).data().toString() == title)
+                return row;
+        return -1;
+    }
+    void clickSidebarRow(const QString &title)
+    {
+        bringForward();
+        auto *list = part<QListView>(QStringLiteral("sidebarList"));
+        ASSERT_NE(list, nullptr);
+        const int row = sidebarRow(title);
+        ASSERT_GE(row, 0) << "no sidebar row " << title.toStdString();
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        settle();
+    }
+    // Chooses the item of the menu a right click on the sidebar's row shows.
+    void chooseInSidebarMenu(const QString &rowTitle, const QString &title)
+    {
+        bringForward();
+        auto *sidebar = part<SidebarView>(QStringLiteral("sidebarView"));
+        ASSERT_NE(sidebar, nullptr);
+        const int row = sidebarRow(rowTitle);
+        ASSERT_GE(row, 0) << "no sidebar row " << rowTitle.toStdString();
+        const std::unique_ptr<QMenu> menu = sidebar->menuForRow(row, sidebar);
+        ASSERT_TRUE(menu) << "no menu on " << rowTitle.toStdString();
+        QAction *item = findIn(*menu, title);
+        ASSERT_NE(item, nullptr) << "no item " << title.toStdString() << " on " << rowTitle.toStdString();
+        ASSERT_TRUE(item->isEnabled()) << title.toStdString() << " is disabled";
+        item->trigger();
         settle();
     }
 

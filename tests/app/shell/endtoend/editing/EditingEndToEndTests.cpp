@@ -217,5 +217,47 @@ TEST_F(EditingEndToEnd, ASmartSetFromItsEditorUndoAndRedo)
     EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
 }
 
+// A folder made beside the originals from the sidebar's folder menu, then renamed: each is a step
+// on disk that Undo takes back and Redo makes again.
+TEST_F(EditingEndToEnd, FoldersOnDiskFromTheSidebarUndoAndRedo)
+{
+    // The sidebar's folders are counted in the background.
+    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Shoot")) >= 0; }, std::chrono::seconds(20)));
+    chooseInSidebarMenu(QStringLiteral("Shoot"), QStringLiteral("New Folder..."));
+    ASSERT_FALSE(alerts->shown.empty());
+    EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Folder"));
+    alerts->answer(alertFirstButtonReturn, QStringLiteral("Selects"));
+    settle();
+    EXPECT_EQ(statusLine(), QStringLiteral("Created folder Selects"));
+    EXPECT_TRUE(std::filesystem::is_directory(shoot / "Selects"));
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo New Folder"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Undid creation of folder Selects"));
+    EXPECT_FALSE(std::filesystem::exists(shoot / "Selects"));
+    choose(QStringLiteral("Edit"), QStringLiteral("Redo New Folder"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Recreated folder Selects"));
+    EXPECT_TRUE(std::filesystem::is_directory(shoot / "Selects"));
+
+    chooseInSidebarMenu(QStringLiteral("Shoot"), QStringLiteral("Rename Folder..."));
+    ASSERT_EQ(alerts->shown.back().content.messageText, QStringLiteral("Rename Folder"));
+    EXPECT_EQ(alerts->shown.back().alert->fieldText, QStringLiteral("Shoot"));
+    alerts->answer(alertFirstButtonReturn, QStringLiteral("Shoot 2024"));
+    settle();
+    EXPECT_EQ(statusLine(), QStringLiteral("Renamed folder Shoot to Shoot 2024"));
+    EXPECT_FALSE(std::filesystem::exists(shoot));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Shoot 2024" / "harbour.jpg"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Shoot 2024" / "Selects"));
+    EXPECT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Shoot 2024")) >= 0; }, std::chrono::seconds(20)));
+    // The items follow the folder: all still shown with their originals found.
+    choose(QStringLiteral("Find"), QStringLiteral("Show All"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("3 items")));
+    choose(QStringLiteral("Find"), QStringLiteral("Find Missing Items"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("0 shown / 3 items")));
+
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Rename Folder"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Undid rename of folder Shoot 2024 to Shoot"));
+    EXPECT_TRUE(std::filesystem::exists(shoot / "harbour.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Shoot 2024"));
+}
+
 } // namespace
 } // namespace pondlark

@@ -64,30 +64,6 @@ protected:
         return false;
     }
 
-    // The sidebar's row of that title, or -1.
-    int sidebarRow(const QString &title) const
-    {
-        auto *list = part<QListView>(QStringLiteral("sidebarList"));
-        if (!list)
-            return -1;
-        for (int row = 0; row < list->model()->rowCount(); ++row)
-            if (list->model()->index(row, 0).data().toString() == title)
-                return row;
-        return -1;
-    }
-    void clickSidebarRow(const QString &title)
-    {
-        bringForward();
-        auto *list = part<QListView>(QStringLiteral("sidebarList"));
-        ASSERT_NE(list, nullptr);
-        const int row = sidebarRow(title);
-        ASSERT_GE(row, 0) << "no sidebar row " << title.toStdString();
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        settle();
-    }
-
     PreviewCenterView *preview() const
     {
         // The view declares no meta-object of its own, so it is told apart by its type.
