@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -40,6 +41,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 namespace pondlark::testing {
@@ -337,14 +339,20 @@ public:
         settle();
     }
 
+    // Into the build's screenshot folder where the run names one, else the temporary folder's.
     void saveScreenshotsOfEveryWindow() const
     {
+        if (qEnvironmentVariableIsEmpty("PONDLARK_SCREENSHOT_DIR"))
+            qputenv("PONDLARK_SCREENSHOT_DIR",
+                    QFile::encodeName(QDir::temp().filePath(QStringLiteral("pondlark-endtoend-screenshots"))));
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString name = QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name());
         int index = 0;
         for (QWidget *shown : QApplication::topLevelWidgets())
             if (shown->isVisible())
                 screenshot(*shown, name + u'-' + QString::number(index++));
+        std::cerr << "Screenshots of " << index << " windows in "
+                  << qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR").toStdString() << "\n";
     }
 
     TemporaryDirectory folder;
