@@ -3,6 +3,8 @@
 // quit, and the catalog opened again in a fresh window with everything it held.
 #include "support/EndToEndProgram.h"
 
+#include "database/CatalogPaths.h"
+
 #include <QTimer>
 
 namespace pondlark {
@@ -115,6 +117,27 @@ TEST_F(CatalogEndToEnd, QuittingWithUnsavedChangesAsksAndSaves)
     EXPECT_EQ(title(), QStringLiteral("Coast.plk"));
     search(QStringLiteral("city"));
     EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 2 items")));
+}
+
+// A package whose database is damaged does not open: the program says so, and the window stays
+// as it was.
+TEST_F(CatalogEndToEnd, ADamagedCatalogGetsAClearMessage)
+{
+    const auto package = folder / "Broken.plk";
+    std::filesystem::create_directories(package);
+    std::ofstream(CatalogPaths::databaseURL(package)) << std::string(4096, 'x');
+    choose(QStringLiteral("File"), QStringLiteral("Open Catalog..."));
+    answerOpenPanel(folder.path(), {QStringLiteral("Broken.plk")});
+    pressAlertButton(QStringLiteral("Could not open “Broken.plk”"), QStringLiteral("OK"));
+    EXPECT_EQ(alerts->shown.back().content.informativeText,
+              QStringLiteral("The catalog database is damaged or is not a catalog database."));
+    EXPECT_EQ(statusLine(),
+              QStringLiteral("Could not open Broken.plk: The catalog database is damaged or is not a catalog database."));
+    EXPECT_EQ(title(), QStringLiteral("Pondlark"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("0 items")));
+    // Nothing was written into the package.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(package), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::filesystem::file_size(CatalogPaths::databaseURL(package)), 4096u);
 }
 
 } // namespace
