@@ -325,8 +325,10 @@ public:
 
     QString title() const { return displayedWindowTitle(*window); }
 
-    // Presses the button of that title on the alert the program shows, once it shows one.
-    void pressAlertButton(const QString &messageStart, const QString &button)
+    // Presses the button of that title on the alert the program shows, once it shows one, with
+    // the text typed into its field first where one is given.
+    void pressAlertButton(const QString &messageStart, const QString &button,
+                          const std::optional<QString> &typed = std::nullopt)
     {
         ASSERT_TRUE(waitUntil([&] {
             return !alerts->shown.empty() && !alerts->shown.back().alert->answered &&
@@ -335,7 +337,10 @@ public:
             << "no alert \"" << messageStart.toStdString() << "\"";
         const qsizetype position = alerts->shown.back().content.buttonTitles.indexOf(button);
         ASSERT_GE(position, 0) << "no button " << button.toStdString();
-        alerts->answer(alertFirstButtonReturn + int(position));
+        if (typed)
+            alerts->answer(alertFirstButtonReturn + int(position), *typed);
+        else
+            alerts->answer(alertFirstButtonReturn + int(position));
         settle();
     }
 

@@ -156,9 +156,9 @@ TEST_F(EditingEndToEnd, SidecarsAreWrittenAndReadBack)
     EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
 }
 
-// A smart set made in its editor from the Find menu shows what its rule matches, follows a later
-// rating, and goes and comes back with Undo and Redo.
-TEST_F(EditingEndToEnd, ASmartSetFromItsEditorUndoAndRedo)
+// A smart set made in its editor from the Find menu shows what its rule matches and follows a later
+// rating; its results frozen into a catalog set, and both undone and redone.
+TEST_F(EditingEndToEnd, ASmartSetAndItsResultsAsACatalogSetUndoAndRedo)
 {
     search(QStringLiteral("harbour"));
     clickItem(0);
@@ -206,6 +206,25 @@ TEST_F(EditingEndToEnd, ASmartSetFromItsEditorUndoAndRedo)
     QTest::mouseClick(sets->viewport(), Qt::LeftButton, {}, sets->visualRect(sets->model()->index(0, 0)).center());
     settle();
     EXPECT_TRUE(showsCounts(QStringLiteral("2 shown / 3 items")));
+
+    // Its results frozen into a catalog set of their own.
+    // A blank name is refused and changes nothing.
+    choose(QStringLiteral("Find"), QStringLiteral("Save Results as Catalog Set…"));
+    pressAlertButton(QStringLiteral("Save Results as Catalog Set"), QStringLiteral("Save"), QStringLiteral(" | "));
+    EXPECT_EQ(statusLine(), QStringLiteral("Enter a Catalog Set name."));
+    EXPECT_NE(menuItem(QStringLiteral("Edit"), QStringLiteral("Undo Set Rating")), nullptr);
+    choose(QStringLiteral("Find"), QStringLiteral("Save Results as Catalog Set…"));
+    pressAlertButton(QStringLiteral("Save Results as Catalog Set"), QStringLiteral("Save"), QStringLiteral("Favourites"));
+    EXPECT_TRUE(alerts->shown.back().content.informativeText.startsWith(
+        QStringLiteral("Freeze these 2 displayed records in their current order.")));
+    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Favourites")) >= 0; },
+                                   std::chrono::seconds(20)));
+    clickSidebarRow(QStringLiteral("Favourites"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("2 shown / 3 items")));
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo Save Results as Catalog Set"));
+    EXPECT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Favourites")) < 0; },
+                                   std::chrono::seconds(20)))
+        << "the set's row stays after Undo";
 
     choose(QStringLiteral("Edit"), QStringLiteral("Undo Set Rating"));
     choose(QStringLiteral("Edit"), QStringLiteral("Undo Edit Smart Set"));
