@@ -197,6 +197,18 @@ public:
         settle();
     }
 
+    // Closes the window and opens a fresh one, as a program started anew shows.
+    void startAfresh()
+    {
+        choose(QStringLiteral("File"), QStringLiteral("Close Window"));
+        ASSERT_TRUE(waitUntil([&] { return windows.windows().isEmpty(); })) << "the window stays open";
+        commands.action(QStringLiteral("New Window"))->trigger();
+        ASSERT_EQ(windows.windows().size(), 1);
+        window = windows.windows().front();
+        focus(*window);
+        EXPECT_EQ(window->emptyStateText(), QStringLiteral("No catalog loaded"));
+    }
+
     // Photographs of these names in the shoot folder, each of its own colour.
     void writePhotos(const QStringList &names) const
     {

@@ -36,19 +36,6 @@ protected:
         return ::testing::AssertionFailure() << "the program did not quit; status \"" << statusLine().toStdString()
                                              << "\"";
     }
-
-    // Closes the window and opens a fresh one, as a program started anew shows.
-    void startAfresh()
-    {
-        choose(QStringLiteral("File"), QStringLiteral("Close Window"));
-        ASSERT_TRUE(testing::waitUntil([&] { return windows.windows().isEmpty(); })) << "the window stays open";
-        commands.action(QStringLiteral("New Window"))->trigger();
-        ASSERT_EQ(windows.windows().size(), 1);
-        window = windows.windows().front();
-        focus(*window);
-        EXPECT_EQ(window->emptyStateText(), QStringLiteral("No catalog loaded"));
-    }
-
 };
 
 TEST_F(CatalogEndToEnd, ImportSearchSaveQuitAndReopen)

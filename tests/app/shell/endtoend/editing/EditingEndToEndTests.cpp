@@ -1,6 +1,7 @@
 // Edits as a user makes them in the window, each undone and redone from the Edit menu: ratings by
-// key, labels, keywords and notes in the inspector, sets, smart sets, deleting to the Trash and
-// putting back; and the sidecars written beside the originals and read back.
+// key, labels, keywords and notes in the inspector (kept through a save and a reopen), smart sets
+// and catalog sets, folders on disk, deleting to the Trash and putting back; and the sidecars
+// written beside the originals and read back.
 #include "support/EndToEndProgram.h"
 
 #include "support/ScopedVariable.h"
@@ -100,6 +101,25 @@ TEST_F(EditingEndToEnd, RatingsLabelsKeywordsAndNotesUndoAndRedoFromTheEditMenu)
     choose(QStringLiteral("Edit"), QStringLiteral("Redo Set Notes"));
     EXPECT_EQ(notes->toPlainText(), QStringLiteral("Ferry at dawn"));
     EXPECT_EQ(label->currentText(), QStringLiteral("Blue"));
+
+    // Saved and opened again in a fresh window, the catalog holds every edit.
+    choose(QStringLiteral("File"), QStringLiteral("Save Catalog"));
+    answerSavePanel(folder / "Edits.plk");
+    ASSERT_TRUE(showsStatus([](const QString &text) { return text.startsWith(QStringLiteral("Saved 3 items")); },
+                            "a saved catalog"));
+    startAfresh();
+    choose(QStringLiteral("File"), QStringLiteral("Edits.plk"));
+    ASSERT_TRUE(showsCounts(QStringLiteral("3 items")));
+    search(QStringLiteral("lighthouse"));
+    ASSERT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
+    clickItem(0);
+    EXPECT_EQ(shownStars(*this), 4);
+    EXPECT_EQ(part<QComboBox>(QStringLiteral("metadata.label.menu"))->currentText(), QStringLiteral("Blue"));
+    EXPECT_EQ(part<QPlainTextEdit>(QStringLiteral("metadata.keywords.keywords"))->toPlainText(),
+              QStringLiteral("lighthouse"));
+    EXPECT_EQ(part<QPlainTextEdit>(QStringLiteral("metadata.notes"))->toPlainText(), QStringLiteral("Ferry at dawn"));
+    choose(QStringLiteral("Find"), QStringLiteral("Show Labeled"));
+    EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 3 items")));
 }
 
 // Delete Selected moves the original to the Trash; Undo puts it back where it was.
