@@ -21,8 +21,8 @@ function(pondlark_add_test)
   if(NOT ARG_XVFB)
     list(FILTER sources EXCLUDE REGEX "/xvfb[^/]*/")
   endif()
-  # The end-to-end programs below a folder are programs of their own.
-  if(NOT ARG_SOURCES_DIR MATCHES "/endtoend(/|$)")
+  # Each end-to-end folder is a program of its own, never part of its parent folder's.
+  if(NOT folder MATCHES "/endtoend(/|$)")
     list(FILTER sources EXCLUDE REGEX "/endtoend/")
   endif()
   if(NOT sources)
