@@ -112,13 +112,16 @@ struct PassResults {
     std::size_t total = 0;
 };
 
-void applyOutcomes(CatalogBrowserModel &browser, CatalogDocumentSession &session, const PassResults &results)
+// Returns the items a sidecar was read into.
+std::unordered_set<Uuid> applyOutcomes(CatalogBrowserModel &browser, CatalogDocumentSession &session,
+                                       const PassResults &results)
 {
+    std::unordered_set<Uuid> read;
     const bool changesAny = std::any_of(results.outcomes.begin(), results.outcomes.end(), [](const Outcome &outcome) {
         return outcome.event != SidecarSyncEvent::readWithoutSidecar;
     });
     if (!changesAny)
-        return;
+        return read;
     std::unordered_map<Uuid, std::size_t> positions;
     positions.reserve(session.items().size());
     for (std::size_t index = 0; index < session.items().size(); ++index)
@@ -132,11 +135,14 @@ void applyOutcomes(CatalogBrowserModel &browser, CatalogDocumentSession &session
             BrowserItem &item = items[found->second];
             if (!(ItemStamp::of(item) == results.stamps[at]))
                 continue;
-            if (outcome.read)
+            if (outcome.read) {
                 applySidecar(*outcome.read, item, outcome.originalPath, outcome.facts.runTime);
+                read.insert(item.id);
+            }
             applySidecarSyncEvent(item, outcome.event, outcome.facts);
         }
     });
+    return read;
 }
 
 // The stamps of the items the outcomes were made for, in their order, and the item copies let go
@@ -155,8 +161,11 @@ void stampOutcomes(PassResults &results, std::vector<BrowserItem> &items)
 void finishPass(EditContext &edit, const PassResults &results, bool changesCatalog, bool stoppedMidway,
                 const QString &summary)
 {
-    applyOutcomes(edit.browser(), *edit.session(), results);
-    if (changesCatalog)
+    const std::unordered_set<Uuid> read = applyOutcomes(edit.browser(), *edit.session(), results);
+    // What a sidecar brought (keywords, labels, texts) is found by a search from now on.
+    if (changesCatalog && !read.empty())
+        noteItemsEdited(edit.browser(), read, true);
+    else if (changesCatalog)
         edit.browser().noteCatalogChanged();
     edit.status().setStatusText(stoppedMidway
                                     ? EditFilePass::stoppedText(results.outcomes.size(), results.total, summary)
