@@ -4,6 +4,7 @@
 // shown window is photographed into the screenshot folder.
 #pragma once
 
+#include "app/catalog/CatalogPackageFixture.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/Screenshots.h"
 #include "support/TemporaryDirectory.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -197,6 +199,13 @@ protected:
         return {};
     }
 
+    // Chooses Edit's first item, whatever step its title names; the title it had.
+    QString chooseUndo()
+    {
+        const QString shown = undoTitle();
+        return choose(QStringLiteral("Edit"), shown) ? shown : QString();
+    }
+
     // File > Open Catalog… with the path typed into the panel; true once the window shows it.
     bool openCatalog(const QString &path)
     {
@@ -212,6 +221,35 @@ protected:
         });
         settleBackgroundWork();
         return ended;
+    }
+
+    // A small JPEG of one colour at the path.
+    static void writePicture(const std::filesystem::path &path, QColor colour, QSize size = QSize(64, 48))
+    {
+        std::filesystem::create_directories(path.parent_path());
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(qpathOf(path), "JPEG");
+    }
+
+    // A catalog package beside the originals that names them, each where it is now (or was).
+    std::filesystem::path writeCatalogOf(const std::vector<std::filesystem::path> &originals,
+                                         const char *name = "Trip.plk")
+    {
+        CatalogDocument catalog;
+        for (const std::filesystem::path &original : originals) {
+            CatalogItem stored;
+            stored.id = Uuid::random();
+            stored.title = original.filename().string();
+            stored.filePath = original.string();
+            stored.subtitle = original.parent_path().string();
+            stored.originalStatus = std::filesystem::exists(original) ? CatalogOriginalStatus::available
+                                                                       : CatalogOriginalStatus::offline;
+            catalog.items.push_back(std::move(stored));
+        }
+        const std::filesystem::path package = directory.path() / name;
+        writePackage(package, catalog);
+        return package;
     }
 
     CatalogDocumentController &document() { return window->controllers().document(); }
