@@ -216,8 +216,11 @@ protected:
 
     bool finishOpening()
     {
+        // What the open starts after it (availability, previews) ends too: a command refuses
+        // while the window works, as it would for a user who did not wait.
         const bool ended = waitUntil([&] {
-            return !document().opening().openingCatalog() && !document().session()->items().empty();
+            return !document().opening().openingCatalog() && !document().session()->items().empty() &&
+                   !window->controllers().status().isWorking();
         });
         settleBackgroundWork();
         return ended;
