@@ -120,6 +120,18 @@ protected:
         return sheet;
     }
 
+    // In the child of a kill test: the catalog its parent wrote, opened in the parent's folder.
+    bool openedInKilledChild()
+    {
+        const QString folder = testing::killedChildFolder(directory.path());
+        if (folder.isEmpty())
+            return false;
+        workIn(folder.toStdString());
+        return openCatalog(qpathOf(package()));
+    }
+    // The kill ends the child at its checkpoint; a child that outlives the wait fails its parent.
+    static void waitForTheKill() { waitUntil([] { return false; }, std::chrono::seconds(60)); }
+
     fs::path root = directory.path();
     std::optional<testing::ScopedVariable> dataHome;
 };
@@ -188,13 +200,10 @@ TEST_F(MaintenanceEndToEnd, WriteRotationWritesTheTurnIntoTheFilesAndASaveEndsIt
 
 TEST_F(MaintenanceEndToEnd, DISABLED_WriteRotationChild)
 {
-    const QString folder = testing::killedChildFolder(directory.path());
-    if (folder.isEmpty())
+    if (!openedInKilledChild())
         GTEST_SKIP() << "runs only as the child of the kill test";
-    workIn(folder.toStdString());
-    ASSERT_TRUE(openCatalog(qpathOf(package())));
     ASSERT_TRUE(writeRotation());
-    waitUntil([] { return false; }, std::chrono::seconds(60));
+    waitForTheKill();
 }
 
 TEST_F(MaintenanceEndToEnd, AWriteRotationKilledHalfwayIsSettledByTheNextOpen)
@@ -261,13 +270,10 @@ TEST_F(MaintenanceEndToEnd, RenameSelectedOriginalsRenamesTheFilesAndUndoPutsThe
 
 TEST_F(MaintenanceEndToEnd, DISABLED_RenameChild)
 {
-    const QString folder = testing::killedChildFolder(directory.path());
-    if (folder.isEmpty())
+    if (!openedInKilledChild())
         GTEST_SKIP() << "runs only as the child of the kill test";
-    workIn(folder.toStdString());
-    ASSERT_TRUE(openCatalog(qpathOf(package())));
     renameAll();
-    waitUntil([] { return false; }, std::chrono::seconds(60));
+    waitForTheKill();
 }
 
 TEST_F(MaintenanceEndToEnd, ARenameKilledHalfwayIsSettledByTheNextOpen)

@@ -21,11 +21,9 @@ namespace pondlark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::qpathOf;
-using testing::settleBackgroundWork;
-using testing::waitUntil;
+using namespace pondlark::testing;
 
-class OriginalsEndToEnd : public testing::EndToEndProgram {
+class OriginalsEndToEnd : public EndToEndProgram {
 protected:
     // Two pictures shot into a folder that was then moved: the catalog names the old place.
     void moveTheShoot()
@@ -46,7 +44,7 @@ protected:
     QString newPath(const char *name) const { return qpathOf(directory / "Archive" / "2026" / "Shoot" / name); }
 
     // What Reset Paths learns of folders is kept under the data home, here the test's own.
-    testing::ScopedVariable dataHome{"XDG_DATA_HOME", QByteArray::fromStdString((directory / "data").string())};
+    ScopedVariable dataHome{"XDG_DATA_HOME", QByteArray::fromStdString((directory / "data").string())};
     fs::path package;
 };
 
@@ -57,7 +55,7 @@ TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTak
     ASSERT_EQ(items().size(), 2u);
 
     ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Relink Original Folder...")));
-    auto *recovery = testing::shownWindowTitled<OriginalRecoveryWindow>(QStringLiteral("Recover Missing Originals"));
+    auto *recovery = shownWindowTitled<OriginalRecoveryWindow>(QStringLiteral("Recover Missing Originals"));
     ASSERT_TRUE(recovery);
     OriginalRecoveryDialog &dialog = recovery->dialog();
     ASSERT_TRUE(waitUntil([&] { return dialog.searchButton().isEnabled(); }));
@@ -67,7 +65,7 @@ TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTak
 
     // Search… asks for a folder; the moved one is typed into the panel.
     dialog.searchButton().click();
-    ASSERT_TRUE(testing::answerFilePanel(qpathOf(directory / "Archive")));
+    ASSERT_TRUE(answerFilePanel(qpathOf(directory / "Archive")));
     ASSERT_TRUE(waitUntil([&] { return dialog.searchButton().isEnabled() && dialog.applyButton().isEnabled(); }));
     EXPECT_EQ(dialog.countLabel().text(), QStringLiteral("2 of 2 selected"));
 
@@ -93,14 +91,14 @@ TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootAndIsUnd
     moveTheShoot();
     ASSERT_TRUE(openCatalog(qpathOf(package)));
     ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Reset Paths…")));
-    auto *reset = testing::shownWindowTitled<OfflineOriginalsRelinkWindow>(QStringLiteral("Reset Paths"));
+    auto *reset = shownWindowTitled<OfflineOriginalsRelinkWindow>(QStringLiteral("Reset Paths"));
     ASSERT_TRUE(reset);
     OfflineOriginalsRelinkDialog &dialog = reset->dialog();
     ASSERT_TRUE(waitUntil([&] { return dialog.chooseButton()->isEnabled(); }));
     EXPECT_EQ(dialog.applyButton()->text(), QStringLiteral("Apply Selected Review (0)"));
 
     dialog.chooseButton()->click();
-    ASSERT_TRUE(testing::answerFilePanel(qpathOf(directory / "Archive" / "2026")));
+    ASSERT_TRUE(answerFilePanel(qpathOf(directory / "Archive" / "2026")));
     ASSERT_TRUE(waitUntil([&] {
         return dialog.recordedLayoutButton()->isVisible() && dialog.recordedLayoutButton()->isEnabled();
     }));
@@ -165,14 +163,14 @@ TEST_F(OriginalsEndToEnd, SyncFolderFromTheSidebarAppliesTheReviewAndIsUndone)
     ASSERT_TRUE(sync->isEnabled());
     sync->trigger();
 
-    QWidget *review = testing::shownWindowTitled(QStringLiteral("Review Safe Sync"));
+    QWidget *review = shownWindowTitled(QStringLiteral("Review Safe Sync"));
     ASSERT_TRUE(review);
     auto *summary = review->findChild<QLabel *>(QStringLiteral("folder-sync-review-summary"));
     ASSERT_TRUE(summary);
     ASSERT_TRUE(waitUntil([&] { return summary->text().startsWith(QStringLiteral("Import 2 new files")); }))
         << summary->text().toStdString();
     EXPECT_TRUE(summary->text().contains(QStringLiteral("mark 1 missing"))) << summary->text().toStdString();
-    QPushButton *apply = testing::buttonTitled(*review, QStringLiteral("Apply Safe Sync"));
+    QPushButton *apply = buttonTitled(*review, QStringLiteral("Apply Safe Sync"));
     ASSERT_TRUE(apply);
     ASSERT_TRUE(waitUntil([&] { return apply->isEnabled(); }));
     const QPointer<QWidget> open(review);
