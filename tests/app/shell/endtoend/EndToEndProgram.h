@@ -100,6 +100,16 @@ inline QPushButton *buttonTitled(QWidget &window, const QString &text)
     return nullptr;
 }
 
+// Clicks the button once the window's state enables it; false when there is none or it stays off.
+inline bool clickOnceEnabled(QAbstractButton *button)
+{
+    if (!button || !waitUntil([&] { return button->isEnabled(); }, std::chrono::seconds(20)))
+        return false;
+    button->click();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 class EndToEndProgram : public ::testing::Test {
 protected:
     EndToEndProgram()
