@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -124,11 +125,16 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
+            // Beside the program in the build tree, unless the run names a folder.
+            if (qEnvironmentVariableIsEmpty("PONDLARK_SCREENSHOT_DIR"))
+                qputenv("PONDLARK_SCREENSHOT_DIR",
+                        QFile::encodeName(QCoreApplication::applicationFilePath() + QStringLiteral("-screenshots")));
             const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
             int index = 0;
             for (QWidget *shown : QApplication::topLevelWidgets())
                 if (shown->isVisible() && !qobject_cast<QMenu *>(shown))
-                    screenshot(*shown, test + u'-' + QString::number(index++));
+                    screenshot(*shown, test + u'-' + QString::number(index++) + u'-' +
+                                           QString::fromLatin1(shown->metaObject()->className()).section(u':', -1));
         }
         // Review and tool windows live in their presenters' tables: none outlives its test.
         for (QWidget *shown : QApplication::topLevelWidgets())
