@@ -202,23 +202,28 @@ protected:
         return action && action->isEnabled();
     }
 
-    // The Edit menu's first item, whose title names the step it undoes.
-    QString undoTitle()
+    // The Edit menu's first item (Undo) or second (Redo), whose title names the step it takes.
+    QString undoTitle(int position = 0)
     {
         bringForward();
         for (QAction *top : window->menuBar()->actions())
             if (top->menu() && top->menu()->title() == QStringLiteral("Edit")) {
                 Q_EMIT top->menu()->aboutToShow();
                 settleBackgroundWork();
-                return top->menu()->actions().front()->text();
+                return top->menu()->actions().at(position)->text();
             }
         return {};
     }
 
-    // Chooses Edit's first item, whatever step its title names; the title it had.
+    // Chooses Edit's Undo, whatever step its title names; the title it had.
     QString chooseUndo()
     {
         const QString shown = undoTitle();
+        return choose(QStringLiteral("Edit"), shown) ? shown : QString();
+    }
+    QString chooseRedo()
+    {
+        const QString shown = undoTitle(1);
         return choose(QStringLiteral("Edit"), shown) ? shown : QString();
     }
 

@@ -1,8 +1,8 @@
 // Originals that moved, through the File menu and the sidebar of a real catalog window: a folder
 // moved away is found again by Recover Missing Originals and by Reset Paths, each undone from the
-// Edit menu; Sync Folder reviews what changed on disk, applies it and is undone. Every step is
-// checked where a user sees it: the window that opens, its texts and buttons, the status line, the
-// Edit menu's titles and the paths the catalog shows.
+// Edit menu, and Reset Paths redone, saved and read back; Sync Folder reviews what changed on
+// disk, applies it and is undone. Every step is checked where a user sees it: the window that
+// opens, its texts and buttons, the status line, the Edit menu's titles and the catalog's paths.
 #include "app/shell/endtoend/EndToEndProgram.h"
 #include "support/ScopedVariable.h"
 
@@ -86,7 +86,7 @@ TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTak
     EXPECT_FALSE(fs::exists(directory / "Card" / "Shoot"));
 }
 
-TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootAndIsUndone)
+TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootUndoRedoAndSave)
 {
     moveTheShoot();
     ASSERT_TRUE(openCatalog(qpathOf(package)));
@@ -116,6 +116,19 @@ TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootAndIsUnd
     EXPECT_EQ(chooseUndo(), QStringLiteral("Undo Relink Originals"));
     ASSERT_TRUE(waitUntil([&] { return shownPath("pier.jpg") == oldPath("pier.jpg"); }));
     EXPECT_EQ(shownPath("harbour.jpg"), oldPath("harbour.jpg"));
+    reset->close();
+
+    // Redone, saved and opened again: the new places are the catalog's.
+    EXPECT_EQ(chooseRedo(), QStringLiteral("Redo Relink Originals"));
+    ASSERT_TRUE(waitUntil([&] { return shownPath("pier.jpg") == newPath("pier.jpg"); }));
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Save Catalog")));
+    ASSERT_TRUE(waitUntil([&] { return !document().session()->hasUnsavedChanges(); }));
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Close Catalog")));
+    ASSERT_TRUE(waitUntil([&] { return items().empty(); }));
+    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    EXPECT_EQ(shownPath("pier.jpg"), newPath("pier.jpg"));
+    EXPECT_EQ(shownPath("harbour.jpg"), newPath("harbour.jpg"));
+    EXPECT_EQ(itemTitled(QStringLiteral("harbour.jpg"))->originalStatus, BrowserItemOriginalStatus::available);
 }
 
 // The sidebar's row of the folder, once the sidebar lists it.
