@@ -1,46 +1,22 @@
-// The program as a user meets it, for the end-to-end tests: the window manager, the command router
-// and the menu bar wired as the program wires them, one catalog window, and the ways a user acts on
-// them (a menu item by its titles, a file panel answered with a path, a key). On a failure every
-// shown window is photographed into the screenshot folder.
+// The program as a user meets it, for the end-to-end tests of originals, maintenance, families and
+// legacy catalogs: the running program's one catalog window as a test fixture, with what these
+// tests do over it (a menu item chosen once the window's state enables it, a file panel answered
+// around the action that shows it, the Edit menu's Undo and Redo by the titles they show, the
+// catalog's items by their titles). On a failure every shown window is photographed.
 #pragma once
 
-#include "app/catalog/CatalogPackageFixture.h"
 #include "support/RecordingAlertPresenter.h"
-#include "support/Screenshots.h"
+#include "support/RunningProgram.h"
 #include "support/TemporaryDirectory.h"
-#include "support/WaitUntil.h"
 
-#include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
-#include "catalog/CatalogDocumentSession.h"
-#include "commands/PondlarkAppCommands.h"
-#include "document/CatalogDocumentController.h"
-#include "platform/UndoManager.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserDefaultsChanges.h"
-#include "shell/CommandRouter.h"
-#include "shell/MainWindow.h"
-#include "shell/MainWindowControllers.h"
-#include "shell/WindowManager.h"
 #include "window/CatalogWindowChromeHost.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
-#include <QImage>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
+#include <functional>
+#include <unordered_set>
 
 namespace pondlark::testing {
 
@@ -49,56 +25,27 @@ inline QString qpathOf(const std::filesystem::path &path)
     return QString::fromStdString(path.string());
 }
 
-// The shown file panel, once one shows.
-inline QFileDialog *shownFilePanel()
+// Does what shows a file panel, answering it with the path as the user's choice; true once the
+// panel was answered and has gone.
+inline bool answering(const QString &path, const std::function<void()> &act)
 {
-    QFileDialog *shown = nullptr;
-    waitUntil([&] {
+    FilePanelAnswer answer(path);
+    act();
+    if (!waitUntil([&] { return answer.answered(); }, std::chrono::seconds(10)))
+        return false;
+    return waitUntil([] {
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *panel = qobject_cast<QFileDialog *>(widget); panel && panel->isVisible())
-                shown = panel;
-        return shown != nullptr;
+            if (qobject_cast<QFileDialog *>(widget) && widget->isVisible())
+                return false;
+        return true;
     });
-    return shown;
 }
 
-// Types the path into the shown file panel and presses its Open, as a user would.
-inline bool answerFilePanel(const QString &path)
-{
-    QFileDialog *panel = shownFilePanel();
-    if (!panel)
-        return false;
-    const QPointer<QFileDialog> open(panel);
-    auto *typed = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    if (!typed)
-        return false;
-    typed->setText(path);
-    // The panel's own Open, whichever dialog class it is.
-    static_cast<QDialog *>(panel)->accept();
-    return waitUntil([&] { return !open || !open->isVisible(); });
-}
-
-// The top-level window with the title, once one shows.
+// The top-level window of the title and kind, once one shows.
 template <typename Window = QWidget>
 Window *shownWindowTitled(const QString &title)
 {
-    Window *shown = nullptr;
-    waitUntil([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible() && window->windowTitle() == title)
-                shown = window;
-        return shown != nullptr;
-    });
-    return shown;
-}
-
-// The push button of the window with the text.
-inline QPushButton *buttonTitled(QWidget &window, const QString &text)
-{
-    for (QPushButton *button : window.findChildren<QPushButton *>())
-        if (button->text() == text && button->isVisible())
-            return button;
-    return nullptr;
+    return qobject_cast<Window *>(windowTitled(title));
 }
 
 // Clicks the button once the window's state enables it; false when there is none or it stays off.
@@ -113,30 +60,12 @@ inline bool clickOnceEnabled(QAbstractButton *button)
 
 class EndToEndProgram : public ::testing::Test {
 protected:
-    EndToEndProgram()
-    {
-        windows.setMenuBarInstaller([this](QMainWindow &bar) { commands.installMenuBar(bar); });
-        window = windows.openMainBrowserWindow();
-        window->resize(1280, 800);
-        window->show();
-        bringForward();
-    }
-
     void TearDown() override
     {
-        if (HasFailure()) {
-            // Beside the program in the build tree, unless the run names a folder.
-            if (qEnvironmentVariableIsEmpty("PONDLARK_SCREENSHOT_DIR"))
-                qputenv("PONDLARK_SCREENSHOT_DIR",
-                        QFile::encodeName(QCoreApplication::applicationFilePath() + QStringLiteral("-screenshots")));
-            const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-            int index = 0;
-            for (QWidget *shown : QApplication::topLevelWidgets())
-                if (shown->isVisible() && !qobject_cast<QMenu *>(shown))
-                    screenshot(*shown, test + u'-' + QString::number(index++) + u'-' +
-                                           QString::fromLatin1(shown->metaObject()->className()).section(u':', -1));
-        }
-        // Review and tool windows live in their presenters' tables: none outlives its test.
+        // Review and tool windows live in their presenters' tables: none outlives a passing test.
+        // After a failure they stay for the program's screenshot of every window.
+        if (HasFailure())
+            return;
         for (QWidget *shown : QApplication::topLevelWidgets())
             if (shown->isVisible() && !qobject_cast<MainWindow *>(shown))
                 shown->close();
@@ -145,72 +74,29 @@ protected:
     }
 
     // The catalog window comes to the front, so that the menu bar acts on it.
-    void bringForward()
-    {
-        window->raise();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        router.follow(window);
-        QCoreApplication::processEvents();
-    }
-
-    // The menu bar's item under the menu's title; a submenu's item is named with its path.
-    QAction *menuItem(const QString &menuTitle, const QString &title) const
-    {
-        for (QAction *top : window->menuBar()->actions()) {
-            if (!top->menu() || top->menu()->title() != menuTitle)
-                continue;
-            for (QAction *action : top->menu()->actions())
-                if (action->text() == title)
-                    return action;
-        }
-        return nullptr;
-    }
+    void bringForward() { RunningProgram::focus(*window); }
 
     // Chooses the menu item over the catalog window, once the window's state enables it; false
     // when it never is.
     bool choose(const QString &menuTitle, const QString &title)
     {
         bringForward();
-        QAction *action = menuItem(menuTitle, title);
-        if (!action) {
-            ADD_FAILURE() << "no menu item " << menuTitle.toStdString() << " > " << title.toStdString();
-            return false;
-        }
-        // The menus reread the window's record as they open.
-        for (QAction *top : window->menuBar()->actions())
-            if (top->menu() && top->menu()->title() == menuTitle)
-                Q_EMIT top->menu()->aboutToShow();
-        if (!waitUntil([&] { return action->isEnabled(); }, std::chrono::seconds(20))) {
+        QAction *action = program.menuItem(menuTitle, {title});
+        if (action && !waitUntil([&] { return program.menuItem(menuTitle, {title})->isEnabled(); }, std::chrono::seconds(20)))
             ADD_FAILURE() << menuTitle.toStdString() << " > " << title.toStdString() << " stays disabled";
-            return false;
-        }
-        action->trigger();
-        QCoreApplication::processEvents();
-        return true;
-    }
-
-    // The menu item's enabling as the open menu shows it.
-    bool enabled(const QString &menuTitle, const QString &title)
-    {
-        bringForward();
-        for (QAction *top : window->menuBar()->actions())
-            if (top->menu() && top->menu()->title() == menuTitle)
-                Q_EMIT top->menu()->aboutToShow();
-        settleBackgroundWork();
-        QAction *action = menuItem(menuTitle, title);
-        return action && action->isEnabled();
+        return program.choose(menuTitle, title);
     }
 
     // The Edit menu's first item (Undo) or second (Redo), whose title names the step it takes.
     QString undoTitle(int position = 0)
     {
         bringForward();
-        for (QAction *top : window->menuBar()->actions())
-            if (top->menu() && top->menu()->title() == QStringLiteral("Edit")) {
-                Q_EMIT top->menu()->aboutToShow();
-                settleBackgroundWork();
-                return top->menu()->actions().at(position)->text();
+        settleBackgroundWork();
+        for (QMenu *menu : program.commands().menus())
+            if (menu->title() == QStringLiteral("Edit")) {
+                program.commands().refreshItems();
+                Q_EMIT menu->aboutToShow();
+                return menu->actions().at(position)->text();
             }
         return {};
     }
@@ -230,7 +116,8 @@ protected:
     // File > Open Catalog… with the path typed into the panel; true once the window shows it.
     bool openCatalog(const QString &path)
     {
-        if (!choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")) || !answerFilePanel(path))
+        bool chosen = false;
+        if (!answering(path, [&] { chosen = choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")); }) || !chosen)
             return false;
         return finishOpening();
     }
@@ -247,13 +134,11 @@ protected:
         return ended;
     }
 
-    // A small JPEG of one colour at the path.
+    // A picture at the path, its folder made first.
     static void writePicture(const std::filesystem::path &path, QColor colour, QSize size = QSize(64, 48))
     {
         std::filesystem::create_directories(path.parent_path());
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(colour);
-        image.save(qpathOf(path), "JPEG");
+        testing::writePicture(qpathOf(path), colour, size);
     }
 
     // A catalog package beside the originals that names them, each where it is now (or was).
@@ -316,13 +201,8 @@ protected:
 
     TemporaryDirectory directory;
     RecordingAlerts alerts;
-    QTemporaryDir settingsFolder;
-    UserDefaults defaults{settingsFolder.filePath(QStringLiteral("defaults.ini"))};
-    UserDefaultsChanges settings{defaults};
-    WindowManager windows{nullptr, &defaults};
-    CommandRouter router;
-    PondlarkAppCommands commands{windows, router, settings};
-    MainWindow *window = nullptr;
+    RunningProgram program;
+    MainWindow *window = &program.window();
 };
 
 } // namespace pondlark::testing

@@ -55,13 +55,13 @@ TEST_F(FamiliesEndToEnd, TheFamilyReviewTakesADecisionThatEditUndoWithdraws)
     QCoreApplication::processEvents();
     EXPECT_EQ(review->visibleRows().size(), 2u) << "one suggestion for each upscaled copy";
 
-    QPushButton *accept = buttonTitled(*review, QStringLiteral("Accept as My Decision"));
+    QPushButton *accept = widgetReading<QPushButton>(*review, QStringLiteral("Accept as My Decision"));
     ASSERT_TRUE(accept);
     accept->click();
     EXPECT_FALSE(review->error());
     EXPECT_EQ(decided(), 1);
     EXPECT_TRUE(document().session()->hasUnsavedChanges());
-    QPushButton *done = buttonTitled(*review, QStringLiteral("Done"));
+    QPushButton *done = widgetReading<QPushButton>(*review, QStringLiteral("Done"));
     ASSERT_TRUE(done);
     const QPointer<ImageFamilyReviewView> shown(review);
     done->click();

@@ -83,8 +83,7 @@ TEST_F(LegacyCatalogsEndToEnd, ADamagedSnapshotLeavesTheShownCatalogAsItWas)
     ASSERT_TRUE(openCatalog(good));
     const QString damaged = testing::qpathOf(directory.path() / "Damaged.json");
     writeFile(damaged, QByteArray("{\"schemaVersion\": 1, \"items\": [ {\"id\": "));
-    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")));
-    ASSERT_TRUE(testing::answerFilePanel(damaged));
+    ASSERT_TRUE(testing::answering(damaged, [&] { choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")); }));
     ASSERT_TRUE(waitUntil([&] { return !document().opening().openingCatalog() && !alerts->shown.empty(); }));
     testing::settleBackgroundWork();
     // The user is told, and the catalog shown before is still the window's.
@@ -108,8 +107,7 @@ TEST_F(LegacyCatalogsEndToEnd, AnIViewCatalogOpensWithItsRecords)
     const QString file = testing::qpathOf(directory.path() / "Old Photos.ivc");
     writeFile(file, builder.finished());
 
-    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Open iView Catalog...")));
-    ASSERT_TRUE(testing::answerFilePanel(file));
+    ASSERT_TRUE(testing::answering(file, [&] { choose(QStringLiteral("File"), QStringLiteral("Open iView Catalog...")); }));
     ASSERT_TRUE(finishOpening());
     ASSERT_EQ(items().size(), 2u);
     EXPECT_TRUE(statusText().startsWith(QStringLiteral("Opened Old Photos.ivc: 2 records, 2 catalog thumbs")))

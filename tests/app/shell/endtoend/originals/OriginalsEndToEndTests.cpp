@@ -64,8 +64,7 @@ TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTak
     EXPECT_FALSE(dialog.applyButton().isEnabled());
 
     // Search… asks for a folder; the moved one is typed into the panel.
-    dialog.searchButton().click();
-    ASSERT_TRUE(answerFilePanel(qpathOf(directory / "Archive")));
+    ASSERT_TRUE(answering(qpathOf(directory / "Archive"), [&] { dialog.searchButton().click(); }));
     ASSERT_TRUE(waitUntil([&] { return dialog.searchButton().isEnabled() && dialog.applyButton().isEnabled(); }));
     EXPECT_EQ(dialog.countLabel().text(), QStringLiteral("2 of 2 selected"));
 
@@ -97,8 +96,7 @@ TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootUndoRedo
     ASSERT_TRUE(waitUntil([&] { return dialog.chooseButton()->isEnabled(); }));
     EXPECT_EQ(dialog.applyButton()->text(), QStringLiteral("Apply Selected Review (0)"));
 
-    dialog.chooseButton()->click();
-    ASSERT_TRUE(answerFilePanel(qpathOf(directory / "Archive" / "2026")));
+    ASSERT_TRUE(answering(qpathOf(directory / "Archive" / "2026"), [&] { dialog.chooseButton()->click(); }));
     ASSERT_TRUE(waitUntil([&] {
         return dialog.recordedLayoutButton()->isVisible() && dialog.recordedLayoutButton()->isEnabled();
     }));
@@ -183,7 +181,7 @@ TEST_F(OriginalsEndToEnd, SyncFolderFromTheSidebarAppliesTheReviewAndIsUndone)
     ASSERT_TRUE(waitUntil([&] { return summary->text().startsWith(QStringLiteral("Import 2 new files")); }))
         << summary->text().toStdString();
     EXPECT_TRUE(summary->text().contains(QStringLiteral("mark 1 missing"))) << summary->text().toStdString();
-    QPushButton *apply = buttonTitled(*review, QStringLiteral("Apply Safe Sync"));
+    QPushButton *apply = widgetReading<QPushButton>(*review, QStringLiteral("Apply Safe Sync"));
     ASSERT_TRUE(apply);
     ASSERT_TRUE(waitUntil([&] { return apply->isEnabled(); }));
     const QPointer<QWidget> open(review);
