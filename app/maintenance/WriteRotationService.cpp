@@ -251,6 +251,12 @@ std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize)
     return bytes;
 }
 
+// The bytes of text without a copy, for as long as text stands unchanged.
+QByteArray bytesOf(const std::string &text)
+{
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
 QString standardizedCatalog(const QUrl &url)
 {
     return QDir::cleanPath(url.toLocalFile());
@@ -341,8 +347,13 @@ std::vector<QString> WriteRotationService::pendingJournalPaths() const
 
 void WriteRotationService::writeJournal(const WriteRotationJournal &journal, const QString &path) const
 {
+    writeJournalText(journal.encoded(), path);
+}
+
+void WriteRotationService::writeJournalText(const QByteArray &text, const QString &path) const
+{
     try {
-        journals_.write(path, journal.encoded());
+        journals_.write(path, text);
     } catch (const FileOperationError &error) {
         throw WriteRotationError::other(error.description());
     }
@@ -388,6 +399,13 @@ struct WriteRotationService::Run {
     const RunOptions *options = nullptr;
     std::mutex journalBoxLock;
     WriteRotationJournal journal;
+    // Under journalBoxLock with journal: its text, and the number of state changes made so far.
+    std::optional<WriteRotationJournalText> text;
+    std::uint64_t changes = 0;
+    // Under the service's journal lock: how many changes the journal on disk holds, and the
+    // buffer its text is assembled in.
+    std::uint64_t changesOnDisk = 0;
+    std::string journalBytes;
     std::mutex stateLock;
     std::size_t next = 0;
     std::map<std::size_t, WriteRotationWrittenFile> writtenByIndex;
@@ -397,25 +415,40 @@ struct WriteRotationService::Run {
     bool crashed = false;
 };
 
-// The journal write takes its copy of the newest states while it holds the journal lock, so the
-// file on disk always ends with every entry's latest state, whichever worker writes last.
+// The journal write assembles its text from the newest states while it holds the journal lock, so
+// the file on disk always ends with every entry's latest state, whichever worker writes last; a
+// change that a write of the other worker already carried to the disk is not written again. Only
+// the changed entry is encoded anew, outside both locks: an entry changes on its own worker only.
 void WriteRotationService::recordState(Run &run, std::size_t index, WriteRotationEntryState state,
                                        const std::function<void(WriteRotationJournalEntry &)> &change)
 {
+    WriteRotationJournalEntry entry;
     {
         const std::lock_guard box(run.journalBoxLock);
-        WriteRotationJournalEntry &entry = run.journal.entries[index];
-        if (change)
-            change(entry);
-        entry.state = state;
+        entry = run.journal.entries[index];
+    }
+    if (change)
+        change(entry);
+    entry.state = state;
+    std::string text = WriteRotationJournalText::entryText(entry);
+    std::uint64_t ordinal = 0;
+    {
+        const std::lock_guard box(run.journalBoxLock);
+        run.journal.entries[index] = std::move(entry);
+        run.text->setEntryText(index, std::move(text));
+        ordinal = ++run.changes;
     }
     const std::lock_guard writing(journalLock_);
-    WriteRotationJournal copy;
+    if (run.changesOnDisk >= ordinal)
+        return;
+    std::uint64_t carried = 0;
     {
         const std::lock_guard box(run.journalBoxLock);
-        copy = run.journal;
+        run.text->assemble(run.journalBytes);
+        carried = run.changes;
     }
-    writeJournal(copy, run.journalPath);
+    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+    run.changesOnDisk = carried;
 }
 
 WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t index,
@@ -604,7 +637,9 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         run.journal.entries.push_back(entry);
     }
     run.journalPath = journals_.journalPath(run.journal.operationID);
-    writeJournal(run.journal, run.journalPath);
+    run.text.emplace(run.journal);
+    run.text->assemble(run.journalBytes);
+    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
     WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
 
     const auto stopRequested = [&] { return options.isStopRequested && options.isStopRequested(); };
@@ -674,11 +709,12 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
             outcome.notWritten.push_back(candidates[index].filePath);
     }
     WriteCheckpoints::reach(WriteCheckpoint::rotationFinalJournal);
-    WriteRotationJournal last = run.journal;
-    std::erase_if(last.entries,
-                  [](const WriteRotationJournalEntry &entry) { return entry.state == WriteRotationEntryState::planned; });
-    if (!last.entries.empty()) {
-        writeJournal(last, run.journalPath);
+    const auto started = [](const WriteRotationJournalEntry &entry) {
+        return entry.state != WriteRotationEntryState::planned;
+    };
+    if (std::any_of(run.journal.entries.begin(), run.journal.entries.end(), started)) {
+        run.text->assemble(run.journalBytes, [&](std::size_t index) { return started(run.journal.entries[index]); });
+        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
     } else {
         try {
             journals_.remove(run.journalPath);

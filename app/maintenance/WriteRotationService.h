@@ -64,6 +64,7 @@ public:
     std::vector<QString> pendingJournalPaths() const;
     QString journalPath(const Uuid &operationID) const { return journals_.journalPath(operationID); }
     void writeJournal(const WriteRotationJournal &journal, const QString &path) const;
+    void writeJournalText(const QByteArray &text, const QString &path) const;
     WriteRotationJournal readJournal(const QString &path) const;
     // A missing journal is no failure.
     void deleteJournal(const Uuid &operationID) const;
