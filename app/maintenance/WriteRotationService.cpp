@@ -38,6 +38,8 @@ constexpr std::size_t chunkBytes = 1 << 20;
 std::mutex guardMutex;
 bool guardActive = false;
 
+std::atomic<bool> reencodesOnlyChangedEntries = true;
+
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
@@ -105,9 +107,13 @@ std::size_t readChunk(int descriptor, std::vector<char> &buffer)
     }
 }
 
+enum class TargetSync { synced, left };
+
 // Copies every byte of from into to in 1 MiB reads, hashing them when asked; checkpoint is passed
-// halfway through the first chunk written, and the target is synced before it returns.
-void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint)
+// halfway through the first chunk written. The target is synced before it returns unless the
+// caller rewrites it and syncs it after that.
+void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint,
+               TargetSync sync = TargetSync::synced)
 {
     std::vector<char> buffer(chunkBytes);
     bool first = true;
@@ -127,7 +133,7 @@ void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint
             writeAll(to, buffer.data(), count);
         }
     }
-    if (::fsync(to) != 0)
+    if (sync == TargetSync::synced && ::fsync(to) != 0)
         failWithErrno(errno);
 }
 
@@ -296,6 +302,11 @@ WriteRotationService::WriteRotationService(std::optional<QString> journalFolder,
     }
 }
 
+void WriteRotationService::setReencodesOnlyChangedEntries(bool onlyChanged)
+{
+    reencodesOnlyChangedEntries = onlyChanged;
+}
+
 WriteRotationService::BackupPlan WriteRotationService::planBackups(const std::vector<WriteRotationCandidate> &candidates,
                                                                    const QString &folderName) const
 {
@@ -399,12 +410,9 @@ struct WriteRotationService::Run {
     const RunOptions *options = nullptr;
     std::mutex journalBoxLock;
     WriteRotationJournal journal;
-    // Under journalBoxLock with journal: its text, and the number of state changes made so far.
+    // Under journalBoxLock with journal: its text.
     std::optional<WriteRotationJournalText> text;
-    std::uint64_t changes = 0;
-    // Under the service's journal lock: how many changes the journal on disk holds, and the
-    // buffer its text is assembled in.
-    std::uint64_t changesOnDisk = 0;
+    // Under the service's journal lock: the buffer the journal's text is assembled in.
     std::string journalBytes;
     std::mutex stateLock;
     std::size_t next = 0;
@@ -416,8 +424,7 @@ struct WriteRotationService::Run {
 };
 
 // The journal write assembles its text from the newest states while it holds the journal lock, so
-// the file on disk always ends with every entry's latest state, whichever worker writes last; a
-// change that a write of the other worker already carried to the disk is not written again. Only
+// the file on disk always ends with every entry's latest state, whichever worker writes last. Only
 // the changed entry is encoded anew, outside both locks: an entry changes on its own worker only.
 void WriteRotationService::recordState(Run &run, std::size_t index, WriteRotationEntryState state,
                                        const std::function<void(WriteRotationJournalEntry &)> &change)
@@ -430,25 +437,22 @@ void WriteRotationService::recordState(Run &run, std::size_t index, WriteRotatio
     if (change)
         change(entry);
     entry.state = state;
-    std::string text = WriteRotationJournalText::entryText(entry);
-    std::uint64_t ordinal = 0;
+    const bool onlyChanged = reencodesOnlyChangedEntries;
+    std::string text = onlyChanged ? WriteRotationJournalText::entryText(entry) : std::string();
     {
         const std::lock_guard box(run.journalBoxLock);
         run.journal.entries[index] = std::move(entry);
-        run.text->setEntryText(index, std::move(text));
-        ordinal = ++run.changes;
+        if (onlyChanged)
+            run.text->setEntryText(index, std::move(text));
+        else
+            run.text.emplace(run.journal);
     }
     const std::lock_guard writing(journalLock_);
-    if (run.changesOnDisk >= ordinal)
-        return;
-    std::uint64_t carried = 0;
     {
         const std::lock_guard box(run.journalBoxLock);
         run.text->assemble(run.journalBytes);
-        carried = run.changes;
     }
     writeJournalText(bytesOf(run.journalBytes), run.journalPath);
-    run.changesOnDisk = carried;
 }
 
 WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t index,
@@ -518,7 +522,8 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
             stagedCreated = true;
             const Descriptor from(openOrThrow(original, O_RDONLY));
-            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying);
+            // The tag writer rewrites the whole copy; it is synced once that is done.
+            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying, TargetSync::left);
         }
         if (const auto failure = OrientationTag::writeInCopy(staged, newValue)) {
             switch (failure->failure) {

@@ -50,6 +50,10 @@ public:
         std::map<Uuid, QString> backupPaths;
     };
 
+    // Whether a run re-encodes only the journal entry that changed (the default) or every entry at
+    // each update; the journal's bytes are the same.
+    static void setReencodesOnlyChangedEntries(bool onlyChanged);
+
     // The folders of the program's data ("Rotation Operations", "Backups") unless given. Makes the
     // journal folder; throws WriteRotationError when it cannot.
     explicit WriteRotationService(std::optional<QString> journalFolder = std::nullopt,
