@@ -184,16 +184,20 @@ void takeOverAttributes(int staged, const QString &original)
     }
 }
 
-// The staged or restore copy at staged takes the original's place; the folder is synced after.
-void replaceWith(const QString &original, const QString &staged)
+// The copy at staged takes the original's attributes where the original is there, and is synced
+// with them.
+void syncWithAttributesOf(const QString &staged, const QString &original)
 {
-    {
-        const Descriptor file(openOrThrow(staged, O_RDONLY));
-        if (QFileInfo::exists(original))
-            takeOverAttributes(file.get(), original);
-        if (::fsync(file.get()) != 0)
-            failWithErrno(errno);
-    }
+    const Descriptor file(openOrThrow(staged, O_RDONLY));
+    if (QFileInfo::exists(original))
+        takeOverAttributes(file.get(), original);
+    if (::fsync(file.get()) != 0)
+        failWithErrno(errno);
+}
+
+// The synced copy at staged takes the original's place; the folder is synced after.
+void renameOver(const QString &original, const QString &staged)
+{
     if (::rename(encoded(staged).constData(), encoded(original).constData()) != 0)
         failWithErrno(errno);
     syncOrThrow(QFileInfo(original).absolutePath());
@@ -535,7 +539,12 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
                 throw WriteRotationError::other(orientationWriteFailedText(staged, failure->message));
             }
         }
-        syncOrThrow(staged);
+        // The copy that is to be renamed over the original takes its attributes now, so that one
+        // sync makes both the bytes and the attributes durable.
+        if (entry.inPlace)
+            syncOrThrow(staged);
+        else
+            syncWithAttributesOf(staged, original);
         if (const auto message = OrientationTag::verify(staged, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(staged, *message));
         // The check reads the first image only; a writer that dropped a page must not pass.
@@ -563,7 +572,7 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             copyContentsInPlace(original, staged, WriteCheckpoint::rotationInPlaceCopying);
             removeOwnFile(staged);
         } else {
-            replaceWith(original, staged);
+            renameOver(original, staged);
         }
         if (const auto message = OrientationTag::verify(original, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
@@ -754,7 +763,8 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
                 const Descriptor from(openOrThrow(entry.backupPath, O_RDONLY));
                 copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationBackupCopying);
             }
-            replaceWith(original, temporary);
+            syncWithAttributesOf(temporary, original);
+            renameOver(original, temporary);
         } catch (...) {
             removeOwnFile(temporary);
             throw;

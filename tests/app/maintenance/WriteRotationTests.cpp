@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -436,6 +437,10 @@ TEST(WriteRotationRun, WritesEveryFileThroughBackupsAndLeavesTheJournalForTheSav
     run.add("locked/c.jpg", 270, false);
     struct stat before {};
     ASSERT_EQ(::stat(run.candidates[2].filePath.toUtf8().constData(), &before), 0);
+    // A swapped original keeps its permissions and user attributes.
+    const QByteArray swapped = QFile::encodeName(run.candidates[0].filePath);
+    ASSERT_EQ(::chmod(swapped.constData(), 0640), 0);
+    const bool hasAttributes = ::setxattr(swapped.constData(), "user.pondlark.kept", "yes", 3, 0) == 0;
     std::atomic<int> progressed = 0;
     auto options = run.options();
     options.progress = [&](int) { ++progressed; };
@@ -457,6 +462,12 @@ TEST(WriteRotationRun, WritesEveryFileThroughBackupsAndLeavesTheJournalForTheSav
     struct stat after {};
     ::stat(run.candidates[2].filePath.toUtf8().constData(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "an in-place write keeps the file";
+    ASSERT_EQ(::stat(swapped.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    char kept[8] = {};
+    if (hasAttributes) {
+        EXPECT_EQ(::getxattr(swapped.constData(), "user.pondlark.kept", kept, sizeof kept), 3);
+    }
 
     const std::vector<QString> pending = run.service.pendingJournalPaths();
     ASSERT_EQ(pending.size(), 1u);
