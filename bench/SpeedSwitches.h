@@ -60,4 +60,7 @@
 //   (families/ImageFamilySignals.h)                    and /asciiDirect:0
 // ImageFamilyReviewModel::setRanksInParallel           ImageFamilyReview_bench: BM_RankReview/parallel:1 and
 //                                                      /parallel:0
+// WriteRotationService::setReencodesOnlyChangedEntries
+//                                                      WriteRotation_bench: BM_WriteRotationRun/workers:1/onlyChanged:1
+//                                                      and /workers:1/onlyChanged:0
 #pragma once

@@ -339,24 +339,73 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
 
 } // namespace
 
-QByteArray WriteRotationJournal::encoded() const
+// The entries' list stands in the root object at depth 1, so an entry's own lines are indented
+// by two levels; a JSON text holds no raw line break but those of the layout.
+std::string WriteRotationJournalText::entryText(const WriteRotationJournalEntry &entry)
+{
+    const std::string compact = prettyCatalogJSON(entryValue(entry), true);
+    std::string text;
+    text.reserve(compact.size() + 64);
+    for (const char c : compact) {
+        text.push_back(c);
+        if (c == '\n')
+            text.append("    ");
+    }
+    return text;
+}
+
+WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &journal)
 {
     JSONObjectWriter writer(journalEncoder);
     std::vector<std::string> folders;
-    for (const QString &folder : backupFolders)
+    for (const QString &folder : journal.backupFolders)
         folders.push_back(urlText(folder, true));
     writer.setStringArray("backupFolders", folders);
-    writer.setString("backupLocation", std::string(locationText(backupLocation)));
-    if (catalogURL)
-        writer.setString("catalogURL", catalogURL->toEncoded(QUrl::FullyEncoded).toStdString());
-    writer.setDate("createdAt", createdAt);
-    writer.set("entries", json::encodeEach(entries, writer.pathTo("entries"),
-                                           [](const WriteRotationJournalEntry &entry, const JSONCodingPath &) {
-                                               return entryValue(entry);
-                                           }));
-    writer.setUuid("operationID", operationID);
-    writer.setInteger("version", version);
-    return QByteArray::fromStdString(prettyCatalogJSON(writer.finish(), true));
+    writer.setString("backupLocation", std::string(locationText(journal.backupLocation)));
+    if (journal.catalogURL)
+        writer.setString("catalogURL", journal.catalogURL->toEncoded(QUrl::FullyEncoded).toStdString());
+    writer.setDate("createdAt", journal.createdAt);
+    writer.set("entries", CatalogJSONValue::array({}));
+    writer.setUuid("operationID", journal.operationID);
+    writer.setInteger("version", journal.version);
+    // The empty list is where the entries go; no string can hold the marker's line break.
+    const std::string whole = prettyCatalogJSON(writer.finish(), true);
+    const std::string marker = "\n  \"entries\" : [";
+    const std::size_t at = whole.find(marker);
+    head_ = whole.substr(0, at + marker.size());
+    tail_ = whole.substr(at + marker.size() + 1);
+    entries_.reserve(journal.entries.size());
+    for (const WriteRotationJournalEntry &entry : journal.entries)
+        entries_.push_back(entryText(entry));
+}
+
+void WriteRotationJournalText::assemble(std::string &out, const std::function<bool(std::size_t)> &keeps) const
+{
+    std::size_t size = head_.size() + tail_.size() + 4;
+    for (const std::string &entry : entries_)
+        size += entry.size() + 6;
+    out.clear();
+    out.reserve(size);
+    out += head_;
+    bool any = false;
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (keeps && !keeps(index))
+            continue;
+        out += any ? ",\n    " : "\n    ";
+        out += entries_[index];
+        any = true;
+    }
+    if (any)
+        out += "\n  ";
+    out += ']';
+    out += tail_;
+}
+
+QByteArray WriteRotationJournal::encoded() const
+{
+    std::string text;
+    WriteRotationJournalText(*this).assemble(text);
+    return QByteArray::fromStdString(text);
 }
 
 WriteRotationJournal WriteRotationJournal::decoded(const QByteArray &bytes)

@@ -12,9 +12,11 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pondlark {
@@ -124,6 +126,25 @@ struct WriteRotationJournal {
     QByteArray encoded() const;
     // Throws WriteRotationError invalidJournal.
     static WriteRotationJournal decoded(const QByteArray &bytes);
+};
+
+// A journal's text in pieces, so that a run re-encodes only the entry that changed: the text
+// before the entries, each entry's text and the text after them. Joined, the pieces are byte for
+// byte what WriteRotationJournal::encoded gives for the same values.
+class WriteRotationJournalText {
+public:
+    explicit WriteRotationJournalText(const WriteRotationJournal &journal);
+    // An entry's text as it stands inside the journal's list (indented, without separator).
+    static std::string entryText(const WriteRotationJournalEntry &entry);
+    void setEntryText(std::size_t index, std::string text) { entries_[index] = std::move(text); }
+    // The whole text into out (replacing what it held), with only the entries keeps answers true
+    // for when it is given.
+    void assemble(std::string &out, const std::function<bool(std::size_t)> &keeps = {}) const;
+
+private:
+    std::string head_;
+    std::string tail_;
+    std::vector<std::string> entries_;
 };
 
 inline const QString writeRotationJournalPrefix = QStringLiteral("write-rotation-");

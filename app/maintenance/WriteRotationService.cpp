@@ -38,6 +38,8 @@ constexpr std::size_t chunkBytes = 1 << 20;
 std::mutex guardMutex;
 bool guardActive = false;
 
+std::atomic<bool> reencodesOnlyChangedEntries = true;
+
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
@@ -105,9 +107,13 @@ std::size_t readChunk(int descriptor, std::vector<char> &buffer)
     }
 }
 
+enum class TargetSync { synced, left };
+
 // Copies every byte of from into to in 1 MiB reads, hashing them when asked; checkpoint is passed
-// halfway through the first chunk written, and the target is synced before it returns.
-void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint)
+// halfway through the first chunk written. The target is synced before it returns unless the
+// caller rewrites it and syncs it after that.
+void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint,
+               TargetSync sync = TargetSync::synced)
 {
     std::vector<char> buffer(chunkBytes);
     bool first = true;
@@ -127,7 +133,7 @@ void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint
             writeAll(to, buffer.data(), count);
         }
     }
-    if (::fsync(to) != 0)
+    if (sync == TargetSync::synced && ::fsync(to) != 0)
         failWithErrno(errno);
 }
 
@@ -178,16 +184,20 @@ void takeOverAttributes(int staged, const QString &original)
     }
 }
 
-// The staged or restore copy at staged takes the original's place; the folder is synced after.
-void replaceWith(const QString &original, const QString &staged)
+// The copy at staged takes the original's attributes where the original is there, and is synced
+// with them.
+void syncWithAttributesOf(const QString &staged, const QString &original)
 {
-    {
-        const Descriptor file(openOrThrow(staged, O_RDONLY));
-        if (QFileInfo::exists(original))
-            takeOverAttributes(file.get(), original);
-        if (::fsync(file.get()) != 0)
-            failWithErrno(errno);
-    }
+    const Descriptor file(openOrThrow(staged, O_RDONLY));
+    if (QFileInfo::exists(original))
+        takeOverAttributes(file.get(), original);
+    if (::fsync(file.get()) != 0)
+        failWithErrno(errno);
+}
+
+// The synced copy at staged takes the original's place; the folder is synced after.
+void renameOver(const QString &original, const QString &staged)
+{
     if (::rename(encoded(staged).constData(), encoded(original).constData()) != 0)
         failWithErrno(errno);
     syncOrThrow(QFileInfo(original).absolutePath());
@@ -251,6 +261,12 @@ std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize)
     return bytes;
 }
 
+// The bytes of text without a copy, for as long as text stands unchanged.
+QByteArray bytesOf(const std::string &text)
+{
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
 QString standardizedCatalog(const QUrl &url)
 {
     return QDir::cleanPath(url.toLocalFile());
@@ -288,6 +304,11 @@ WriteRotationService::WriteRotationService(std::optional<QString> journalFolder,
     } catch (const FileOperationError &error) {
         throw WriteRotationError::other(error.description());
     }
+}
+
+void WriteRotationService::setReencodesOnlyChangedEntries(bool onlyChanged)
+{
+    reencodesOnlyChangedEntries = onlyChanged;
 }
 
 WriteRotationService::BackupPlan WriteRotationService::planBackups(const std::vector<WriteRotationCandidate> &candidates,
@@ -341,8 +362,13 @@ std::vector<QString> WriteRotationService::pendingJournalPaths() const
 
 void WriteRotationService::writeJournal(const WriteRotationJournal &journal, const QString &path) const
 {
+    writeJournalText(journal.encoded(), path);
+}
+
+void WriteRotationService::writeJournalText(const QByteArray &text, const QString &path) const
+{
     try {
-        journals_.write(path, journal.encoded());
+        journals_.write(path, text);
     } catch (const FileOperationError &error) {
         throw WriteRotationError::other(error.description());
     }
@@ -388,6 +414,10 @@ struct WriteRotationService::Run {
     const RunOptions *options = nullptr;
     std::mutex journalBoxLock;
     WriteRotationJournal journal;
+    // Under journalBoxLock with journal: its text.
+    std::optional<WriteRotationJournalText> text;
+    // Under the service's journal lock: the buffer the journal's text is assembled in.
+    std::string journalBytes;
     std::mutex stateLock;
     std::size_t next = 0;
     std::map<std::size_t, WriteRotationWrittenFile> writtenByIndex;
@@ -397,25 +427,36 @@ struct WriteRotationService::Run {
     bool crashed = false;
 };
 
-// The journal write takes its copy of the newest states while it holds the journal lock, so the
-// file on disk always ends with every entry's latest state, whichever worker writes last.
+// The journal write assembles its text from the newest states while it holds the journal lock, so
+// the file on disk always ends with every entry's latest state, whichever worker writes last. Only
+// the changed entry is encoded anew, outside both locks: an entry changes on its own worker only.
 void WriteRotationService::recordState(Run &run, std::size_t index, WriteRotationEntryState state,
                                        const std::function<void(WriteRotationJournalEntry &)> &change)
 {
+    WriteRotationJournalEntry entry;
     {
         const std::lock_guard box(run.journalBoxLock);
-        WriteRotationJournalEntry &entry = run.journal.entries[index];
-        if (change)
-            change(entry);
-        entry.state = state;
+        entry = run.journal.entries[index];
+    }
+    if (change)
+        change(entry);
+    entry.state = state;
+    const bool onlyChanged = reencodesOnlyChangedEntries;
+    std::string text = onlyChanged ? WriteRotationJournalText::entryText(entry) : std::string();
+    {
+        const std::lock_guard box(run.journalBoxLock);
+        run.journal.entries[index] = std::move(entry);
+        if (onlyChanged)
+            run.text->setEntryText(index, std::move(text));
+        else
+            run.text.emplace(run.journal);
     }
     const std::lock_guard writing(journalLock_);
-    WriteRotationJournal copy;
     {
         const std::lock_guard box(run.journalBoxLock);
-        copy = run.journal;
+        run.text->assemble(run.journalBytes);
     }
-    writeJournal(copy, run.journalPath);
+    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
 }
 
 WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t index,
@@ -485,7 +526,8 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
             stagedCreated = true;
             const Descriptor from(openOrThrow(original, O_RDONLY));
-            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying);
+            // The tag writer rewrites the whole copy; it is synced once that is done.
+            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying, TargetSync::left);
         }
         if (const auto failure = OrientationTag::writeInCopy(staged, newValue)) {
             switch (failure->failure) {
@@ -497,7 +539,12 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
                 throw WriteRotationError::other(orientationWriteFailedText(staged, failure->message));
             }
         }
-        syncOrThrow(staged);
+        // The copy that is to be renamed over the original takes its attributes now, so that one
+        // sync makes both the bytes and the attributes durable.
+        if (entry.inPlace)
+            syncOrThrow(staged);
+        else
+            syncWithAttributesOf(staged, original);
         if (const auto message = OrientationTag::verify(staged, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(staged, *message));
         // The check reads the first image only; a writer that dropped a page must not pass.
@@ -525,7 +572,7 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             copyContentsInPlace(original, staged, WriteCheckpoint::rotationInPlaceCopying);
             removeOwnFile(staged);
         } else {
-            replaceWith(original, staged);
+            renameOver(original, staged);
         }
         if (const auto message = OrientationTag::verify(original, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
@@ -604,7 +651,9 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         run.journal.entries.push_back(entry);
     }
     run.journalPath = journals_.journalPath(run.journal.operationID);
-    writeJournal(run.journal, run.journalPath);
+    run.text.emplace(run.journal);
+    run.text->assemble(run.journalBytes);
+    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
     WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
 
     const auto stopRequested = [&] { return options.isStopRequested && options.isStopRequested(); };
@@ -674,11 +723,12 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
             outcome.notWritten.push_back(candidates[index].filePath);
     }
     WriteCheckpoints::reach(WriteCheckpoint::rotationFinalJournal);
-    WriteRotationJournal last = run.journal;
-    std::erase_if(last.entries,
-                  [](const WriteRotationJournalEntry &entry) { return entry.state == WriteRotationEntryState::planned; });
-    if (!last.entries.empty()) {
-        writeJournal(last, run.journalPath);
+    const auto started = [](const WriteRotationJournalEntry &entry) {
+        return entry.state != WriteRotationEntryState::planned;
+    };
+    if (std::any_of(run.journal.entries.begin(), run.journal.entries.end(), started)) {
+        run.text->assemble(run.journalBytes, [&](std::size_t index) { return started(run.journal.entries[index]); });
+        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
     } else {
         try {
             journals_.remove(run.journalPath);
@@ -713,7 +763,8 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
                 const Descriptor from(openOrThrow(entry.backupPath, O_RDONLY));
                 copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationBackupCopying);
             }
-            replaceWith(original, temporary);
+            syncWithAttributesOf(temporary, original);
+            renameOver(original, temporary);
         } catch (...) {
             removeOwnFile(temporary);
             throw;

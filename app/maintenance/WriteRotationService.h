@@ -50,6 +50,10 @@ public:
         std::map<Uuid, QString> backupPaths;
     };
 
+    // Whether a run re-encodes only the journal entry that changed (the default) or every entry at
+    // each update; the journal's bytes are the same.
+    static void setReencodesOnlyChangedEntries(bool onlyChanged);
+
     // The folders of the program's data ("Rotation Operations", "Backups") unless given. Makes the
     // journal folder; throws WriteRotationError when it cannot.
     explicit WriteRotationService(std::optional<QString> journalFolder = std::nullopt,
@@ -64,6 +68,7 @@ public:
     std::vector<QString> pendingJournalPaths() const;
     QString journalPath(const Uuid &operationID) const { return journals_.journalPath(operationID); }
     void writeJournal(const WriteRotationJournal &journal, const QString &path) const;
+    void writeJournalText(const QByteArray &text, const QString &path) const;
     WriteRotationJournal readJournal(const QString &path) const;
     // A missing journal is no failure.
     void deleteJournal(const Uuid &operationID) const;

@@ -4,6 +4,7 @@
 // tagged in the copy by the metadata library and renamed into place. The thumbnail step alone has
 // a row of its own, since a full decode outweighs the whole metadata write; the run without it is
 // the run's row less that one. Beside them, recovering the run's journal of every entry.
+// The run's row with onlyChanged:0 re-encodes every journal entry at each update.
 // PONDLARK_WRITE_ROTATION_BENCH_IMAGES sets the number of images (1,000 unless given).
 #include "QtBenchmarkMain.h"
 
@@ -115,6 +116,7 @@ WriteRotationService::RunOptions runOptions(int workers)
 void BM_WriteRotationRun(benchmark::State &state)
 {
     const int workers = int(state.range(0));
+    WriteRotationService::setReencodesOnlyChangedEntries(state.range(1) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         Originals originals;
@@ -126,6 +128,7 @@ void BM_WriteRotationRun(benchmark::State &state)
         if (outcome.written.size() != candidates.size())
             state.SkipWithError("not every file was written");
     }
+    WriteRotationService::setReencodesOnlyChangedEntries(true);
     state.SetItemsProcessed(state.iterations() * imageCount());
 }
 
@@ -185,7 +188,14 @@ void BM_RecoverJournal(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * imageCount());
 }
 
-BENCHMARK(BM_WriteRotationRun)->ArgName("workers")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WriteRotationRun)
+    ->ArgNames({"workers", "onlyChanged"})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_BareTagInCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ThumbnailOfWrittenFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RecoverJournal)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

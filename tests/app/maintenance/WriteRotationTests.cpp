@@ -3,7 +3,9 @@
 #include "WriteRotationFixture.h"
 
 #include "items/BrowserItem.h"
+#include "legacy/PondlarkCatalogSnapshot.h"
 #include "maintenance/FileOrientation.h"
+#include "records/CatalogJSON.h"
 #include "support/MultiPageTIFF.h"
 #include "support/TemporaryDirectory.h"
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -285,6 +288,62 @@ TEST(WriteRotationJournal, ReadsBackItsGoldenTextAndRefusesWhatItCannotTrust)
     }
 }
 
+// A run keeps the journal's text in pieces and re-encodes one entry per change: the joined pieces
+// must be the journal's own layout for any number of entries, after a change, and with entries
+// left out.
+TEST(WriteRotationJournal, TextInPiecesIsTheWholeEncoding)
+{
+    const auto entryAt = [](int n) {
+        WriteRotationJournalEntry entry;
+        entry.itemID = Uuid::random();
+        entry.title = QStringLiteral("t\"%1\n/").arg(n);
+        entry.filePath = QStringLiteral("/p/a %1.jpg").arg(n);
+        entry.backupPath = QStringLiteral("/p/Pondlark Backups/x/a %1.jpg").arg(n);
+        entry.stagedPath = QStringLiteral("/p/.pondlark-rotation-%1.tmp").arg(n);
+        entry.newOrientation = 6;
+        return entry;
+    };
+    // The layout is the pretty printer's own: reading the text back and printing it again gives it.
+    const auto expectCanonical = [](const std::string &text) {
+        EXPECT_EQ(prettyCatalogJSON(parseCatalogJSON(text), true), text);
+    };
+    for (const std::size_t count : {0u, 1u, 3u}) {
+        WriteRotationJournal journal;
+        journal.operationID = Uuid::random();
+        journal.createdAt = 978307200.0 + 0.25;
+        if (count != 1)
+            journal.catalogURL = QUrl::fromLocalFile(QStringLiteral("/p/\"entries\" : [].pondlark"));
+        for (std::size_t n = 0; n < count; ++n)
+            journal.entries.push_back(entryAt(int(n)));
+        WriteRotationJournalText text(journal);
+        std::string joined;
+        text.assemble(joined);
+        EXPECT_EQ(QByteArray::fromStdString(joined), journal.encoded()) << count;
+        expectCanonical(joined);
+        EXPECT_EQ(WriteRotationJournal::decoded(QByteArray::fromStdString(joined)), journal);
+        if (count < 3)
+            continue;
+
+        journal.entries[1].state = WriteRotationEntryState::backedUp;
+        journal.entries[1].originalSize = 42;
+        journal.entries[1].originalSHA256 = QString(64, u'b');
+        text.setEntryText(1, WriteRotationJournalText::entryText(journal.entries[1]));
+        text.assemble(joined);
+        expectCanonical(joined);
+        EXPECT_EQ(WriteRotationJournal::decoded(QByteArray::fromStdString(joined)), journal);
+
+        text.assemble(joined, [](std::size_t index) { return index != 0; });
+        expectCanonical(joined);
+        WriteRotationJournal kept = journal;
+        kept.entries.erase(kept.entries.begin());
+        EXPECT_EQ(WriteRotationJournal::decoded(QByteArray::fromStdString(joined)), kept);
+        text.assemble(joined, [](std::size_t) { return false; });
+        kept.entries.clear();
+        EXPECT_EQ(QByteArray::fromStdString(joined), kept.encoded());
+        expectCanonical(joined);
+    }
+}
+
 TEST(WriteRotationService, BackupNamesPendingJournalsAndTheFolderName)
 {
     testing::TemporaryDirectory folder;
@@ -378,6 +437,10 @@ TEST(WriteRotationRun, WritesEveryFileThroughBackupsAndLeavesTheJournalForTheSav
     run.add("locked/c.jpg", 270, false);
     struct stat before {};
     ASSERT_EQ(::stat(run.candidates[2].filePath.toUtf8().constData(), &before), 0);
+    // A swapped original keeps its permissions and user attributes.
+    const QByteArray swapped = QFile::encodeName(run.candidates[0].filePath);
+    ASSERT_EQ(::chmod(swapped.constData(), 0640), 0);
+    const bool hasAttributes = ::setxattr(swapped.constData(), "user.pondlark.kept", "yes", 3, 0) == 0;
     std::atomic<int> progressed = 0;
     auto options = run.options();
     options.progress = [&](int) { ++progressed; };
@@ -399,6 +462,12 @@ TEST(WriteRotationRun, WritesEveryFileThroughBackupsAndLeavesTheJournalForTheSav
     struct stat after {};
     ::stat(run.candidates[2].filePath.toUtf8().constData(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "an in-place write keeps the file";
+    ASSERT_EQ(::stat(swapped.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    char kept[8] = {};
+    if (hasAttributes) {
+        EXPECT_EQ(::getxattr(swapped.constData(), "user.pondlark.kept", kept, sizeof kept), 3);
+    }
 
     const std::vector<QString> pending = run.service.pendingJournalPaths();
     ASSERT_EQ(pending.size(), 1u);
