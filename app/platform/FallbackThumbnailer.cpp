@@ -92,6 +92,10 @@ std::optional<QImage> ghostscriptImage(const QString &path, QSize pixelSize, dou
 {
     if (pixelSize.isEmpty() || !(resolution > 0) || !std::isfinite(resolution))
         return std::nullopt;
+    // gs opens what it is named and would wait on a FIFO or a device until it is killed at the
+    // deadline, holding the caller that long: it is started only on a regular file.
+    if (!RegularFile::open(path))
+        return std::nullopt;
     // A private folder, so that no other user can swap the output for something of theirs.
     QTemporaryDir folder;
     if (!folder.isValid())

@@ -8,18 +8,26 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pondlark::testing {
@@ -58,23 +66,66 @@ inline QString killedChildFolder(const std::filesystem::path &ownFolder = {})
 }
 
 // Runs the disabled test (its full name, "Suite.DISABLED_Name") in a child; true once the child
-// was killed, false when it ended first.
+// was killed, false when it ended first. Started by posix_spawn rather than QProcess, whose child
+// runs in the parent's memory through intercepted calls and leaves ThreadSanitizer's record of the
+// starting thread wrong, so that a kill test run on a thread of its own reports races it has not.
 inline bool runKilledChild(const char *testName, const std::filesystem::path &folder, WriteCheckpoint step,
                            int pass = 1)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(detail::killedChildFolderVariable),
-                       QFile::decodeName(QByteArray::fromStdString(folder.string())));
-    environment.insert(QString::fromLatin1(detail::killedChildStepVariable), QString::number(static_cast<int>(step)));
-    environment.insert(QString::fromLatin1(detail::killedChildPassVariable), QString::number(pass));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(testName),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    EXPECT_TRUE(child.waitForFinished(300'000)) << "the child did not end";
-    return child.exitStatus() == QProcess::CrashExit;
+    const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    std::vector<std::string> arguments{program, std::string("--gtest_filter=") + testName,
+                                       "--gtest_also_run_disabled_tests"};
+    const std::vector<std::pair<std::string, std::string>> armed{
+        {detail::killedChildFolderVariable, folder.string()},
+        {detail::killedChildStepVariable, std::to_string(static_cast<int>(step))},
+        {detail::killedChildPassVariable, std::to_string(pass)}};
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (std::none_of(armed.begin(), armed.end(),
+                         [&](const auto &variable) { return text.starts_with(variable.first + '='); }))
+            environment.emplace_back(text);
+    }
+    for (const auto &[name, value] : armed)
+        environment.push_back(name + '=' + value);
+    const auto pointers = [](std::vector<std::string> &texts) {
+        std::vector<char *> list;
+        for (std::string &text : texts)
+            list.push_back(text.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char *> argv = pointers(arguments);
+    std::vector<char *> envp = pointers(environment);
+    // The child's own test output is not wanted; its errors are.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        ADD_FAILURE() << "the child did not start: " << std::strerror(started);
+        return false;
+    }
+    // A child that never ends is ended after five minutes rather than holding the test.
+    if (const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0)); ended >= 0) {
+        pollfd watch{ended, POLLIN, 0};
+        int ready = 0;
+        while ((ready = ::poll(&watch, 1, 300'000)) < 0 && errno == EINTR) {
+        }
+        ::close(ended);
+        if (ready == 0) {
+            ADD_FAILURE() << "the child did not end";
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            return false;
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status);
 }
 
 // The names in the folder that are staging names of this program.

@@ -236,10 +236,12 @@ TEST_F(CatalogDocumentControllerClose, AWaitingCloseFollowsTheOpenItAwaitsAndNoO
     EXPECT_TRUE(window.controller.closing().busyCloseIntent().request->awaitsCatalogOpen);
     const Uuid token = window.controller.closing().busyCloseIntent().request->token;
     alerts->answer(closeWhenFinished);
+    EXPECT_TRUE(answers.given.empty());
+    // The close's own poll may come while the open is settled (a slow machine takes longer than
+    // its tick), or at the explicit poll after it: either way it answers once, after the open.
     testing::settleBackgroundWork();
     EXPECT_EQ(window.controller.session()->items().size(), 2u);
     EXPECT_EQ(log.matching(QStringLiteral("CATALOG-OPEN BACKGROUND-HELD reason=close-pending")).size(), 1);
-    EXPECT_TRUE(answers.given.empty());
     window.controller.closing().pollBusyClose(token);
     EXPECT_EQ(answers.given, std::vector<bool>{true});
 

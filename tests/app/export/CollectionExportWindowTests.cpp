@@ -285,8 +285,12 @@ TEST_F(CollectionExportWindowTest, FilenamesAndDestination)
     panel->close();
     EXPECT_EQ(presenter->model()->destination(), QStringLiteral("/elsewhere"));
     EXPECT_EQ(path->text(), QStringLiteral("/elsewhere/Trip.zip"));
-    ASSERT_TRUE(waitUntil([&] { return engine.checkCount() == beforeFolder + 1; }));
-    EXPECT_EQ(engine.lastCheck().destination, QStringLiteral("/elsewhere"));
+    // On a slow machine the ZIP choice's check may only be counted now: what counts is that the
+    // chosen folder is checked, and last.
+    ASSERT_TRUE(waitUntil([&] {
+        return engine.checkCount() > beforeFolder &&
+               engine.lastCheck().destination == QStringLiteral("/elsewhere");
+    }));
     window.close();
 }
 

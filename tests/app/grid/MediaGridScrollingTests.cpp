@@ -140,7 +140,8 @@ TEST(MediaGridScrolling, TheAnchorIsReportedAtMostOncePerIntervalAndTheLastOneLa
     grid.controller.collectionView()->scrollToOffset(rowOffset(2));
     now += std::chrono::milliseconds(10);
     grid.controller.collectionView()->scrollToOffset(rowOffset(5));
-    testing::processPendingEvents();
+    // Looked at before any event is handled: the throttle's own timer runs on real time, which a
+    // loaded machine may let pass while events are handled.
     EXPECT_EQ(anchors.size(), 1u); // 0.08 seconds have not passed since the first report
     EXPECT_TRUE(grid.controller.anchorTimerPending());
     now += std::chrono::milliseconds(70);

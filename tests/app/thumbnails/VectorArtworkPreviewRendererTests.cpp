@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
 
 namespace pondlark {
@@ -305,6 +306,27 @@ TEST(FallbackThumbnailer, GhostscriptDrawsEPSAndIsKilledAtTheDeadline)
     QFile::setPermissions(stalled, QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_FALSE(FallbackThumbnailer::ghostscriptImage(path, {100, 50}, 36,
                                                        std::chrono::steady_clock::now() + 200ms, stalled));
+}
+
+// A FIFO under an EPS name would hold gs, and its caller, until the deadline.
+TEST(FallbackThumbnailer, GhostscriptIsStartedOnlyOnARegularFile)
+{
+    QTemporaryDir folder;
+    const QString started = folder.filePath("started");
+    const QString program =
+        writeFile(folder, "recording-gs", "#!/bin/sh\necho \"$@\" >>'" + started.toUtf8() + "'\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    const auto run = [&](const QString &path) {
+        return FallbackThumbnailer::ghostscriptImage(path, {100, 50}, 36,
+                                                     std::chrono::steady_clock::now() + 60s, program);
+    };
+    const QString fifo = folder.filePath("art.eps");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(run(fifo));
+    EXPECT_FALSE(QFile::exists(started));
+    // The same program is started on a regular file (and draws nothing).
+    EXPECT_FALSE(run(writeFile(folder, "real.eps", "%!PS\n")));
+    EXPECT_TRUE(QFile::exists(started));
 }
 
 TEST(FallbackThumbnailer, CachedThumbnailMustBeFresh)
