@@ -118,7 +118,10 @@ UpdateCheckCoordinator::UpdateCheckCoordinator(Dependencies dependencies, QObjec
 
 UpdateCheckCoordinator::~UpdateCheckCoordinator()
 {
-    delete sheetWindow_.data();
+    if (QDialog *window = sheetWindow_) {
+        window->disconnect(this);
+        delete window;
+    }
 }
 
 UpdateCheckCoordinator &UpdateCheckCoordinator::shared()
@@ -232,10 +235,13 @@ void UpdateCheckCoordinator::presentSheet()
             if (coordinator)
                 coordinator->sheetDidEnd();
         });
-        // A parent that goes takes its sheet with it.
+        // A parent that goes takes its sheet with it. A sheet that ended disconnected first, so
+        // this runs only then; the window is no dialog any more, so it is forgotten untouched.
         connect(window, &QObject::destroyed, this, [coordinator] {
-            if (coordinator && !coordinator->sheetWindow_)
-                coordinator->sheetDidEnd();
+            if (!coordinator)
+                return;
+            coordinator->sheetWindow_ = nullptr;
+            coordinator->sheetDidEnd();
         });
         window->open();
         return;

@@ -184,5 +184,33 @@ TEST_F(CoordinatorFixture, TheFoundReleaseOpensWithoutAskingAgainAsASheetOnTheAc
     EXPECT_FALSE(coordinator->model());
 }
 
+// A catalog window that closes takes its update sheet along: the coordinator forgets the sheet,
+// its parent and its model, and the next check opens a new window.
+TEST_F(CoordinatorFixture, ASheetWhoseWindowGoesIsForgottenAndTheNextCheckShowsANewOne)
+{
+    auto catalog = std::make_unique<QMainWindow>();
+    catalog->show();
+    catalog->activateWindow();
+    QApplication::setActiveWindow(catalog.get());
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == catalog.get(); }));
+    UpdateRelease found;
+    found.version = "2.1";
+    found.build = "1205";
+    coordinator->setAvailableUpdate(found);
+    coordinator->showAvailableUpdate();
+    ASSERT_EQ(coordinator->sheetParent(), catalog.get());
+    ASSERT_TRUE(coordinator->sheetWindow());
+
+    catalog.reset();
+    EXPECT_FALSE(coordinator->sheetWindow());
+    EXPECT_FALSE(coordinator->sheetParent());
+    EXPECT_FALSE(coordinator->model());
+
+    coordinator->checkNow();
+    ASSERT_TRUE(coordinator->sheetWindow());
+    EXPECT_TRUE(coordinator->sheetWindow()->isVisible());
+    coordinator->dismissSheet();
+}
+
 } // namespace
 } // namespace pondlark
