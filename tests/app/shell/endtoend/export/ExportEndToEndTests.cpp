@@ -5,7 +5,7 @@
 // order list as tab-separated text, also copied to the clipboard.
 #include "app/export/ZipToolChecks.h"
 #include "support/RecordingAlertPresenter.h"
-#include "support/RunningProgram.h"
+#include "support/EndToEndProgram.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -144,7 +144,7 @@ TEST(ExportEndToEnd, TheCollectionAsAZipThatOpensAgainAndAsAPDF)
     pdfWindow->close();
 
     // The collection as a ZIP in a chosen folder.
-    RunningProgram::focus(*window);
+    program.focus(*window);
     QToolButton *zip = widgetReading<QToolButton>(*window, QStringLiteral("ZIP"));
     ASSERT_TRUE(zip);
     zip->click();
@@ -184,7 +184,8 @@ TEST(ExportEndToEnd, TheCollectionAsAZipThatOpensAgainAndAsAPDF)
         package = packages.next();
     ASSERT_FALSE(package.isEmpty()) << listing.toStdString();
     RunningProgram reopened;
-    reopened.openCatalog(package, 3);
+    ASSERT_TRUE(reopened.openCatalog(package));
+    ASSERT_EQ(reopened.items().size(), 3u);
     for (const BrowserItem &item : reopened.document().session()->items()) {
         SCOPED_TRACE(item.title.toStdString());
         ASSERT_TRUE(item.fileURL.has_value());
@@ -257,8 +258,8 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
         EXPECT_EQ(answer.title(), QStringLiteral("Export as PowerPoint"));
     }
     ASSERT_TRUE(waitUntil([&] {
-        return testing::statusLine(program.window()).startsWith(u"Exported 3 slides");
-    })) << testing::statusLine(program.window()).toStdString();
+        return program.statusLine().startsWith(u"Exported 3 slides");
+    })) << program.statusLine().toStdString();
     testing::expectZipToolsAccept(deck);
     const QString converted = program.path(QStringLiteral("converted"));
     EXPECT_EQ(complaintOf(office, {QStringLiteral("-env:UserInstallation=file://") + program.path(QStringLiteral("office")),
@@ -270,9 +271,7 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     expectQpdfAccepts(pdf);
     EXPECT_EQ(pdfPageCount(pdf), 3) << "one slide for each picture";
 
-    // The order list: a header and a line for each entry, in the presentation's order. Offscreen, a
-    // closed panel hands the focus to no window: the user clicks the catalog window again.
-    RunningProgram::focus(program.window());
+    // The order list: a header and a line for each entry, in the presentation's order.
     const QString list = program.path(QStringLiteral("Canal walk Order.tsv"));
     {
         FilePanelAnswer answer(list);
@@ -281,8 +280,8 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     }
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(list); }));
     EXPECT_TRUE(waitUntil([&] {
-        return testing::statusLine(program.window()).startsWith(u"Exported Canal walk order to");
-    })) << testing::statusLine(program.window()).toStdString();
+        return program.statusLine().startsWith(u"Exported Canal walk order to");
+    })) << program.statusLine().toStdString();
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
@@ -291,10 +290,9 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
         EXPECT_TRUE(lines[index].contains(QStringLiteral("picture%1.jpg").arg(index).toUtf8())) << lines[index].toStdString();
 
     // Copy Order as Text puts the same lines on the clipboard.
-    RunningProgram::focus(program.window());
     ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("Copy Order as Text")));
-    EXPECT_TRUE(testing::statusLine(program.window()).startsWith(u"Copied Canal walk order"))
-        << testing::statusLine(program.window()).toStdString();
+    EXPECT_TRUE(program.statusLine().startsWith(u"Copied Canal walk order"))
+        << program.statusLine().toStdString();
     const QList<QByteArray> copied = QGuiApplication::clipboard()->text().toUtf8().trimmed().replace("\r\n", "\n").split('\n');
     QList<QByteArray> saved;
     for (const QByteArray &line : lines)
