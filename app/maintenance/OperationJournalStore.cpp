@@ -117,6 +117,20 @@ void OperationJournalStore::remove(const QString &path) const
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
         throw FileOperationError(errorNumberDescription(errno));
+    // A process killed while it rewrote the journal left its temporary copy behind; the operation
+    // is settled now, so no writer of this journal is left to finish one.
+    const QString temporaryPrefix = QFileInfo(path).fileName() + u'.';
+    if (DIR *listing = ::opendir(QFile::encodeName(folder_).constData())) {
+        std::vector<QByteArray> leftovers;
+        while (const dirent *entry = ::readdir(listing)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            if (name.startsWith(temporaryPrefix) && name.endsWith(QStringLiteral(".tmp")))
+                leftovers.push_back(QFile::encodeName(folder_ + u'/' + name));
+        }
+        ::closedir(listing);
+        for (const QByteArray &leftover : leftovers)
+            ::unlink(leftover.constData());
+    }
     if (const auto failure = syncToStableStorage(folder_))
         throw FileOperationError(failure->description);
 }

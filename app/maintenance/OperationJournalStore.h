@@ -32,7 +32,8 @@ public:
     // the name, and the folder synced.
     void write(const QString &path, const QByteArray &bytes) const;
     QByteArray read(const QString &path) const;
-    // The journal goes and its folder is synced, so that a later crash cannot bring it back.
+    // The journal goes, with any temporary copy of it a killed write left, and its folder is synced,
+    // so that a later crash cannot bring it back.
     void remove(const QString &path) const;
 
 private:

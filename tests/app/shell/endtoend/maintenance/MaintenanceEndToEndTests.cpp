@@ -1,0 +1,297 @@
+// The maintenance commands of the Image and File menus in a real catalog window: Auto-Rotate reads
+// printed pages, its review applies the turn and Edit > Undo takes it back; Write Rotation to
+// Originals writes the turn into the files; Rename Selected Originals renames the files and Undo
+// puts the names back. A run of each that is killed with SIGKILL halfway is settled by the next
+// File > Open Catalog…: every original is whole, and shows as it did before the run.
+#include "app/maintenance/AutoRotateFixtures.h"
+#include "app/shell/endtoend/EndToEndProgram.h"
+#include "support/FileBytes.h"
+#include "support/KilledChild.h"
+#include "support/ScopedVariable.h"
+
+#include "maintenance/BatchOriginalRenameService.h"
+#include "maintenance/OperationJournalStore.h"
+#include "maintenance/views/AutoRotateReviewSheet.h"
+#include "maintenance/views/BatchOriginalRenameDialog.h"
+#include "maintenance/views/WriteRotationReviewSheet.h"
+#include "platform/OrientationTag.h"
+#include "platform/TextRecognizer.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QTextEdit>
+
+namespace pondlark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::qpathOf;
+using testing::settleBackgroundWork;
+using testing::waitUntil;
+
+class MaintenanceEndToEnd : public testing::EndToEndProgram {
+protected:
+    // The folder the test works in: its own, or in a killed child the one its parent named, where
+    // the journals are kept too.
+    void workIn(const fs::path &folder)
+    {
+        root = folder;
+        dataHome.emplace("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    }
+
+    // Three pictures in a folder of their own and the catalog of them; each turned a quarter to the
+    // right in the catalog when asked.
+    void writeShoot(bool turned)
+    {
+        CatalogDocument catalog;
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            writePicture(root / "Shoot" / name, QColor(name[0] == 'a' ? Qt::red : name[0] == 'b' ? Qt::green : Qt::blue));
+            CatalogItem stored = testing::storedItem(name);
+            stored.filePath = (root / "Shoot" / name).string();
+            stored.subtitle = (root / "Shoot").string();
+            stored.originalStatus = CatalogOriginalStatus::available;
+            stored.rotationDegrees = turned ? 90 : 0;
+            catalog.items.push_back(std::move(stored));
+        }
+        testing::writePackage(package(), catalog);
+    }
+    fs::path package() const { return root / "Shoot.plk"; }
+    QStringList shootNames() const
+    {
+        return QDir(qpathOf(root / "Shoot")).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot,
+                                                       QDir::Name);
+    }
+    QStringList recordedNames()
+    {
+        QStringList names;
+        for (const BrowserItem &item : items())
+            names << item.fileURL->fileName();
+        names.sort();
+        return names;
+    }
+    void selectAll() { select({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}); }
+    // The journals the kind of work keeps while it runs and until a save or recovery ends them.
+    static QStringList rotationJournals()
+    {
+        return QDir(OperationJournalStore::defaultFolder(QStringLiteral("Rotation Operations")))
+            .entryList(QDir::Files | QDir::Hidden);
+    }
+    static QStringList renameJournals()
+    {
+        return QDir(BatchOriginalRenameService::defaultJournalDirectory()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    // Rename Selected Originals… with the dialog's own pattern, applied.
+    void renameAll()
+    {
+        selectAll();
+        ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Rename Selected Originals…")));
+        QWidget *shown = testing::shownWindowTitled(QStringLiteral("Rename Originals"));
+        ASSERT_TRUE(shown);
+        auto *dialog = qobject_cast<BatchOriginalRenameDialog *>(shown);
+        if (!dialog)
+            dialog = shown->findChild<BatchOriginalRenameDialog *>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(waitUntil([&] { return dialog->applyButton()->isEnabled(); }));
+        const QPointer<QWidget> open(shown);
+        dialog->applyButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return !window->controllers().status().isWorking(); }));
+    }
+
+    // Write Rotation to Originals… for the whole selection, confirmed; the window stays on its report.
+    WriteRotationReviewSheet *writeRotation()
+    {
+        selectAll();
+        if (!choose(QStringLiteral("Image"), QStringLiteral("Write Rotation to Originals…")))
+            return nullptr;
+        QWidget *shown = testing::shownWindowTitled(QStringLiteral("Write Rotation to Originals"));
+        auto *sheet = shown ? shown->findChild<WriteRotationReviewSheet *>() : nullptr;
+        if (!sheet || !waitUntil([&] { return sheet->writeButton()->isEnabled(); }))
+            return nullptr;
+        EXPECT_EQ(sheet->writeButton()->text(), QStringLiteral("Write 3 Files…"));
+        sheet->writeButton()->click();
+        QMessageBox *confirmation = sheet->confirmation();
+        if (!confirmation)
+            return nullptr;
+        for (QAbstractButton *button : confirmation->buttons())
+            if (button->text() == QStringLiteral("Write 3 Files"))
+                button->click();
+        return sheet;
+    }
+
+    // In the child of a kill test: the catalog its parent wrote, opened in the parent's folder.
+    bool openedInKilledChild()
+    {
+        const QString folder = testing::killedChildFolder(directory.path());
+        if (folder.isEmpty())
+            return false;
+        workIn(folder.toStdString());
+        return openCatalog(qpathOf(package()));
+    }
+    // The kill ends the child at its checkpoint; a child that outlives the wait fails its parent.
+    static void waitForTheKill() { waitUntil([] { return false; }, std::chrono::seconds(60)); }
+
+    fs::path root = directory.path();
+    std::optional<testing::ScopedVariable> dataHome;
+};
+
+TEST_F(MaintenanceEndToEnd, AutoRotateTurnsAPageThatLiesOnItsSideAndUndoTurnsItBack)
+{
+    workIn(directory.path());
+    if (!TextRecognizer::isAvailable())
+        GTEST_SKIP() << "the English recognition data is not installed";
+    const QImage page = testing::printedPage({QStringLiteral("The quick brown fox jumps"),
+                                              QStringLiteral("over the lazy dog while"),
+                                              QStringLiteral("the farmer reads his paper")});
+    fs::create_directories(root / "Scans");
+    testing::writeFile(qpathOf(root / "Scans" / "upright.png"), testing::encoded(page, "PNG"));
+    testing::writeFile(qpathOf(root / "Scans" / "sideways.png"),
+                       testing::encoded(*renderRotatedCandidate(page, 90), "PNG"));
+    ASSERT_TRUE(openCatalog(qpathOf(writeCatalogOf({root / "Scans" / "upright.png", root / "Scans" / "sideways.png"}))));
+
+    select({QStringLiteral("upright.png"), QStringLiteral("sideways.png")});
+    ASSERT_TRUE(choose(QStringLiteral("Image"), QStringLiteral("Auto-Rotate Selected…")));
+    QWidget *review = testing::shownWindowTitled(QStringLiteral("Auto-Rotate"));
+    ASSERT_TRUE(review);
+    auto *sheet = review->findChild<AutoRotateReviewSheet *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->applyButton());
+    EXPECT_EQ(statusText(), QStringLiteral("Auto-Rotate: 1 rotation proposed · 1 already upright, 0 skipped"));
+    // Nothing turns before Apply.
+    EXPECT_EQ(itemTitled(QStringLiteral("sideways.png"))->rotationDegrees, 0);
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    const QPointer<QWidget> open(review);
+    sheet->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_EQ(itemTitled(QStringLiteral("sideways.png"))->rotationDegrees, 270);
+    EXPECT_EQ(itemTitled(QStringLiteral("upright.png"))->rotationDegrees, 0);
+    EXPECT_TRUE(statusText().startsWith(QStringLiteral("Auto-rotated 1 image"))) << statusText().toStdString();
+
+    EXPECT_EQ(chooseUndo(), QStringLiteral("Undo Auto-Rotate"));
+    EXPECT_EQ(itemTitled(QStringLiteral("sideways.png"))->rotationDegrees, 0);
+    // The catalog's turn only: the files were never touched.
+    EXPECT_EQ(OrientationTag::read(qpathOf(root / "Scans" / "sideways.png")), 1);
+}
+
+TEST_F(MaintenanceEndToEnd, WriteRotationWritesTheTurnIntoTheFilesAndASaveEndsItsJournal)
+{
+    workIn(directory.path());
+    writeShoot(true);
+    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    WriteRotationReviewSheet *sheet = writeRotation();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible() && sheet->closeButton()->isEnabled(); }));
+    EXPECT_TRUE(sheet->report()->toPlainText().startsWith(QStringLiteral("Wrote 3 files."))) << sheet->report()->toPlainText().toStdString();
+    EXPECT_EQ(statusText(), QStringLiteral("Wrote rotation into 3 original files (Undo restores the catalog records "
+                                           "only; the files stay written)"));
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        EXPECT_EQ(OrientationTag::read(qpathOf(root / "Shoot" / name)), 6) << name;
+        EXPECT_EQ(itemTitled(QString::fromLatin1(name))->rotationDegrees, 0) << name;
+    }
+    EXPECT_TRUE(testing::stagingLeftovers(root / "Shoot").empty());
+    sheet->closeButton()->click();
+    EXPECT_EQ(rotationJournals().size(), 1);
+
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Save Catalog")));
+    ASSERT_TRUE(waitUntil([&] { return rotationJournals().isEmpty(); }));
+    EXPECT_FALSE(document().session()->hasUnsavedChanges());
+}
+
+TEST_F(MaintenanceEndToEnd, DISABLED_WriteRotationChild)
+{
+    if (!openedInKilledChild())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    ASSERT_TRUE(writeRotation());
+    waitForTheKill();
+}
+
+TEST_F(MaintenanceEndToEnd, AWriteRotationKilledHalfwayIsSettledByTheNextOpen)
+{
+    workIn(directory.path());
+    writeShoot(true);
+    std::map<std::string, QByteArray> before;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        before[name] = testing::readFile(qpathOf(root / "Shoot" / name));
+    ASSERT_TRUE(testing::runKilledChild("MaintenanceEndToEnd.DISABLED_WriteRotationChild", root,
+                                        WriteCheckpoint::rotationReplacing, 2));
+
+    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    // The recovery says what it did on the status line, or leaves nothing to say.
+    ASSERT_TRUE(waitUntil([&] {
+        return statusText().contains(QStringLiteral("interrupted write")) ||
+               statusText().contains(QStringLiteral("whose file already carries it")) || rotationJournals().isEmpty();
+    })) << statusText().toStdString();
+    settleBackgroundWork();
+    EXPECT_FALSE(statusText().contains(QStringLiteral("needs attention"))) << statusText().toStdString();
+    // Each picture shows turned a quarter as before: the file untouched under the catalog's turn, or
+    // written with the catalog's turn zeroed. None is half written.
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString path = qpathOf(root / "Shoot" / name);
+        const int catalogTurn = itemTitled(QString::fromLatin1(name))->rotationDegrees;
+        const std::optional<int> tag = OrientationTag::read(path);
+        ASSERT_TRUE(tag);
+        if (*tag == 1) {
+            EXPECT_EQ(catalogTurn, 90);
+            EXPECT_EQ(testing::readFile(path), before[name]);
+        } else {
+            EXPECT_EQ(*tag, 6);
+            EXPECT_EQ(catalogTurn, 0);
+            EXPECT_FALSE(OrientationTag::verify(path, 6));
+        }
+    }
+    EXPECT_TRUE(testing::stagingLeftovers(root / "Shoot").empty());
+    // A record whose file already carries the turn is kept by the next save, which ends the journal.
+    if (document().session()->hasUnsavedChanges()) {
+        ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Save Catalog")));
+    }
+    // Nothing of the journal is left, not even a copy the kill caught halfway through its writing.
+    EXPECT_TRUE(waitUntil([&] { return rotationJournals().isEmpty(); })) << statusText().toStdString();
+}
+
+TEST_F(MaintenanceEndToEnd, RenameSelectedOriginalsRenamesTheFilesAndUndoPutsTheNamesBack)
+{
+    workIn(directory.path());
+    writeShoot(false);
+    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    renameAll();
+    const QStringList renamed{"001-a.jpg", "002-b.jpg", "003-c.jpg"};
+    EXPECT_EQ(shootNames(), renamed);
+    EXPECT_EQ(recordedNames(), renamed);
+    EXPECT_EQ(undoTitle(), QStringLiteral("Undo Rename Originals"));
+
+    EXPECT_EQ(chooseUndo(), QStringLiteral("Undo Rename Originals"));
+    const QStringList old{"a.jpg", "b.jpg", "c.jpg"};
+    ASSERT_TRUE(waitUntil([&] { return !window->controllers().status().isWorking() && recordedNames() == old; }));
+    EXPECT_EQ(shootNames(), old);
+    EXPECT_TRUE(renameJournals().isEmpty());
+}
+
+TEST_F(MaintenanceEndToEnd, DISABLED_RenameChild)
+{
+    if (!openedInKilledChild())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    renameAll();
+    waitForTheKill();
+}
+
+TEST_F(MaintenanceEndToEnd, ARenameKilledHalfwayIsSettledByTheNextOpen)
+{
+    workIn(directory.path());
+    writeShoot(false);
+    ASSERT_TRUE(testing::runKilledChild("MaintenanceEndToEnd.DISABLED_RenameChild", root,
+                                        WriteCheckpoint::renameFileMoving, 2));
+    ASSERT_NE(shootNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"})) << "the kill came after a file moved";
+
+    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    ASSERT_TRUE(waitUntil([&] {
+        return statusText().endsWith(QStringLiteral("; restored files from an interrupted unsaved rename"));
+    })) << statusText().toStdString();
+    EXPECT_EQ(shootNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(recordedNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(renameJournals().isEmpty());
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,206 @@
+// Originals that moved, through the File menu and the sidebar of a real catalog window: a folder
+// moved away is found again by Recover Missing Originals and by Reset Paths, each undone from the
+// Edit menu, and Reset Paths redone, saved and read back; Sync Folder reviews what changed on
+// disk, applies it and is undone. Every step is checked where a user sees it: the window that
+// opens, its texts and buttons, the status line, the Edit menu's titles and the catalog's paths.
+#include "app/shell/endtoend/EndToEndProgram.h"
+#include "support/ScopedVariable.h"
+
+#include "maintenance/views/FolderSyncReview.h"
+#include "originals/views/OfflineOriginalsRelinkDialog.h"
+#include "originals/views/OfflineOriginalsRelinkPresenter.h"
+#include "originals/views/OriginalRecoveryDialog.h"
+#include "originals/views/OriginalRecoveryPresenter.h"
+#include "sidebar/SidebarRowModel.h"
+#include "sidebar/SidebarView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+namespace pondlark {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pondlark::testing;
+
+class OriginalsEndToEnd : public EndToEndProgram {
+protected:
+    // Two pictures shot into a folder that was then moved: the catalog names the old place.
+    void moveTheShoot()
+    {
+        for (const char *name : {"harbour.jpg", "pier.jpg"})
+            writePicture(directory / "Card" / "Shoot" / name, name[0] == 'h' ? Qt::darkBlue : Qt::darkRed);
+        package = writeCatalogOf({directory / "Card" / "Shoot" / "harbour.jpg", directory / "Card" / "Shoot" / "pier.jpg"});
+        fs::create_directories(directory / "Archive" / "2026");
+        fs::rename(directory / "Card" / "Shoot", directory / "Archive" / "2026" / "Shoot");
+    }
+
+    QString shownPath(const char *itemTitle)
+    {
+        const BrowserItem *item = itemTitled(QString::fromLatin1(itemTitle));
+        return item && item->fileURL ? item->fileURL->toLocalFile() : QString();
+    }
+    QString oldPath(const char *name) const { return qpathOf(directory / "Card" / "Shoot" / name); }
+    QString newPath(const char *name) const { return qpathOf(directory / "Archive" / "2026" / "Shoot" / name); }
+
+    // What Reset Paths learns of folders is kept under the data home, here the test's own.
+    ScopedVariable dataHome{"XDG_DATA_HOME", QByteArray::fromStdString((directory / "data").string())};
+    fs::path package;
+};
+
+TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTakesItBack)
+{
+    moveTheShoot();
+    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    ASSERT_EQ(items().size(), 2u);
+
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Relink Original Folder...")));
+    auto *recovery = shownWindowTitled<OriginalRecoveryWindow>(QStringLiteral("Recover Missing Originals"));
+    ASSERT_TRUE(recovery);
+    OriginalRecoveryDialog &dialog = recovery->dialog();
+    ASSERT_TRUE(waitUntil([&] { return dialog.searchButton().isEnabled(); }));
+    EXPECT_EQ(dialog.list().model()->rowCount(), 2);
+    EXPECT_EQ(dialog.countLabel().text(), QStringLiteral("0 of 2 selected"));
+    EXPECT_FALSE(dialog.applyButton().isEnabled());
+
+    // Search… asks for a folder; the moved one is typed into the panel.
+    ASSERT_TRUE(answering(qpathOf(directory / "Archive"), [&] { dialog.searchButton().click(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog.searchButton().isEnabled() && dialog.applyButton().isEnabled(); }));
+    EXPECT_EQ(dialog.countLabel().text(), QStringLiteral("2 of 2 selected"));
+
+    const QPointer<OriginalRecoveryWindow> open(recovery);
+    dialog.applyButton().click();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    settleBackgroundWork();
+    EXPECT_EQ(shownPath("harbour.jpg"), newPath("harbour.jpg"));
+    EXPECT_EQ(shownPath("pier.jpg"), newPath("pier.jpg"));
+    EXPECT_EQ(itemTitled(QStringLiteral("pier.jpg"))->originalStatus, BrowserItemOriginalStatus::available);
+
+    const QString undone = chooseUndo();
+    EXPECT_TRUE(undone.startsWith(QStringLiteral("Undo "))) << undone.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownPath("harbour.jpg") == oldPath("harbour.jpg"); }));
+    EXPECT_EQ(shownPath("pier.jpg"), oldPath("pier.jpg"));
+    // Nothing on disk moved either way.
+    EXPECT_TRUE(fs::exists(directory / "Archive" / "2026" / "Shoot" / "harbour.jpg"));
+    EXPECT_FALSE(fs::exists(directory / "Card" / "Shoot"));
+}
+
+TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootUndoRedoAndSave)
+{
+    moveTheShoot();
+    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Reset Paths…")));
+    auto *reset = shownWindowTitled<OfflineOriginalsRelinkWindow>(QStringLiteral("Reset Paths"));
+    ASSERT_TRUE(reset);
+    OfflineOriginalsRelinkDialog &dialog = reset->dialog();
+    ASSERT_TRUE(waitUntil([&] { return dialog.chooseButton()->isEnabled(); }));
+    EXPECT_EQ(dialog.applyButton()->text(), QStringLiteral("Apply Selected Review (0)"));
+
+    ASSERT_TRUE(answering(qpathOf(directory / "Archive" / "2026"), [&] { dialog.chooseButton()->click(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return dialog.recordedLayoutButton()->isVisible() && dialog.recordedLayoutButton()->isEnabled();
+    }));
+    EXPECT_EQ(dialog.recordedLayoutButton()->text(), QStringLiteral("Apply Recorded-Layout Matches (2)…"));
+
+    // Applied through its question.
+    const std::size_t asked = alerts->shown.size();
+    dialog.recordedLayoutButton()->click();
+    ASSERT_EQ(alerts->shown.size(), asked + 1);
+    alerts->answer(alertFirstButtonReturn);
+    ASSERT_TRUE(waitUntil([&] { return shownPath("pier.jpg") == newPath("pier.jpg"); }));
+    EXPECT_EQ(shownPath("harbour.jpg"), newPath("harbour.jpg"));
+    ASSERT_TRUE(waitUntil([&] { return dialog.footerTotal()->text() == QStringLiteral("Relinked 2 this session"); }));
+
+    EXPECT_EQ(chooseUndo(), QStringLiteral("Undo Relink Originals"));
+    ASSERT_TRUE(waitUntil([&] { return shownPath("pier.jpg") == oldPath("pier.jpg"); }));
+    EXPECT_EQ(shownPath("harbour.jpg"), oldPath("harbour.jpg"));
+    reset->close();
+
+    // Redone, saved and opened again: the new places are the catalog's.
+    EXPECT_EQ(chooseRedo(), QStringLiteral("Redo Relink Originals"));
+    ASSERT_TRUE(waitUntil([&] { return shownPath("pier.jpg") == newPath("pier.jpg"); }));
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Save Catalog")));
+    ASSERT_TRUE(waitUntil([&] { return !document().session()->hasUnsavedChanges(); }));
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Close Catalog")));
+    ASSERT_TRUE(waitUntil([&] { return items().empty(); }));
+    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    EXPECT_EQ(shownPath("pier.jpg"), newPath("pier.jpg"));
+    EXPECT_EQ(shownPath("harbour.jpg"), newPath("harbour.jpg"));
+    EXPECT_EQ(itemTitled(QStringLiteral("harbour.jpg"))->originalStatus, BrowserItemOriginalStatus::available);
+}
+
+// The sidebar's row of the folder, once the sidebar lists it.
+int folderRow(SidebarView &sidebar, const QString &folder)
+{
+    int found = -1;
+    waitUntil([&] {
+        for (int row = 0; row < sidebar.rowModel().rowCount(); ++row)
+            if (const SidebarFacetRow *facet = sidebar.rowModel().facetRow(row);
+                facet && facet->facet.kind == SidebarFacet::Kind::folder && facet->facet.text() == folder)
+                found = row;
+        return found >= 0;
+    });
+    return found;
+}
+
+QAction *titled(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+TEST_F(OriginalsEndToEnd, SyncFolderFromTheSidebarAppliesTheReviewAndIsUndone)
+{
+    const fs::path trips = directory / "Trips";
+    writePicture(trips / "kept.jpg", Qt::darkGreen);
+    writePicture(trips / "gone.jpg", Qt::darkYellow);
+    package = writeCatalogOf({trips / "kept.jpg", trips / "gone.jpg"});
+    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    // On disk since the catalog was written: one removed, two new.
+    fs::remove(trips / "gone.jpg");
+    writePicture(trips / "new one.jpg", Qt::cyan);
+    writePicture(trips / "Sub" / "new two.jpg", Qt::magenta);
+
+    auto *sidebar = window->findChild<SidebarView *>();
+    ASSERT_TRUE(sidebar);
+    const int row = folderRow(*sidebar, qpathOf(trips));
+    ASSERT_GE(row, 0);
+    std::unique_ptr<QMenu> menu = sidebar->menuForRow(row, sidebar);
+    ASSERT_TRUE(menu);
+    QAction *sync = titled(*menu, QStringLiteral("Sync Folder..."));
+    ASSERT_TRUE(sync);
+    ASSERT_TRUE(sync->isEnabled());
+    sync->trigger();
+
+    QWidget *review = shownWindowTitled(QStringLiteral("Review Safe Sync"));
+    ASSERT_TRUE(review);
+    auto *summary = review->findChild<QLabel *>(QStringLiteral("folder-sync-review-summary"));
+    ASSERT_TRUE(summary);
+    ASSERT_TRUE(waitUntil([&] { return summary->text().startsWith(QStringLiteral("Import 2 new files")); }))
+        << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("mark 1 missing"))) << summary->text().toStdString();
+    QPushButton *apply = widgetReading<QPushButton>(*review, QStringLiteral("Apply Safe Sync"));
+    ASSERT_TRUE(apply);
+    ASSERT_TRUE(waitUntil([&] { return apply->isEnabled(); }));
+    const QPointer<QWidget> open(review);
+    apply->click();
+    ASSERT_TRUE(waitUntil([&] { return (!open || !open->isVisible()) && items().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return !window->controllers().status().isWorking(); }));
+    settleBackgroundWork();
+    ASSERT_TRUE(itemTitled(QStringLiteral("new one.jpg")));
+    ASSERT_TRUE(itemTitled(QStringLiteral("new two.jpg")));
+    EXPECT_EQ(itemTitled(QStringLiteral("gone.jpg"))->originalStatus, BrowserItemOriginalStatus::offline);
+    EXPECT_EQ(itemTitled(QStringLiteral("kept.jpg"))->originalStatus, BrowserItemOriginalStatus::available);
+
+    EXPECT_EQ(chooseUndo(), QStringLiteral("Undo Safe Folder Sync"));
+    ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }));
+    EXPECT_FALSE(itemTitled(QStringLiteral("new one.jpg")));
+    // The files the sync found are the user's: an undo forgets them in the catalog, never on disk.
+    EXPECT_TRUE(fs::exists(trips / "new one.jpg"));
+    EXPECT_TRUE(fs::exists(trips / "Sub" / "new two.jpg"));
+}
+
+} // namespace
+} // namespace pondlark
