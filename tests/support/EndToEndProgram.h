@@ -44,6 +44,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -64,15 +65,15 @@ inline QString pathText(const std::filesystem::path &path)
     return QString::fromStdString(path.string());
 }
 
-// A JPEG photograph of one colour with a darker band across its middle, large enough for a real
-// thumbnail; pictures of different colours differ.
+// A JPEG photograph of one colour with a darker band across its top, large enough for a real
+// thumbnail; pictures of different colours differ, and each shows its colour at its centre.
 inline void writePicture(const std::filesystem::path &path, QColor colour, QSize size = {320, 240})
 {
     std::filesystem::create_directories(path.parent_path());
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QPainter painter(&image);
-    painter.fillRect(0, size.height() / 3, size.width(), size.height() / 3, colour.darker(160));
+    painter.fillRect(0, 0, size.width(), size.height() / 3, colour.darker(160));
     painter.end();
     ASSERT_TRUE(image.save(pathText(path), "JPEG", 90)) << path;
 }
@@ -218,6 +219,22 @@ private:
     QString title_;
     bool answered_ = false;
 };
+
+// Does what shows a file panel, answering it with the path as the user's choice; true once the
+// panel was answered and has gone.
+inline bool answering(const QString &path, const std::function<void()> &act)
+{
+    FilePanelAnswer answer(path);
+    act();
+    if (!waitUntil([&] { return answer.answered(); }, std::chrono::seconds(20)))
+        return false;
+    return waitUntil([] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (qobject_cast<QFileDialog *>(widget) && widget->isVisible())
+                return false;
+        return true;
+    });
+}
 
 // Every visible window (menus aside), into the run's screenshot folder, else one beside the test
 // program; each named by its test and its window's class.
@@ -588,10 +605,26 @@ public:
         return window->findChild<Part *>(name);
     }
 
-    MainStatusBarRegion *statusBar() const { return window->findChild<MainStatusBarRegion *>(); }
+    // The window's parts redraw what they were told to show on the event loop's next turn, before
+    // a user could read them: what the window shows is read once they did.
+    static void drawPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
+    MainStatusBarRegion *statusBar() const
+    {
+        drawPending();
+        return window->findChild<MainStatusBarRegion *>();
+    }
     // The whole line, as the label tells assistive technology; the label itself may cut it short.
-    QString statusLine() const { return statusBar() ? statusBar()->statusLabel()->accessibleName() : QString(); }
-    QString countsText() const { return statusBar() ? statusBar()->countsLabel()->text() : QString(); }
+    QString statusLine() const
+    {
+        const MainStatusBarRegion *bar = statusBar();
+        return bar ? bar->statusLabel()->accessibleName() : QString();
+    }
+    QString countsText() const
+    {
+        const MainStatusBarRegion *bar = statusBar();
+        return bar ? bar->countsLabel()->text() : QString();
+    }
 
     // Waits until the status bar shows that text, for the duration of a real import or save.
     ::testing::AssertionResult showsCounts(const QString &expected)
@@ -610,7 +643,11 @@ public:
         return ::testing::AssertionFailure() << "status read \"" << statusLine().toStdString() << "\", not " << what;
     }
 
-    QString title() const { return displayedWindowTitle(*window); }
+    QString title() const
+    {
+        drawPending();
+        return displayedWindowTitle(*window);
+    }
     // The titles of the browser windows open now, for failure messages.
     QString windowTitles() const
     {
