@@ -719,6 +719,23 @@ struct RecordedAlerts {
     }
 };
 
+// A new presentation of the whole catalog through the Presentations menu's item, titled as the
+// user types it into the program's question; it becomes the current one.
+inline void newPresentation(RunningProgram &program, RecordingAlerts &alerts, const QString &item, const QString &title)
+{
+    program.selectAll();
+    const std::size_t asked = alerts->shown.size();
+    const std::size_t before = program.document().session()->savedSlideshows().size();
+    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), item));
+    ASSERT_EQ(alerts->shown.size(), asked + 1);
+    alerts->answer(alertFirstButtonReturn, title);
+    ASSERT_TRUE(waitUntil([&] { return program.document().session()->savedSlideshows().size() == before + 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const QAction *play = program.menuItem(QStringLiteral("Presentations"), QStringLiteral("Play Current Presentation"));
+        return play && play->isEnabled();
+    })) << "the new presentation is not the current one";
+}
+
 // The test fixture: one program, started with the test, its alerts recorded.
 class EndToEndProgram : public ::testing::Test, public RecordedAlerts, public RunningProgram {};
 

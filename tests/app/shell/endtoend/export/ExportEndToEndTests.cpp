@@ -89,23 +89,6 @@ int pdfPageCount(const QString &pdf)
     return -1;
 }
 
-// A new presentation of the whole catalog through Presentations > New Presentation from
-// Selection…, titled as the user types it.
-void makePresentationOfEverything(RunningProgram &program, RecordingAlerts &alerts, const QString &title)
-{
-    program.selectAll();
-    const std::size_t asked = alerts->shown.size();
-    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("New Presentation from Selection...")));
-    ASSERT_EQ(alerts->shown.size(), asked + 1);
-    EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Presentation"));
-    alerts->answer(alertFirstButtonReturn, title);
-    ASSERT_TRUE(waitUntil([&] { return program.document().session()->savedSlideshows().size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] {
-        const QAction *current = program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("Play Current Presentation")});
-        return current && current->isEnabled();
-    })) << "the new presentation is not the current one";
-}
-
 TEST(ExportEndToEnd, TheCollectionAsAZipThatOpensAgainAndAsAPDF)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty() ||
@@ -248,7 +231,8 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     RecordingAlerts alerts;
     RunningProgram program;
     program.openCatalogOfPictures(QStringLiteral("Trip"), threeColours);
-    makePresentationOfEverything(program, alerts, QStringLiteral("Canal walk"));
+    testing::newPresentation(program, alerts, QStringLiteral("New Presentation from Selection..."), QStringLiteral("Canal walk"));
+    EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Presentation"));
 
     const QString deck = program.path(QStringLiteral("Canal walk.pptx"));
     {

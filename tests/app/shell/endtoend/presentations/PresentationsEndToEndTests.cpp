@@ -24,6 +24,7 @@
 namespace pondlark {
 namespace {
 
+using testing::newPresentation;
 using testing::RunningProgram;
 using testing::waitUntil;
 
@@ -73,22 +74,6 @@ bool rowsAre(const PresentationReorderEditor &editor, const QStringList &names)
         if (!rows[index].contains(names[index]))
             return false;
     return true;
-}
-
-// A new presentation of the selection, titled as the user types it.
-void newPresentation(RunningProgram &program, RecordingAlerts &alerts, const QString &item, const QString &title)
-{
-    program.selectAll();
-    const std::size_t asked = alerts->shown.size();
-    const std::size_t before = program.document().session()->savedSlideshows().size();
-    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), item));
-    ASSERT_EQ(alerts->shown.size(), asked + 1);
-    alerts->answer(alertFirstButtonReturn, title);
-    ASSERT_TRUE(waitUntil([&] { return program.document().session()->savedSlideshows().size() == before + 1; }));
-    ASSERT_TRUE(waitUntil([&] {
-        const QAction *play = program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("Play Current Presentation")});
-        return play && play->isEnabled();
-    })) << "the new presentation is not the current one";
 }
 
 class PresentationsEndToEnd : public ::testing::Test {
