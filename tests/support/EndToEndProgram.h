@@ -107,10 +107,11 @@ template <class Window = QWidget> Window *windowTitledNow(const QString &title)
 }
 
 // The same, once one shows (none after a while).
-template <class Window = QWidget> Window *windowTitled(const QString &title)
+template <class Window = QWidget>
+Window *windowTitled(const QString &title, std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
     Window *found = nullptr;
-    waitUntil([&] { return (found = windowTitledNow<Window>(title)) != nullptr; }, std::chrono::seconds(20));
+    waitUntil([&] { return (found = windowTitledNow<Window>(title)) != nullptr; }, timeout);
     return found;
 }
 

@@ -152,7 +152,8 @@ TEST_F(MaintenanceEndToEnd, AutoRotateTurnsAPageThatLiesOnItsSideAndUndoTurnsItB
 
     select({QStringLiteral("upright.png"), QStringLiteral("sideways.png")});
     ASSERT_TRUE(choose(QStringLiteral("Image"), QStringLiteral("Auto-Rotate Selected…")));
-    QWidget *review = testing::windowTitled(QStringLiteral("Auto-Rotate"));
+    // The real face and text judges take seconds a picture, minutes under the sanitizers.
+    QWidget *review = testing::windowTitled(QStringLiteral("Auto-Rotate"), std::chrono::minutes(10));
     ASSERT_TRUE(review);
     auto *sheet = review->findChild<AutoRotateReviewSheet *>();
     ASSERT_TRUE(sheet);
