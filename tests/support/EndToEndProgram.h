@@ -1,17 +1,25 @@
 // The program as a user meets it, for the end-to-end tests: the window manager, the command router
 // and the shared menu bar wired as at start-up, a browser window on screen, and the means to drive
-// it through its menus, keys, panels and fields and to read what it shows. Every visible window is
-// saved as a screenshot when a test fails.
+// it through its menus, keys, panels and fields and to read what it shows. A RunningProgram is one
+// such program (a test may start a second one); EndToEndProgram is the test fixture that runs one
+// with its alerts recorded. Every visible window is saved as a screenshot when a test fails.
 #pragma once
 
+#include "app/catalog/CatalogPackageFixture.h"
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
 #include "commands/PondlarkAppCommands.h"
-#include "shell/CommandRouter.h"
-#include "shell/MainWindow.h"
-#include "shell/WindowManager.h"
-#include "platform/UserDefaultsChanges.h"
+#include "database/CatalogPaths.h"
+#include "document/CatalogDocumentController.h"
 #include "grid/BrowserRowContentViews.h"
 #include "grid/MediaGridController.h"
 #include "grid/MediaGridView.h"
+#include "platform/UserDefaultsChanges.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowControllers.h"
+#include "shell/WindowManager.h"
 #include "sidebar/SidebarView.h"
 #include "window/CatalogWindowChromeHost.h"
 #include "window/MainStatusBarRegion.h"
@@ -22,9 +30,9 @@
 #include "support/TemporaryDirectory.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -35,76 +43,276 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 namespace pondlark::testing {
-
-// A JPEG photograph of one colour with a darker band, large enough for a real thumbnail.
-inline void writePhoto(const std::filesystem::path &path, QColor colour, QSize size = {320, 240})
-{
-    std::filesystem::create_directories(path.parent_path());
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.fillRect(0, size.height() / 3, size.width(), size.height() / 3, colour.darker(160));
-    painter.end();
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPEG", 90)) << path;
-}
 
 inline QString pathText(const std::filesystem::path &path)
 {
     return QString::fromStdString(path.string());
 }
 
-class EndToEndProgram : public ::testing::Test {
+// A JPEG photograph of one colour with a darker band across its top, large enough for a real
+// thumbnail; pictures of different colours differ, and each shows its colour at its centre.
+inline void writePicture(const std::filesystem::path &path, QColor colour, QSize size = {320, 240})
+{
+    std::filesystem::create_directories(path.parent_path());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, size.width(), size.height() / 3, colour.darker(160));
+    painter.end();
+    ASSERT_TRUE(image.save(pathText(path), "JPEG", 90)) << path;
+}
+
+// The first visible widget of the type whose text reads so, under the root.
+template <class Widget> Widget *widgetReading(const QWidget &root, const QString &text)
+{
+    for (Widget *widget : root.findChildren<Widget *>())
+        if (widget->text() == text && widget->isVisibleTo(root.window()))
+            return widget;
+    return nullptr;
+}
+
+// Every text the window shows in a label now.
+inline QStringList shownTexts(const QWidget &window)
+{
+    QStringList texts;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        if (label->isVisibleTo(&window) && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+// The visible top-level window of the type and that title now, if any.
+template <class Window = QWidget> Window *windowTitledNow(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible() && window->windowTitle() == title)
+            return window;
+    return nullptr;
+}
+
+// The same, once one shows (none after a while).
+template <class Window = QWidget>
+Window *windowTitled(const QString &title, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    Window *found = nullptr;
+    waitUntil([&] { return (found = windowTitledNow<Window>(title)) != nullptr; }, timeout);
+    return found;
+}
+
+// Clicks the button once the window's state enables it; false when there is none or it stays off.
+inline bool clickOnceEnabled(QAbstractButton *button)
+{
+    if (!button || !waitUntil([&] { return button->isEnabled(); }, std::chrono::seconds(20)))
+        return false;
+    button->click();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The user types into the panel's name field (a whole path, or several quoted names of the folder
+// it shows) and presses its button (Open, Save, Choose).
+inline bool typeIntoFilePanel(QFileDialog &panel, const QString &typed)
+{
+    auto *name = panel.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return false;
+    name->setText(typed);
+    // QFileDialog's own accept, which QDialog makes public.
+    static_cast<QDialog &>(panel).accept();
+    return true;
+}
+
+// The file panel on screen, once one shows.
+inline QFileDialog *shownFilePanel()
+{
+    QFileDialog *found = nullptr;
+    waitUntil([&] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *panel = qobject_cast<QFileDialog *>(widget); panel && panel->isVisible())
+                found = panel;
+        return found != nullptr;
+    }, std::chrono::seconds(20));
+    return found;
+}
+
+// Answers the file panel on screen with the path typed into it; true once it closed.
+inline bool answerFilePanel(const QString &path)
+{
+    QFileDialog *panel = shownFilePanel();
+    if (!panel) {
+        ADD_FAILURE() << "no file panel";
+        return false;
+    }
+    const QPointer<QFileDialog> shown(panel);
+    if (!typeIntoFilePanel(*panel, path))
+        return false;
+    return waitUntil([&] { return !shown || !shown->isVisible(); });
+}
+
+// Chooses these files or folders of one folder in the panel on screen, as a user names several
+// files at once.
+inline bool answerFilePanel(const std::filesystem::path &folder, const QStringList &names)
+{
+    if (names.size() == 1)
+        return answerFilePanel(pathText(folder / names.front().toStdString()));
+    QFileDialog *panel = shownFilePanel();
+    if (!panel) {
+        ADD_FAILURE() << "no file panel";
+        return false;
+    }
+    const QPointer<QFileDialog> shown(panel);
+    panel->setDirectory(pathText(folder));
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << u'"' + name + u'"';
+    if (!typeIntoFilePanel(*panel, quoted.join(u' ')))
+        return false;
+    return waitUntil([&] { return !shown || !shown->isVisible(); });
+}
+
+// Answers the next file panel the program shows with the path, once it is on screen: for a panel
+// that runs its own loop inside the click that opens it.
+class FilePanelAnswer : public QObject {
 public:
-    EndToEndProgram()
+    explicit FilePanelAnswer(QString path) : path_(std::move(path)) { qApp->installEventFilter(this); }
+    ~FilePanelAnswer() override { qApp->removeEventFilter(this); }
+    bool answered() const { return answered_; }
+    // The panel's title, as it was shown.
+    const QString &title() const { return title_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        windows.setMenuBarInstaller([this](QMainWindow &window) { commands.installMenuBar(window); });
+        auto *panel = qobject_cast<QFileDialog *>(watched);
+        if (!panel || event->type() != QEvent::Show || answered_)
+            return false;
+        answered_ = true;
+        title_ = panel->windowTitle();
+        QPointer<QFileDialog> shown(panel);
+        QMetaObject::invokeMethod(
+            panel,
+            [shown, path = path_] {
+                if (shown)
+                    typeIntoFilePanel(*shown, path);
+            },
+            Qt::QueuedConnection);
+        return false;
     }
 
-    void SetUp() override { window = openWindow(); }
+private:
+    QString path_;
+    QString title_;
+    bool answered_ = false;
+};
 
-    void TearDown() override
+// Does what shows a file panel, answering it with the path as the user's choice; true once the
+// panel was answered and has gone.
+inline bool answering(const QString &path, const std::function<void()> &act)
+{
+    FilePanelAnswer answer(path);
+    act();
+    if (!waitUntil([&] { return answer.answered(); }, std::chrono::seconds(20)))
+        return false;
+    return waitUntil([] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (qobject_cast<QFileDialog *>(widget) && widget->isVisible())
+                return false;
+        return true;
+    });
+}
+
+// Every visible window (menus aside), into the run's screenshot folder, else one beside the test
+// program; each named by its test and its window's class.
+inline void screenshotEveryWindow()
+{
+    if (qEnvironmentVariableIsEmpty("PONDLARK_SCREENSHOT_DIR"))
+        qputenv("PONDLARK_SCREENSHOT_DIR",
+                QFile::encodeName(QCoreApplication::applicationFilePath() + QStringLiteral("-screenshots")));
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString prefix = test ? QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name())
+                                : QStringLiteral("end-to-end");
+    int index = 0;
+    for (QWidget *shown : QApplication::topLevelWidgets())
+        if (shown->isVisible() && !qobject_cast<QMenu *>(shown))
+            screenshot(*shown, prefix + u'-' + QString::number(++index) + u'-' +
+                                   QString::fromLatin1(shown->metaObject()->className()).section(u':', -1));
+    std::cerr << "Screenshots of " << index << " windows in "
+              << qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR").toStdString() << "\n";
+}
+
+class RunningProgram {
+public:
+    RunningProgram()
     {
-        if (HasFailure())
-            saveScreenshotsOfEveryWindow();
+        windows.setMenuBarInstaller([this](QMainWindow &bar) { commands.installMenuBar(bar); });
+        window = windows.openMainBrowserWindow();
+        window->resize(1280, 800);
+        focus(*window);
     }
 
-    // A new browser window, shown and focused, with the menu bar following it.
-    MainWindow *openWindow()
+    ~RunningProgram()
     {
-        MainWindow *opened = windows.openMainBrowserWindow();
-        focus(*opened);
-        return opened;
+        if (::testing::Test::HasFailure())
+            screenshotEveryWindow();
+        settleBackgroundWork();
+        // Review and tool windows live in their presenters' tables: none outlives its program.
+        for (QWidget *shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && !qobject_cast<MainWindow *>(shown))
+                shown->close();
+        for (QWidget *shown : QApplication::topLevelWidgets())
+            if (shown->isVisible())
+                shown->hide();
+        for (MainWindow *each : windows.windows())
+            delete each;
+        settleBackgroundWork();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    // Makes the window the active one, as a click on it would, so that the menus act on it.
     void focus(QWidget &shown)
     {
         shown.show();
         shown.raise();
         shown.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+        QApplication::setActiveWindow(&shown);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &shown; }, std::chrono::seconds(5)));
         // The router follows the focus itself; told again so that the menus read this window even
         // where the platform is slow to report the activation.
         router.follow(&shown);
         settle();
     }
 
-    // A user works in the window in front; the offscreen platform does not give the focus back to
-    // the window once a panel over it closed, as a window manager does.
+    // A user works in the catalog window in front; the offscreen platform does not give the focus
+    // back to the window once a panel over it closed, as a window manager does.
     void bringForward()
     {
         if (QApplication::activeWindow() != window)
             focus(*window);
+        else
+            router.follow(window);
     }
+
+    // What the event loop and the pool still have to do after a step.
+    static void settle() { settleBackgroundWork(); }
 
     // A key pressed in the window, where its focus is.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -115,92 +323,90 @@ public:
         settle();
     }
 
-    // What the event loop and the pool still have to do after a step.
-    static void settle() { settleBackgroundWork(); }
-
-    // The item of that title in a menu of the bar, in a submenu as well ("File", "Open Recent"),
-    // as the menu shows it when it opens.
-    QAction *menuItem(const QString &menuTitle, const QString &title)
+    // The menu item by its menu's title and its own (an item of a submenu: the submenu's title
+    // first), brought up to date with the window as a menu is when it opens. A single title is
+    // found in the submenus too ("File", "Trip.plk" of Open Recent).
+    QAction *menuItem(const QString &menuTitle, const QStringList &itemPath)
     {
         bringForward();
-        for (QAction *menu : window->menuBar()->actions())
-            if (menu->text() == menuTitle && menu->menu()) {
-                Q_EMIT menu->menu()->aboutToShow();
-                return findIn(*menu->menu(), title);
-            }
+        commands.refreshItems();
+        QMenu *menu = nullptr;
+        for (QAction *top : window->menuBar()->actions())
+            if (top->menu() && top->menu()->title() == menuTitle)
+                menu = top->menu();
+        if (menu && itemPath.size() == 1) {
+            Q_EMIT menu->aboutToShow();
+            return findIn(*menu, itemPath.front());
+        }
+        for (qsizetype step = 0; menu && step < itemPath.size(); ++step) {
+            Q_EMIT menu->aboutToShow();
+            QAction *found = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->isVisible() && action->text() == itemPath[step])
+                    found = action;
+            if (!found || step + 1 == itemPath.size())
+                return found;
+            menu = found->menu();
+        }
         return nullptr;
     }
+    QAction *menuItem(const QString &menuTitle, const QString &title) { return menuItem(menuTitle, QStringList{title}); }
 
-    // Chooses the menu item as a user does: it has to be there and enabled.
-    void choose(const QString &menuTitle, const QString &title)
+    // Chooses the item as the user does: it has to be there, and enabled once the window's work
+    // (the end of an import, a save) lets it be; false, with a failure, when it is not.
+    bool choose(const QString &menuTitle, const QStringList &itemPath)
     {
-        bringForward();
-        QAction *item = menuItem(menuTitle, title);
-        ASSERT_NE(item, nullptr) << "no item " << title.toStdString() << " in " << menuTitle.toStdString();
-        // Work the window still does (the end of an import, a save) holds some items back a while.
-        ASSERT_TRUE(waitUntil([&] { return item->isEnabled(); }, std::chrono::seconds(20)))
-            << title.toStdString() << " stays disabled; status \"" << statusLine().toStdString() << "\"";
+        QAction *item = menuItem(menuTitle, itemPath);
+        const std::string named = menuTitle.toStdString() + " > " + itemPath.join(QStringLiteral(" > ")).toStdString();
+        if (!item) {
+            ADD_FAILURE() << "no menu item " << named;
+            return false;
+        }
+        if (!waitUntil([&] { return item->isEnabled(); }, std::chrono::seconds(20))) {
+            ADD_FAILURE() << named << " stays disabled; status \"" << statusLine().toStdString() << "\"";
+            return false;
+        }
         item->trigger();
         settle();
+        return true;
     }
+    bool choose(const QString &menuTitle, const QString &title) { return choose(menuTitle, QStringList{title}); }
 
     bool isEnabled(const QString &menuTitle, const QString &title)
     {
-        bringForward();
         QAction *item = menuItem(menuTitle, title);
+        settle();
         return item && item->isEnabled();
     }
 
-    // The file panel on screen, once it shows.
-    static QFileDialog *shownPanel(QFileDialog::AcceptMode mode)
+    // The Edit menu's first item (Undo) or second (Redo), whose title names the step it takes.
+    QString undoTitle(int position = 0)
     {
-        QFileDialog *found = nullptr;
-        waitUntil([&] {
-            for (QWidget *widget : QApplication::allWidgets())
-                if (auto *panel = qobject_cast<QFileDialog *>(widget);
-                    panel && panel->isVisible() && panel->acceptMode() == mode)
-                    found = panel;
-            return found != nullptr;
-        }, std::chrono::seconds(10));
-        return found;
+        bringForward();
+        for (QAction *top : window->menuBar()->actions())
+            if (top->menu() && top->menu()->title() == QStringLiteral("Edit")) {
+                Q_EMIT top->menu()->aboutToShow();
+                settle();
+                return top->menu()->actions().at(position)->text();
+            }
+        return {};
     }
-
-    // Chooses these files or folders of one folder in the open panel, and presses its button.
-    void answerOpenPanel(const std::filesystem::path &folder, const QStringList &names)
+    // Chooses Edit's Undo (Redo), whatever step its title names; the title it had.
+    QString chooseUndo()
     {
-        QFileDialog *panel = shownPanel(QFileDialog::AcceptOpen);
-        ASSERT_NE(panel, nullptr) << "no open panel";
-        panel->setDirectory(pathText(folder));
-        QStringList quoted;
-        for (const QString &name : names)
-            quoted << u'"' + name + u'"';
-        // Typed into the name field, as a user names several files at once.
-        auto *nameField = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(nameField, nullptr);
-        nameField->setText(names.size() == 1 ? names.front() : quoted.join(u' '));
-        // The panel's own button runs accept.
-        static_cast<QDialog *>(panel)->accept();
-        settle();
+        const QString shown = undoTitle();
+        return choose(QStringLiteral("Edit"), shown) ? shown : QString();
     }
-
-    // Names the file in the save panel, and presses Save.
-    void answerSavePanel(const std::filesystem::path &path)
+    QString chooseRedo()
     {
-        QFileDialog *panel = shownPanel(QFileDialog::AcceptSave);
-        ASSERT_NE(panel, nullptr) << "no save panel";
-        panel->setDirectory(pathText(path.parent_path()));
-        auto *nameField = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(nameField, nullptr);
-        nameField->setText(QString::fromStdString(path.filename().string()));
-        // The panel's own button runs accept.
-        static_cast<QDialog *>(panel)->accept();
-        settle();
+        const QString shown = undoTitle(1);
+        return choose(QStringLiteral("Edit"), shown) ? shown : QString();
     }
 
     // Closes the window and opens a fresh one, as a program started anew shows.
     void startAfresh()
     {
-        choose(QStringLiteral("File"), QStringLiteral("Close Window"));
+        ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Close Window")));
         ASSERT_TRUE(waitUntil([&] { return windows.windows().isEmpty(); })) << "the window stays open";
         commands.action(QStringLiteral("New Window"))->trigger();
         ASSERT_EQ(windows.windows().size(), 1);
@@ -213,16 +419,103 @@ public:
     void writePhotos(const QStringList &names) const
     {
         for (qsizetype index = 0; index < names.size(); ++index)
-            writePhoto(shoot / names[index].toStdString(), QColor::fromHsv(int(index * 97 % 360), 160, 200));
+            writePicture(shoot / names[index].toStdString(), QColor::fromHsv(int(index * 97 % 360), 160, 200));
     }
 
     // Imports these files of one folder through File > Import..., and waits for the import's summary.
     void importMedia(const std::filesystem::path &from, const QStringList &names)
     {
-        choose(QStringLiteral("File"), QStringLiteral("Import..."));
-        answerOpenPanel(from, names);
+        ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Import...")));
+        ASSERT_TRUE(answerFilePanel(from, names));
         ASSERT_TRUE(showsStatus([](const QString &text) { return text.startsWith(QStringLiteral("Imported ")); },
                                 "the import's summary"));
+    }
+
+    // A catalog package in the test's folder that names the originals, each where it is now (or
+    // was); with thumbnails, each picture's as an import leaves it.
+    std::filesystem::path writeCatalogOf(const std::vector<std::filesystem::path> &originals,
+                                         const std::string &name = "Trip.plk", bool withThumbnails = false) const
+    {
+        const std::filesystem::path package = folder / name;
+        CatalogDocument catalog;
+        for (const std::filesystem::path &original : originals) {
+            CatalogItem stored = storedItem(original.filename().string());
+            stored.filePath = original.string();
+            stored.subtitle = original.parent_path().string();
+            stored.sortIndex = std::int64_t(catalog.items.size());
+            stored.originalStatus = std::filesystem::exists(original) ? CatalogOriginalStatus::available
+                                                                       : CatalogOriginalStatus::offline;
+            if (withThumbnails) {
+                stored.thumbnailFilename = CatalogPaths::thumbnailFilename(stored.id);
+                const QImage picture(pathText(original));
+                const std::filesystem::path thumbnail =
+                    CatalogPaths::thumbnailsDirectoryURL(package) / *stored.thumbnailFilename;
+                std::filesystem::create_directories(thumbnail.parent_path());
+                EXPECT_TRUE(picture.scaled(160, 120).save(pathText(thumbnail), "JPEG")) << thumbnail;
+            }
+            catalog.items.push_back(std::move(stored));
+        }
+        writePackage(package, catalog);
+        return package;
+    }
+
+    // Writes a catalog of pictures, one of each colour, with their thumbnails, and opens it through
+    // File > Open Catalog…; waits until its grid holds them all.
+    void openCatalogOfPictures(const QString &name, const std::vector<QColor> &colours)
+    {
+        std::vector<std::filesystem::path> pictures;
+        for (std::size_t index = 0; index < colours.size(); ++index) {
+            pictures.push_back(folder / ("picture" + std::to_string(index + 1) + ".jpg"));
+            writePicture(pictures.back(), colours[index]);
+        }
+        const std::filesystem::path package = writeCatalogOf(pictures, name.toStdString() + ".plk", true);
+        ASSERT_TRUE(openCatalog(pathText(package))) << "windows: " << windowTitles().toStdString();
+        ASSERT_EQ(items().size(), colours.size());
+    }
+
+    // File > Open Catalog… with the path typed into the panel; true once the window shows it.
+    bool openCatalog(const QString &path)
+    {
+        if (!choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")) || !answerFilePanel(path))
+            return false;
+        return finishOpening();
+    }
+
+    bool finishOpening()
+    {
+        // What the open starts after it (availability, previews) ends too: a command refuses
+        // while the window works, as it would for a user who did not wait.
+        const bool ended = waitUntil([&] {
+            return !document().opening().openingCatalog() && !items().empty() &&
+                   !window->controllers().status().isWorking();
+        });
+        settle();
+        bringForward();
+        return ended;
+    }
+
+    // Selects every item through Edit > Select All Items.
+    void selectAll()
+    {
+        ASSERT_TRUE(choose(QStringLiteral("Edit"), QStringLiteral("Select All Items")));
+        ASSERT_TRUE(waitUntil([&] { return browser().selection().selectedItemIDs().size() == items().size(); }));
+    }
+
+    // Selects the items the titles name, as clicks in the grid would.
+    void select(const QStringList &titles)
+    {
+        std::unordered_set<Uuid> ids;
+        std::optional<Uuid> first;
+        for (const QString &each : titles)
+            if (const BrowserItem *item = itemTitled(each)) {
+                ids.insert(item->id);
+                if (!first)
+                    first = item->id;
+            }
+        browser().selection().setSelectedItemIDs(ids);
+        if (first)
+            browser().selection().setSelectedItemID(*first);
+        settle();
     }
 
     // The window's grid of items, once it shows.
@@ -291,6 +584,21 @@ public:
         settle();
     }
 
+    // Types a search into the toolbar's field and presses Return.
+    void search(const QString &words)
+    {
+        bringForward();
+        auto *field = window->findChild<ToolbarSearchField *>();
+        ASSERT_NE(field, nullptr);
+        QLineEdit *edit = field->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, words);
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+    }
+
     // A part of the window by its object name.
     template <typename Part = QWidget>
     Part *part(const QString &name) const
@@ -298,10 +606,26 @@ public:
         return window->findChild<Part *>(name);
     }
 
-    MainStatusBarRegion *statusBar() const { return window->findChild<MainStatusBarRegion *>(); }
+    // The window's parts redraw what they were told to show on the event loop's next turn, before
+    // a user could read them: what the window shows is read once they did.
+    static void drawPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
+    MainStatusBarRegion *statusBar() const
+    {
+        drawPending();
+        return window->findChild<MainStatusBarRegion *>();
+    }
     // The whole line, as the label tells assistive technology; the label itself may cut it short.
-    QString statusLine() const { return statusBar() ? statusBar()->statusLabel()->accessibleName() : QString(); }
-    QString countsText() const { return statusBar() ? statusBar()->countsLabel()->text() : QString(); }
+    QString statusLine() const
+    {
+        const MainStatusBarRegion *bar = statusBar();
+        return bar ? bar->statusLabel()->accessibleName() : QString();
+    }
+    QString countsText() const
+    {
+        const MainStatusBarRegion *bar = statusBar();
+        return bar ? bar->countsLabel()->text() : QString();
+    }
 
     // Waits until the status bar shows that text, for the duration of a real import or save.
     ::testing::AssertionResult showsCounts(const QString &expected)
@@ -320,22 +644,61 @@ public:
         return ::testing::AssertionFailure() << "status read \"" << statusLine().toStdString() << "\", not " << what;
     }
 
-    // Types a search into the toolbar's field and presses Return.
-    void search(const QString &words)
+    QString title() const
     {
-        bringForward();
-        auto *field = window->findChild<ToolbarSearchField *>();
-        ASSERT_NE(field, nullptr);
-        QLineEdit *edit = field->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, words);
-        QTest::keyClick(edit, Qt::Key_Return);
-        settle();
+        drawPending();
+        return displayedWindowTitle(*window);
+    }
+    // The titles of the browser windows open now, for failure messages.
+    QString windowTitles() const
+    {
+        QStringList titles;
+        for (const MainWindow *each : windows.windows())
+            titles << each->windowTitle();
+        return titles.join(QStringLiteral(", "));
     }
 
-    QString title() const { return displayedWindowTitle(*window); }
+    CatalogDocumentController &document() const { return window->controllers().document(); }
+    CatalogBrowserModel &browser() const { return window->controllers().browser(); }
+    const std::vector<BrowserItem> &items() const { return document().session()->items(); }
+    const BrowserItem *itemTitled(const QString &itemTitle) const
+    {
+        for (const BrowserItem &item : items())
+            if (item.title == itemTitle)
+                return &item;
+        return nullptr;
+    }
+
+    // A file of the test's folder.
+    QString path(const QString &name) const { return pathText(folder / name.toStdString()); }
+
+    TemporaryDirectory folder;
+    // Where the test's media are.
+    const std::filesystem::path shoot = folder / "Shoot";
+    WindowManager windows;
+    CommandRouter router;
+    PondlarkAppCommands commands{windows, router, UserDefaultsChanges::shared()};
+    MainWindow *window = nullptr;
+
+private:
+    // The menu's own item of that title before one of its submenus'.
+    static QAction *findIn(QMenu &menu, const QString &title)
+    {
+        for (QAction *action : menu.actions())
+            if (action->isVisible() && action->text() == title)
+                return action;
+        for (QAction *action : menu.actions())
+            if (action->menu())
+                if (QAction *inner = findIn(*action->menu(), title))
+                    return inner;
+        return nullptr;
+    }
+};
+
+// Alerts are recorded and answered by the test, none blocks the run; they are recorded from
+// before the program starts until after it ends.
+struct RecordedAlerts {
+    RecordingAlerts alerts;
 
     // Presses the button of that title on the alert the program shows, once it shows one, with
     // the text typed into its field first where one is given.
@@ -353,47 +716,28 @@ public:
             alerts->answer(alertFirstButtonReturn + int(position), *typed);
         else
             alerts->answer(alertFirstButtonReturn + int(position));
-        settle();
-    }
-
-    // Into the build's screenshot folder where the run names one, else the temporary folder's.
-    void saveScreenshotsOfEveryWindow() const
-    {
-        if (qEnvironmentVariableIsEmpty("PONDLARK_SCREENSHOT_DIR"))
-            qputenv("PONDLARK_SCREENSHOT_DIR",
-                    QFile::encodeName(QDir::temp().filePath(QStringLiteral("pondlark-endtoend-screenshots"))));
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const QString name = QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name());
-        int index = 0;
-        for (QWidget *shown : QApplication::topLevelWidgets())
-            if (shown->isVisible())
-                screenshot(*shown, name + u'-' + QString::number(index++));
-        std::cerr << "Screenshots of " << index << " windows in "
-                  << qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR").toStdString() << "\n";
-    }
-
-    TemporaryDirectory folder;
-    // Where the test's media are.
-    const std::filesystem::path shoot = folder / "Shoot";
-    // Alerts are recorded and answered by the test; none blocks the run.
-    RecordingAlerts alerts;
-    WindowManager windows;
-    CommandRouter router;
-    PondlarkAppCommands commands{windows, router, UserDefaultsChanges::shared()};
-    MainWindow *window = nullptr;
-
-private:
-    static QAction *findIn(QMenu &menu, const QString &title)
-    {
-        for (QAction *action : menu.actions()) {
-            if (action->text() == title)
-                return action;
-            if (action->menu())
-                if (QAction *inner = findIn(*action->menu(), title))
-                    return inner;
-        }
-        return nullptr;
+        settleBackgroundWork();
     }
 };
+
+// A new presentation of the whole catalog through the Presentations menu's item, titled as the
+// user types it into the program's question; it becomes the current one.
+inline void newPresentation(RunningProgram &program, RecordingAlerts &alerts, const QString &item, const QString &title)
+{
+    program.selectAll();
+    const std::size_t asked = alerts->shown.size();
+    const std::size_t before = program.document().session()->savedSlideshows().size();
+    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), item));
+    ASSERT_EQ(alerts->shown.size(), asked + 1);
+    alerts->answer(alertFirstButtonReturn, title);
+    ASSERT_TRUE(waitUntil([&] { return program.document().session()->savedSlideshows().size() == before + 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const QAction *play = program.menuItem(QStringLiteral("Presentations"), QStringLiteral("Play Current Presentation"));
+        return play && play->isEnabled();
+    })) << "the new presentation is not the current one";
+}
+
+// The test fixture: one program, started with the test, its alerts recorded.
+class EndToEndProgram : public ::testing::Test, public RecordedAlerts, public RunningProgram {};
 
 } // namespace pondlark::testing

@@ -58,7 +58,7 @@ TEST_F(CatalogEndToEnd, ImportSearchSaveQuitAndReopen)
 
     choose(QStringLiteral("File"), QStringLiteral("Save Catalog"));
     const auto package = folder / "Trip.plk";
-    answerSavePanel(package);
+    ASSERT_TRUE(testing::answerFilePanel(testing::pathText(package)));
     EXPECT_TRUE(showsStatus([](const QString &text) { return text.startsWith(QStringLiteral("Saved 3 items")); },
                             "a saved catalog"));
     EXPECT_TRUE(std::filesystem::is_directory(package));
@@ -85,7 +85,7 @@ TEST_F(CatalogEndToEnd, QuittingWithUnsavedChangesAsksAndSaves)
     ASSERT_TRUE(showsCounts(QStringLiteral("1 items")));
     choose(QStringLiteral("File"), QStringLiteral("Save Catalog"));
     const auto package = folder / "Coast.plk";
-    answerSavePanel(package);
+    ASSERT_TRUE(testing::answerFilePanel(testing::pathText(package)));
     ASSERT_TRUE(showsStatus([](const QString &text) { return text.startsWith(QStringLiteral("Saved 1 items")); },
                             "a saved catalog"));
     importMedia(shoot, {QStringLiteral("city-night.jpg")});
@@ -99,7 +99,7 @@ TEST_F(CatalogEndToEnd, QuittingWithUnsavedChangesAsksAndSaves)
 
     startAfresh();
     choose(QStringLiteral("File"), QStringLiteral("Open Catalog..."));
-    answerOpenPanel(folder.path(), {QStringLiteral("Coast.plk")});
+    ASSERT_TRUE(testing::answerFilePanel(folder.path(), {QStringLiteral("Coast.plk")}));
     EXPECT_TRUE(showsCounts(QStringLiteral("2 items")));
     EXPECT_EQ(title(), QStringLiteral("Coast.plk"));
     search(QStringLiteral("city"));
@@ -114,7 +114,7 @@ TEST_F(CatalogEndToEnd, ADamagedCatalogGetsAClearMessage)
     std::filesystem::create_directories(package);
     std::ofstream(CatalogPaths::databaseURL(package)) << std::string(4096, 'x');
     choose(QStringLiteral("File"), QStringLiteral("Open Catalog..."));
-    answerOpenPanel(folder.path(), {QStringLiteral("Broken.plk")});
+    ASSERT_TRUE(testing::answerFilePanel(folder.path(), {QStringLiteral("Broken.plk")}));
     pressAlertButton(QStringLiteral("Could not open “Broken.plk”"), QStringLiteral("OK"));
     EXPECT_EQ(alerts->shown.back().content.informativeText,
               QStringLiteral("The catalog database is damaged or is not a catalog database."));

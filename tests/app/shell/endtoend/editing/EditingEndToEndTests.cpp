@@ -104,7 +104,7 @@ TEST_F(EditingEndToEnd, RatingsLabelsKeywordsAndNotesUndoAndRedoFromTheEditMenu)
 
     // Saved and opened again in a fresh window, the catalog holds every edit.
     choose(QStringLiteral("File"), QStringLiteral("Save Catalog"));
-    answerSavePanel(folder / "Edits.plk");
+    ASSERT_TRUE(testing::answerFilePanel(testing::pathText(folder / "Edits.plk")));
     ASSERT_TRUE(showsStatus([](const QString &text) { return text.startsWith(QStringLiteral("Saved 3 items")); },
                             "a saved catalog"));
     startAfresh();

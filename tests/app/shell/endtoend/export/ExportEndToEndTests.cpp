@@ -5,7 +5,7 @@
 // order list as tab-separated text, also copied to the clipboard.
 #include "app/export/ZipToolChecks.h"
 #include "support/RecordingAlertPresenter.h"
-#include "support/RunningProgram.h"
+#include "support/EndToEndProgram.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -89,23 +89,6 @@ int pdfPageCount(const QString &pdf)
     return -1;
 }
 
-// A new presentation of the whole catalog through Presentations > New Presentation from
-// Selection…, titled as the user types it.
-void makePresentationOfEverything(RunningProgram &program, RecordingAlerts &alerts, const QString &title)
-{
-    program.selectAll();
-    const std::size_t asked = alerts->shown.size();
-    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("New Presentation from Selection...")));
-    ASSERT_EQ(alerts->shown.size(), asked + 1);
-    EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Presentation"));
-    alerts->answer(alertFirstButtonReturn, title);
-    ASSERT_TRUE(waitUntil([&] { return program.document().session()->savedSlideshows().size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] {
-        const QAction *current = program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("Play Current Presentation")});
-        return current && current->isEnabled();
-    })) << "the new presentation is not the current one";
-}
-
 TEST(ExportEndToEnd, TheCollectionAsAZipThatOpensAgainAndAsAPDF)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty() ||
@@ -144,7 +127,7 @@ TEST(ExportEndToEnd, TheCollectionAsAZipThatOpensAgainAndAsAPDF)
     pdfWindow->close();
 
     // The collection as a ZIP in a chosen folder.
-    RunningProgram::focus(*window);
+    program.focus(*window);
     QToolButton *zip = widgetReading<QToolButton>(*window, QStringLiteral("ZIP"));
     ASSERT_TRUE(zip);
     zip->click();
@@ -184,7 +167,8 @@ TEST(ExportEndToEnd, TheCollectionAsAZipThatOpensAgainAndAsAPDF)
         package = packages.next();
     ASSERT_FALSE(package.isEmpty()) << listing.toStdString();
     RunningProgram reopened;
-    reopened.openCatalog(package, 3);
+    ASSERT_TRUE(reopened.openCatalog(package));
+    ASSERT_EQ(reopened.items().size(), 3u);
     for (const BrowserItem &item : reopened.document().session()->items()) {
         SCOPED_TRACE(item.title.toStdString());
         ASSERT_TRUE(item.fileURL.has_value());
@@ -247,7 +231,8 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     RecordingAlerts alerts;
     RunningProgram program;
     program.openCatalogOfPictures(QStringLiteral("Trip"), threeColours);
-    makePresentationOfEverything(program, alerts, QStringLiteral("Canal walk"));
+    testing::newPresentation(program, alerts, QStringLiteral("New Presentation from Selection..."), QStringLiteral("Canal walk"));
+    EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Presentation"));
 
     const QString deck = program.path(QStringLiteral("Canal walk.pptx"));
     {
@@ -257,8 +242,8 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
         EXPECT_EQ(answer.title(), QStringLiteral("Export as PowerPoint"));
     }
     ASSERT_TRUE(waitUntil([&] {
-        return testing::statusLine(program.window()).startsWith(u"Exported 3 slides");
-    })) << testing::statusLine(program.window()).toStdString();
+        return program.statusLine().startsWith(u"Exported 3 slides");
+    })) << program.statusLine().toStdString();
     testing::expectZipToolsAccept(deck);
     const QString converted = program.path(QStringLiteral("converted"));
     EXPECT_EQ(complaintOf(office, {QStringLiteral("-env:UserInstallation=file://") + program.path(QStringLiteral("office")),
@@ -270,9 +255,7 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     expectQpdfAccepts(pdf);
     EXPECT_EQ(pdfPageCount(pdf), 3) << "one slide for each picture";
 
-    // The order list: a header and a line for each entry, in the presentation's order. Offscreen, a
-    // closed panel hands the focus to no window: the user clicks the catalog window again.
-    RunningProgram::focus(program.window());
+    // The order list: a header and a line for each entry, in the presentation's order.
     const QString list = program.path(QStringLiteral("Canal walk Order.tsv"));
     {
         FilePanelAnswer answer(list);
@@ -281,8 +264,8 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
     }
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(list); }));
     EXPECT_TRUE(waitUntil([&] {
-        return testing::statusLine(program.window()).startsWith(u"Exported Canal walk order to");
-    })) << testing::statusLine(program.window()).toStdString();
+        return program.statusLine().startsWith(u"Exported Canal walk order to");
+    })) << program.statusLine().toStdString();
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
@@ -291,10 +274,9 @@ TEST(ExportEndToEnd, APresentationAsAPowerPointDeckAndAnOrderList)
         EXPECT_TRUE(lines[index].contains(QStringLiteral("picture%1.jpg").arg(index).toUtf8())) << lines[index].toStdString();
 
     // Copy Order as Text puts the same lines on the clipboard.
-    RunningProgram::focus(program.window());
     ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("Copy Order as Text")));
-    EXPECT_TRUE(testing::statusLine(program.window()).startsWith(u"Copied Canal walk order"))
-        << testing::statusLine(program.window()).toStdString();
+    EXPECT_TRUE(program.statusLine().startsWith(u"Copied Canal walk order"))
+        << program.statusLine().toStdString();
     const QList<QByteArray> copied = QGuiApplication::clipboard()->text().toUtf8().trimmed().replace("\r\n", "\n").split('\n');
     QList<QByteArray> saved;
     for (const QByteArray &line : lines)

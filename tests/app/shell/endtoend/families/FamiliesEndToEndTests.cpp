@@ -3,7 +3,7 @@
 // toolbar's Compare opens the comparison window over the two selected pictures, whose keys rate
 // the candidate in the catalog; Find > Find Similar Images narrows the grid to the nearest
 // pictures, nearest first, and says so on the status line.
-#include "app/shell/endtoend/EndToEndProgram.h"
+#include "support/EndToEndProgram.h"
 
 #include "browser/BrowserDisplayedItems.h"
 #include "browser/BrowserDisplayedItemsSnapshot.h"
@@ -28,10 +28,10 @@ protected:
     {
         std::vector<fs::path> originals;
         for (const auto &[name, colour] : pictures) {
-            writePicture(directory / "Pictures" / name, colour, QSize(160, 120));
-            originals.push_back(directory / "Pictures" / name);
+            writePicture(folder / "Pictures" / name, colour, QSize(160, 120));
+            originals.push_back(folder / "Pictures" / name);
         }
-        return openCatalog(qpathOf(writeCatalogOf(originals)));
+        return openCatalog(pathText(writeCatalogOf(originals)));
     }
     int decided()
     {
@@ -49,7 +49,7 @@ TEST_F(FamiliesEndToEnd, TheFamilyReviewTakesADecisionThatEditUndoWithdraws)
                               {"dusk.png", Qt::darkRed},
                               {"magnific_upscale-abcdefghijkl-dusk.png", Qt::red}}));
     ASSERT_TRUE(clickOnceEnabled(toolbar().familyReviewButton()));
-    auto *review = shownWindowTitled<ImageFamilyReviewView>(QStringLiteral("Image Families & Provenance"));
+    auto *review = windowTitled<ImageFamilyReviewView>(QStringLiteral("Image Families & Provenance"));
     ASSERT_TRUE(review);
     ASSERT_TRUE(waitUntil([&] { return !review->model().isScanning() && review->selectedID(); }));
     QCoreApplication::processEvents();
@@ -79,7 +79,7 @@ TEST_F(FamiliesEndToEnd, CompareOpensTheTwoSelectedPicturesAndItsKeysRateTheCand
     ASSERT_TRUE(openPictures({{"left.jpg", Qt::red}, {"right.jpg", Qt::blue}, {"other.jpg", Qt::green}}));
     select({QStringLiteral("left.jpg"), QStringLiteral("right.jpg")});
     ASSERT_TRUE(clickOnceEnabled(toolbar().compareButton()));
-    auto *comparison = shownWindowTitled<ImageComparisonWindow>(QStringLiteral("Compare Images"));
+    auto *comparison = windowTitled<ImageComparisonWindow>(QStringLiteral("Compare Images"));
     ASSERT_TRUE(comparison);
     auto *view = comparison->findChild<ImageComparisonView *>();
     ASSERT_TRUE(view);
@@ -119,10 +119,10 @@ TEST_F(FamiliesEndToEnd, FindSimilarImagesShowsTheNearestPictures)
                               {"green.jpg", QColor(30, 200, 40)}}));
     select({QStringLiteral("red.jpg")});
     ASSERT_TRUE(choose(QStringLiteral("Find"), QStringLiteral("Find Similar Images")));
-    ASSERT_TRUE(waitUntil([&] { return statusText().startsWith(QStringLiteral("Showing ")); }))
-        << statusText().toStdString();
-    EXPECT_TRUE(statusText().startsWith(QStringLiteral("Showing 3 nearest visual matches to red.jpg from 3 checked")))
-        << statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return statusLine().startsWith(QStringLiteral("Showing ")); }))
+        << statusLine().toStdString();
+    EXPECT_TRUE(statusLine().startsWith(QStringLiteral("Showing 3 nearest visual matches to red.jpg from 3 checked")))
+        << statusLine().toStdString();
     // The grid shows the other pictures, the nearest first.
     settleBackgroundWork();
     const std::vector<BrowserItem> &shown = window->controllers().browser().displayed().displayedSnapshot().items;

@@ -4,7 +4,7 @@
 // the summary of what it held; a damaged snapshot leaves the window as it was.
 #include "app/catalog/CatalogPackageFixture.h"
 #include "app/legacy/IViewCatalogBuilder.h"
-#include "app/shell/endtoend/EndToEndProgram.h"
+#include "support/EndToEndProgram.h"
 #include "support/FileBytes.h"
 
 #include "legacy/LegacyCatalogWriter.h"
@@ -25,10 +25,10 @@ protected:
     {
         std::vector<BrowserItem> shown;
         for (const char *picture : {"a.jpg", "b.jpg", "c.jpg"}) {
-            const auto path = directory.path() / "Photos" / picture;
+            const auto path = folder.path() / "Photos" / picture;
             std::filesystem::create_directories(path.parent_path());
-            writeFile(testing::qpathOf(path), testing::jpegBytes(32, 24, Qt::darkCyan));
-            BrowserItem item = testing::itemAt(testing::qpathOf(path));
+            writeFile(testing::pathText(path), testing::jpegBytes(32, 24, Qt::darkCyan));
+            BrowserItem item = testing::itemAt(testing::pathText(path));
             item.title = QString::fromLatin1(picture);
             shown.push_back(std::move(item));
         }
@@ -36,7 +36,7 @@ protected:
         snapshot.schemaVersion = PondlarkCatalogSnapshot::currentSchemaVersion;
         snapshot.savedAt = 1700000000;
         snapshot.items = LegacyCatalogWriter::savedItems(shown);
-        const QString file = testing::qpathOf(directory.path() / name);
+        const QString file = testing::pathText(folder.path() / name);
         writeFile(file, QByteArray::fromStdString(snapshot.encoded()));
         return file;
     }
@@ -48,20 +48,20 @@ TEST_F(LegacyCatalogsEndToEnd, AJSONSnapshotOpensTakesARatingAndIsSavedBackIntoI
     ASSERT_TRUE(openCatalog(file));
     EXPECT_EQ(items().size(), 3u);
     EXPECT_EQ(title(), QStringLiteral("Trip.json"));
-    EXPECT_EQ(statusText(), QStringLiteral("Opened 3 items from ") + file);
+    EXPECT_EQ(statusLine(), QStringLiteral("Opened 3 items from ") + file);
 
     select({QStringLiteral("b.jpg")});
     press(Qt::Key_4);
-    EXPECT_EQ(statusText(), QStringLiteral("Set 1 item to 4 stars"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Set 1 item to 4 stars"));
     ASSERT_EQ(itemTitled(QStringLiteral("b.jpg"))->rating, 4);
     EXPECT_TRUE(document().session()->hasUnsavedChanges());
 
     ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Save Catalog")));
     ASSERT_TRUE(waitUntil([&] { return !document().session()->hasUnsavedChanges(); }));
-    EXPECT_TRUE(statusText().startsWith(QStringLiteral("Saved 3 items"))) << statusText().toStdString();
-    EXPECT_TRUE(statusText().endsWith(QStringLiteral(" to ") + file)) << statusText().toStdString();
+    EXPECT_TRUE(statusLine().startsWith(QStringLiteral("Saved 3 items"))) << statusLine().toStdString();
+    EXPECT_TRUE(statusLine().endsWith(QStringLiteral(" to ") + file)) << statusLine().toStdString();
     // Saved as the same kind of file, where it was: a snapshot an older copy of the program reads.
-    EXPECT_FALSE(std::filesystem::exists(directory.path() / "Trip.plk"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Trip.plk"));
     const LegacyJSONCatalogContents saved = LegacyJSONCatalogContents::decoded(readFile(file).toStdString());
     ASSERT_EQ(saved.items.size(), 3u);
     for (const BrowserItem &item : saved.items)
@@ -81,7 +81,7 @@ TEST_F(LegacyCatalogsEndToEnd, ADamagedSnapshotLeavesTheShownCatalogAsItWas)
 {
     const QString good = writeSnapshot("Trip.json");
     ASSERT_TRUE(openCatalog(good));
-    const QString damaged = testing::qpathOf(directory.path() / "Damaged.json");
+    const QString damaged = testing::pathText(folder.path() / "Damaged.json");
     writeFile(damaged, QByteArray("{\"schemaVersion\": 1, \"items\": [ {\"id\": "));
     ASSERT_TRUE(testing::answering(damaged, [&] { choose(QStringLiteral("File"), QStringLiteral("Open Catalog...")); }));
     ASSERT_TRUE(waitUntil([&] { return !document().opening().openingCatalog() && !alerts->shown.empty(); }));
@@ -104,14 +104,14 @@ TEST_F(LegacyCatalogsEndToEnd, AnIViewCatalogOpensWithItsRecords)
         area.thumbnail = testing::jpeg();
         builder.addRecord(area.bytes(), id++);
     }
-    const QString file = testing::qpathOf(directory.path() / "Old Photos.ivc");
+    const QString file = testing::pathText(folder.path() / "Old Photos.ivc");
     writeFile(file, builder.finished());
 
     ASSERT_TRUE(testing::answering(file, [&] { choose(QStringLiteral("File"), QStringLiteral("Open iView Catalog...")); }));
     ASSERT_TRUE(finishOpening());
     ASSERT_EQ(items().size(), 2u);
-    EXPECT_TRUE(statusText().startsWith(QStringLiteral("Opened Old Photos.ivc: 2 records, 2 catalog thumbs")))
-        << statusText().toStdString();
+    EXPECT_TRUE(statusLine().startsWith(QStringLiteral("Opened Old Photos.ivc: 2 records, 2 catalog thumbs")))
+        << statusLine().toStdString();
     QStringList titles;
     for (const BrowserItem &item : items())
         titles << item.title;
@@ -119,7 +119,7 @@ TEST_F(LegacyCatalogsEndToEnd, AnIViewCatalogOpensWithItsRecords)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("harbour.jpg"), QStringLiteral("pier.jpg")}));
     // Nothing was written beside the old catalog: it is read, never changed.
     std::vector<std::string> beside;
-    for (const auto &entry : std::filesystem::directory_iterator(directory.path()))
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
         beside.push_back(entry.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, std::vector<std::string>{"Old Photos.ivc"});

@@ -4,7 +4,7 @@
 // puts the names back. A run of each that is killed with SIGKILL halfway is settled by the next
 // File > Open Catalog…: every original is whole, and shows as it did before the run.
 #include "app/maintenance/AutoRotateFixtures.h"
-#include "app/shell/endtoend/EndToEndProgram.h"
+#include "support/EndToEndProgram.h"
 #include "support/FileBytes.h"
 #include "support/KilledChild.h"
 #include "support/ScopedVariable.h"
@@ -25,17 +25,18 @@ namespace pondlark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::qpathOf;
+using testing::pathText;
 using testing::settleBackgroundWork;
 using testing::waitUntil;
+using testing::writePicture;
 
 class MaintenanceEndToEnd : public testing::EndToEndProgram {
 protected:
     // The folder the test works in: its own, or in a killed child the one its parent named, where
     // the journals are kept too.
-    void workIn(const fs::path &folder)
+    void workIn(const fs::path &where)
     {
-        root = folder;
+        root = where;
         dataHome.emplace("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
     }
 
@@ -58,7 +59,7 @@ protected:
     fs::path package() const { return root / "Shoot.plk"; }
     QStringList shootNames() const
     {
-        return QDir(qpathOf(root / "Shoot")).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot,
+        return QDir(pathText(root / "Shoot")).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot,
                                                        QDir::Name);
     }
     QStringList recordedNames()
@@ -69,7 +70,6 @@ protected:
         names.sort();
         return names;
     }
-    void selectAll() { select({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}); }
     // The journals the kind of work keeps while it runs and until a save or recovery ends them.
     static QStringList rotationJournals()
     {
@@ -86,7 +86,7 @@ protected:
     {
         selectAll();
         ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Rename Selected Originals…")));
-        QWidget *shown = testing::shownWindowTitled(QStringLiteral("Rename Originals"));
+        QWidget *shown = testing::windowTitled(QStringLiteral("Rename Originals"));
         ASSERT_TRUE(shown);
         auto *dialog = qobject_cast<BatchOriginalRenameDialog *>(shown);
         if (!dialog)
@@ -105,7 +105,7 @@ protected:
         selectAll();
         if (!choose(QStringLiteral("Image"), QStringLiteral("Write Rotation to Originals…")))
             return nullptr;
-        QWidget *shown = testing::shownWindowTitled(QStringLiteral("Write Rotation to Originals"));
+        QWidget *shown = testing::windowTitled(QStringLiteral("Write Rotation to Originals"));
         auto *sheet = shown ? shown->findChild<WriteRotationReviewSheet *>() : nullptr;
         if (!sheet || !waitUntil([&] { return sheet->writeButton()->isEnabled(); }))
             return nullptr;
@@ -123,41 +123,42 @@ protected:
     // In the child of a kill test: the catalog its parent wrote, opened in the parent's folder.
     bool openedInKilledChild()
     {
-        const QString folder = testing::killedChildFolder(directory.path());
-        if (folder.isEmpty())
+        const QString parents = testing::killedChildFolder(folder.path());
+        if (parents.isEmpty())
             return false;
-        workIn(folder.toStdString());
-        return openCatalog(qpathOf(package()));
+        workIn(parents.toStdString());
+        return openCatalog(pathText(package()));
     }
     // The kill ends the child at its checkpoint; a child that outlives the wait fails its parent.
     static void waitForTheKill() { waitUntil([] { return false; }, std::chrono::seconds(60)); }
 
-    fs::path root = directory.path();
+    fs::path root = folder.path();
     std::optional<testing::ScopedVariable> dataHome;
 };
 
 TEST_F(MaintenanceEndToEnd, AutoRotateTurnsAPageThatLiesOnItsSideAndUndoTurnsItBack)
 {
-    workIn(directory.path());
+    workIn(folder.path());
     if (!TextRecognizer::isAvailable())
         GTEST_SKIP() << "the English recognition data is not installed";
     const QImage page = testing::printedPage({QStringLiteral("The quick brown fox jumps"),
                                               QStringLiteral("over the lazy dog while"),
                                               QStringLiteral("the farmer reads his paper")});
     fs::create_directories(root / "Scans");
-    testing::writeFile(qpathOf(root / "Scans" / "upright.png"), testing::encoded(page, "PNG"));
-    testing::writeFile(qpathOf(root / "Scans" / "sideways.png"),
+    testing::writeFile(pathText(root / "Scans" / "upright.png"), testing::encoded(page, "PNG"));
+    testing::writeFile(pathText(root / "Scans" / "sideways.png"),
                        testing::encoded(*renderRotatedCandidate(page, 90), "PNG"));
-    ASSERT_TRUE(openCatalog(qpathOf(writeCatalogOf({root / "Scans" / "upright.png", root / "Scans" / "sideways.png"}))));
+    ASSERT_TRUE(openCatalog(pathText(writeCatalogOf({root / "Scans" / "upright.png", root / "Scans" / "sideways.png"}))));
 
     select({QStringLiteral("upright.png"), QStringLiteral("sideways.png")});
     ASSERT_TRUE(choose(QStringLiteral("Image"), QStringLiteral("Auto-Rotate Selected…")));
-    QWidget *review = testing::shownWindowTitled(QStringLiteral("Auto-Rotate"));
+    // The real face and text judges take seconds a picture, minutes under the sanitizers.
+    QWidget *review = testing::windowTitled(QStringLiteral("Auto-Rotate"), std::chrono::minutes(10));
     ASSERT_TRUE(review);
     auto *sheet = review->findChild<AutoRotateReviewSheet *>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->applyButton());
-    EXPECT_EQ(statusText(), QStringLiteral("Auto-Rotate: 1 rotation proposed · 1 already upright, 0 skipped"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Auto-Rotate: 1 rotation proposed · 1 already upright, 0 skipped"));
     // Nothing turns before Apply.
     EXPECT_EQ(itemTitled(QStringLiteral("sideways.png"))->rotationDegrees, 0);
     ASSERT_TRUE(sheet->applyButton()->isEnabled());
@@ -166,27 +167,27 @@ TEST_F(MaintenanceEndToEnd, AutoRotateTurnsAPageThatLiesOnItsSideAndUndoTurnsItB
     ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
     EXPECT_EQ(itemTitled(QStringLiteral("sideways.png"))->rotationDegrees, 270);
     EXPECT_EQ(itemTitled(QStringLiteral("upright.png"))->rotationDegrees, 0);
-    EXPECT_TRUE(statusText().startsWith(QStringLiteral("Auto-rotated 1 image"))) << statusText().toStdString();
+    EXPECT_TRUE(statusLine().startsWith(QStringLiteral("Auto-rotated 1 image"))) << statusLine().toStdString();
 
     EXPECT_EQ(chooseUndo(), QStringLiteral("Undo Auto-Rotate"));
     EXPECT_EQ(itemTitled(QStringLiteral("sideways.png"))->rotationDegrees, 0);
     // The catalog's turn only: the files were never touched.
-    EXPECT_EQ(OrientationTag::read(qpathOf(root / "Scans" / "sideways.png")), 1);
+    EXPECT_EQ(OrientationTag::read(pathText(root / "Scans" / "sideways.png")), 1);
 }
 
 TEST_F(MaintenanceEndToEnd, WriteRotationWritesTheTurnIntoTheFilesAndASaveEndsItsJournal)
 {
-    workIn(directory.path());
+    workIn(folder.path());
     writeShoot(true);
-    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    ASSERT_TRUE(openCatalog(pathText(package())));
     WriteRotationReviewSheet *sheet = writeRotation();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible() && sheet->closeButton()->isEnabled(); }));
     EXPECT_TRUE(sheet->report()->toPlainText().startsWith(QStringLiteral("Wrote 3 files."))) << sheet->report()->toPlainText().toStdString();
-    EXPECT_EQ(statusText(), QStringLiteral("Wrote rotation into 3 original files (Undo restores the catalog records "
+    EXPECT_EQ(statusLine(), QStringLiteral("Wrote rotation into 3 original files (Undo restores the catalog records "
                                            "only; the files stay written)"));
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
-        EXPECT_EQ(OrientationTag::read(qpathOf(root / "Shoot" / name)), 6) << name;
+        EXPECT_EQ(OrientationTag::read(pathText(root / "Shoot" / name)), 6) << name;
         EXPECT_EQ(itemTitled(QString::fromLatin1(name))->rotationDegrees, 0) << name;
     }
     EXPECT_TRUE(testing::stagingLeftovers(root / "Shoot").empty());
@@ -208,27 +209,27 @@ TEST_F(MaintenanceEndToEnd, DISABLED_WriteRotationChild)
 
 TEST_F(MaintenanceEndToEnd, AWriteRotationKilledHalfwayIsSettledByTheNextOpen)
 {
-    workIn(directory.path());
+    workIn(folder.path());
     writeShoot(true);
     std::map<std::string, QByteArray> before;
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-        before[name] = testing::readFile(qpathOf(root / "Shoot" / name));
+        before[name] = testing::readFile(pathText(root / "Shoot" / name));
     ASSERT_TRUE(testing::runKilledChild("MaintenanceEndToEnd.DISABLED_WriteRotationChild", root,
                                         WriteCheckpoint::rotationReplacing, 2));
 
-    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    ASSERT_TRUE(openCatalog(pathText(package())));
     // The recovery says what it did on the status line, or leaves nothing to say.
     ASSERT_TRUE(waitUntil([&] {
-        return statusText().contains(QStringLiteral("interrupted write")) ||
-               statusText().contains(QStringLiteral("whose file already carries it")) || rotationJournals().isEmpty();
-    })) << statusText().toStdString();
+        return statusLine().contains(QStringLiteral("interrupted write")) ||
+               statusLine().contains(QStringLiteral("whose file already carries it")) || rotationJournals().isEmpty();
+    })) << statusLine().toStdString();
     settleBackgroundWork();
-    EXPECT_FALSE(statusText().contains(QStringLiteral("needs attention"))) << statusText().toStdString();
+    EXPECT_FALSE(statusLine().contains(QStringLiteral("needs attention"))) << statusLine().toStdString();
     // Each picture shows turned a quarter as before: the file untouched under the catalog's turn, or
     // written with the catalog's turn zeroed. None is half written.
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
         SCOPED_TRACE(name);
-        const QString path = qpathOf(root / "Shoot" / name);
+        const QString path = pathText(root / "Shoot" / name);
         const int catalogTurn = itemTitled(QString::fromLatin1(name))->rotationDegrees;
         const std::optional<int> tag = OrientationTag::read(path);
         ASSERT_TRUE(tag);
@@ -247,14 +248,14 @@ TEST_F(MaintenanceEndToEnd, AWriteRotationKilledHalfwayIsSettledByTheNextOpen)
         ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Save Catalog")));
     }
     // Nothing of the journal is left, not even a copy the kill caught halfway through its writing.
-    EXPECT_TRUE(waitUntil([&] { return rotationJournals().isEmpty(); })) << statusText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return rotationJournals().isEmpty(); })) << statusLine().toStdString();
 }
 
 TEST_F(MaintenanceEndToEnd, RenameSelectedOriginalsRenamesTheFilesAndUndoPutsTheNamesBack)
 {
-    workIn(directory.path());
+    workIn(folder.path());
     writeShoot(false);
-    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    ASSERT_TRUE(openCatalog(pathText(package())));
     renameAll();
     const QStringList renamed{"001-a.jpg", "002-b.jpg", "003-c.jpg"};
     EXPECT_EQ(shootNames(), renamed);
@@ -278,16 +279,16 @@ TEST_F(MaintenanceEndToEnd, DISABLED_RenameChild)
 
 TEST_F(MaintenanceEndToEnd, ARenameKilledHalfwayIsSettledByTheNextOpen)
 {
-    workIn(directory.path());
+    workIn(folder.path());
     writeShoot(false);
     ASSERT_TRUE(testing::runKilledChild("MaintenanceEndToEnd.DISABLED_RenameChild", root,
                                         WriteCheckpoint::renameFileMoving, 2));
     ASSERT_NE(shootNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"})) << "the kill came after a file moved";
 
-    ASSERT_TRUE(openCatalog(qpathOf(package())));
+    ASSERT_TRUE(openCatalog(pathText(package())));
     ASSERT_TRUE(waitUntil([&] {
-        return statusText().endsWith(QStringLiteral("; restored files from an interrupted unsaved rename"));
-    })) << statusText().toStdString();
+        return statusLine().endsWith(QStringLiteral("; restored files from an interrupted unsaved rename"));
+    })) << statusLine().toStdString();
     EXPECT_EQ(shootNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_EQ(recordedNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_TRUE(renameJournals().isEmpty());

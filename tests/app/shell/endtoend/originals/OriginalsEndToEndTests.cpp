@@ -3,7 +3,7 @@
 // Edit menu, and Reset Paths redone, saved and read back; Sync Folder reviews what changed on
 // disk, applies it and is undone. Every step is checked where a user sees it: the window that
 // opens, its texts and buttons, the status line, the Edit menu's titles and the catalog's paths.
-#include "app/shell/endtoend/EndToEndProgram.h"
+#include "support/EndToEndProgram.h"
 #include "support/ScopedVariable.h"
 
 #include "maintenance/views/FolderSyncReview.h"
@@ -11,8 +11,6 @@
 #include "originals/views/OfflineOriginalsRelinkPresenter.h"
 #include "originals/views/OriginalRecoveryDialog.h"
 #include "originals/views/OriginalRecoveryPresenter.h"
-#include "sidebar/SidebarRowModel.h"
-#include "sidebar/SidebarView.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,10 +27,10 @@ protected:
     void moveTheShoot()
     {
         for (const char *name : {"harbour.jpg", "pier.jpg"})
-            writePicture(directory / "Card" / "Shoot" / name, name[0] == 'h' ? Qt::darkBlue : Qt::darkRed);
-        package = writeCatalogOf({directory / "Card" / "Shoot" / "harbour.jpg", directory / "Card" / "Shoot" / "pier.jpg"});
-        fs::create_directories(directory / "Archive" / "2026");
-        fs::rename(directory / "Card" / "Shoot", directory / "Archive" / "2026" / "Shoot");
+            writePicture(folder / "Card" / "Shoot" / name, name[0] == 'h' ? Qt::darkBlue : Qt::darkRed);
+        package = writeCatalogOf({folder / "Card" / "Shoot" / "harbour.jpg", folder / "Card" / "Shoot" / "pier.jpg"});
+        fs::create_directories(folder / "Archive" / "2026");
+        fs::rename(folder / "Card" / "Shoot", folder / "Archive" / "2026" / "Shoot");
     }
 
     QString shownPath(const char *itemTitle)
@@ -40,22 +38,22 @@ protected:
         const BrowserItem *item = itemTitled(QString::fromLatin1(itemTitle));
         return item && item->fileURL ? item->fileURL->toLocalFile() : QString();
     }
-    QString oldPath(const char *name) const { return qpathOf(directory / "Card" / "Shoot" / name); }
-    QString newPath(const char *name) const { return qpathOf(directory / "Archive" / "2026" / "Shoot" / name); }
+    QString oldPath(const char *name) const { return pathText(folder / "Card" / "Shoot" / name); }
+    QString newPath(const char *name) const { return pathText(folder / "Archive" / "2026" / "Shoot" / name); }
 
     // What Reset Paths learns of folders is kept under the data home, here the test's own.
-    ScopedVariable dataHome{"XDG_DATA_HOME", QByteArray::fromStdString((directory / "data").string())};
+    ScopedVariable dataHome{"XDG_DATA_HOME", QByteArray::fromStdString((folder / "data").string())};
     fs::path package;
 };
 
 TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTakesItBack)
 {
     moveTheShoot();
-    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    ASSERT_TRUE(openCatalog(pathText(package)));
     ASSERT_EQ(items().size(), 2u);
 
     ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Relink Original Folder...")));
-    auto *recovery = shownWindowTitled<OriginalRecoveryWindow>(QStringLiteral("Recover Missing Originals"));
+    auto *recovery = windowTitled<OriginalRecoveryWindow>(QStringLiteral("Recover Missing Originals"));
     ASSERT_TRUE(recovery);
     OriginalRecoveryDialog &dialog = recovery->dialog();
     ASSERT_TRUE(waitUntil([&] { return dialog.searchButton().isEnabled(); }));
@@ -64,7 +62,7 @@ TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTak
     EXPECT_FALSE(dialog.applyButton().isEnabled());
 
     // Search… asks for a folder; the moved one is typed into the panel.
-    ASSERT_TRUE(answering(qpathOf(directory / "Archive"), [&] { dialog.searchButton().click(); }));
+    ASSERT_TRUE(answering(pathText(folder / "Archive"), [&] { dialog.searchButton().click(); }));
     ASSERT_TRUE(waitUntil([&] { return dialog.searchButton().isEnabled() && dialog.applyButton().isEnabled(); }));
     EXPECT_EQ(dialog.countLabel().text(), QStringLiteral("2 of 2 selected"));
 
@@ -81,22 +79,22 @@ TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTak
     ASSERT_TRUE(waitUntil([&] { return shownPath("harbour.jpg") == oldPath("harbour.jpg"); }));
     EXPECT_EQ(shownPath("pier.jpg"), oldPath("pier.jpg"));
     // Nothing on disk moved either way.
-    EXPECT_TRUE(fs::exists(directory / "Archive" / "2026" / "Shoot" / "harbour.jpg"));
-    EXPECT_FALSE(fs::exists(directory / "Card" / "Shoot"));
+    EXPECT_TRUE(fs::exists(folder / "Archive" / "2026" / "Shoot" / "harbour.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "Card" / "Shoot"));
 }
 
 TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootUndoRedoAndSave)
 {
     moveTheShoot();
-    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    ASSERT_TRUE(openCatalog(pathText(package)));
     ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Reset Paths…")));
-    auto *reset = shownWindowTitled<OfflineOriginalsRelinkWindow>(QStringLiteral("Reset Paths"));
+    auto *reset = windowTitled<OfflineOriginalsRelinkWindow>(QStringLiteral("Reset Paths"));
     ASSERT_TRUE(reset);
     OfflineOriginalsRelinkDialog &dialog = reset->dialog();
     ASSERT_TRUE(waitUntil([&] { return dialog.chooseButton()->isEnabled(); }));
     EXPECT_EQ(dialog.applyButton()->text(), QStringLiteral("Apply Selected Review (0)"));
 
-    ASSERT_TRUE(answering(qpathOf(directory / "Archive" / "2026"), [&] { dialog.chooseButton()->click(); }));
+    ASSERT_TRUE(answering(pathText(folder / "Archive" / "2026"), [&] { dialog.chooseButton()->click(); }));
     ASSERT_TRUE(waitUntil([&] {
         return dialog.recordedLayoutButton()->isVisible() && dialog.recordedLayoutButton()->isEnabled();
     }));
@@ -123,58 +121,29 @@ TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootUndoRedo
     ASSERT_TRUE(waitUntil([&] { return !document().session()->hasUnsavedChanges(); }));
     ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Close Catalog")));
     ASSERT_TRUE(waitUntil([&] { return items().empty(); }));
-    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    ASSERT_TRUE(openCatalog(pathText(package)));
     EXPECT_EQ(shownPath("pier.jpg"), newPath("pier.jpg"));
     EXPECT_EQ(shownPath("harbour.jpg"), newPath("harbour.jpg"));
     EXPECT_EQ(itemTitled(QStringLiteral("harbour.jpg"))->originalStatus, BrowserItemOriginalStatus::available);
 }
 
-// The sidebar's row of the folder, once the sidebar lists it.
-int folderRow(SidebarView &sidebar, const QString &folder)
-{
-    int found = -1;
-    waitUntil([&] {
-        for (int row = 0; row < sidebar.rowModel().rowCount(); ++row)
-            if (const SidebarFacetRow *facet = sidebar.rowModel().facetRow(row);
-                facet && facet->facet.kind == SidebarFacet::Kind::folder && facet->facet.text() == folder)
-                found = row;
-        return found >= 0;
-    });
-    return found;
-}
-
-QAction *titled(const QMenu &menu, const QString &title)
-{
-    for (QAction *action : menu.actions())
-        if (action->text() == title)
-            return action;
-    return nullptr;
-}
-
 TEST_F(OriginalsEndToEnd, SyncFolderFromTheSidebarAppliesTheReviewAndIsUndone)
 {
-    const fs::path trips = directory / "Trips";
+    const fs::path trips = folder / "Trips";
     writePicture(trips / "kept.jpg", Qt::darkGreen);
     writePicture(trips / "gone.jpg", Qt::darkYellow);
     package = writeCatalogOf({trips / "kept.jpg", trips / "gone.jpg"});
-    ASSERT_TRUE(openCatalog(qpathOf(package)));
+    ASSERT_TRUE(openCatalog(pathText(package)));
     // On disk since the catalog was written: one removed, two new.
     fs::remove(trips / "gone.jpg");
     writePicture(trips / "new one.jpg", Qt::cyan);
     writePicture(trips / "Sub" / "new two.jpg", Qt::magenta);
 
-    auto *sidebar = window->findChild<SidebarView *>();
-    ASSERT_TRUE(sidebar);
-    const int row = folderRow(*sidebar, qpathOf(trips));
-    ASSERT_GE(row, 0);
-    std::unique_ptr<QMenu> menu = sidebar->menuForRow(row, sidebar);
-    ASSERT_TRUE(menu);
-    QAction *sync = titled(*menu, QStringLiteral("Sync Folder..."));
-    ASSERT_TRUE(sync);
-    ASSERT_TRUE(sync->isEnabled());
-    sync->trigger();
+    // The sidebar lists the folder once its rows are counted in the background.
+    ASSERT_TRUE(waitUntil([&] { return sidebarRow(QStringLiteral("Trips")) >= 0; }, std::chrono::seconds(20)));
+    chooseInSidebarMenu(QStringLiteral("Trips"), QStringLiteral("Sync Folder..."));
 
-    QWidget *review = shownWindowTitled(QStringLiteral("Review Safe Sync"));
+    QWidget *review = windowTitled(QStringLiteral("Review Safe Sync"));
     ASSERT_TRUE(review);
     auto *summary = review->findChild<QLabel *>(QStringLiteral("folder-sync-review-summary"));
     ASSERT_TRUE(summary);

@@ -11,7 +11,7 @@
 #include "browser/WindowStatusModel.h"
 #include "platform/UserDefaults.h"
 #include "support/RecordingAlertPresenter.h"
-#include "support/RunningProgram.h"
+#include "support/EndToEndProgram.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -24,6 +24,7 @@
 namespace pondlark {
 namespace {
 
+using testing::newPresentation;
 using testing::RunningProgram;
 using testing::waitUntil;
 
@@ -75,22 +76,6 @@ bool rowsAre(const PresentationReorderEditor &editor, const QStringList &names)
     return true;
 }
 
-// A new presentation of the selection, titled as the user types it.
-void newPresentation(RunningProgram &program, RecordingAlerts &alerts, const QString &item, const QString &title)
-{
-    program.selectAll();
-    const std::size_t asked = alerts->shown.size();
-    const std::size_t before = program.document().session()->savedSlideshows().size();
-    ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), item));
-    ASSERT_EQ(alerts->shown.size(), asked + 1);
-    alerts->answer(alertFirstButtonReturn, title);
-    ASSERT_TRUE(waitUntil([&] { return program.document().session()->savedSlideshows().size() == before + 1; }));
-    ASSERT_TRUE(waitUntil([&] {
-        const QAction *play = program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("Play Current Presentation")});
-        return play && play->isEnabled();
-    })) << "the new presentation is not the current one";
-}
-
 class PresentationsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,23 +90,23 @@ TEST_F(PresentationsEndToEnd, ALinearPresentationInTheGridAndTheListAndAMatrixIn
 {
     RecordingAlerts alerts;
     RunningProgram program;
-    program.window().setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
+    program.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
     program.openCatalogOfPictures(QStringLiteral("Walks"), fourColours);
     newPresentation(program, alerts, QStringLiteral("New Presentation from Selection..."), QStringLiteral("Canal walk"));
-    EXPECT_TRUE(program.window().windowTitle().startsWith(QStringLiteral("Walks"))) << program.window().windowTitle().toStdString();
-    // The status line says so (drawn cut to the room it has).
-    const QString status = program.window().controllers().status().statusText();
+    EXPECT_TRUE(program.window->windowTitle().startsWith(QStringLiteral("Walks"))) << program.window->windowTitle().toStdString();
+    // The status line says so.
+    const QString status = program.statusLine();
     EXPECT_TRUE(status.startsWith(QStringLiteral("Created presentation")) && status.contains(QStringLiteral("Canal walk")))
         << status.toStdString();
 
     ASSERT_TRUE(program.choose(QStringLiteral("View"), QStringLiteral("Grid")));
-    auto *grid = shownInside<PresentationGridReorderView>(program.window());
+    auto *grid = shownInside<PresentationGridReorderView>(*program.window);
     ASSERT_TRUE(grid);
     ASSERT_TRUE(waitUntil([&] { return rowsAre(*grid, pictureNames({1, 2, 3, 4})); })) << rowTexts(*grid).join(u'|').toStdString();
-    testing::screenshot(program.window(), QStringLiteral("presentation-grid-editor"));
+    testing::screenshot(*program.window, QStringLiteral("presentation-grid-editor"));
 
     ASSERT_TRUE(program.choose(QStringLiteral("View"), QStringLiteral("List")));
-    auto *list = shownInside<PresentationListReorderView>(program.window());
+    auto *list = shownInside<PresentationListReorderView>(*program.window);
     ASSERT_TRUE(list);
     ASSERT_TRUE(waitUntil([&] { return rowsAre(*list, pictureNames({1, 2, 3, 4})); })) << rowTexts(*list).join(u'|').toStdString();
 
@@ -135,20 +120,19 @@ TEST_F(PresentationsEndToEnd, ALinearPresentationInTheGridAndTheListAndAMatrixIn
     }));
     ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("Move to Bottom")));
     ASSERT_TRUE(waitUntil([&] { return rowsAre(*list, pictureNames({2, 3, 4, 1})); })) << rowTexts(*list).join(u'|').toStdString();
-    program.commands().refreshItems();
-    QAction *undo = program.commands().undoAction();
+    program.commands.refreshItems();
+    QAction *undo = program.commands.undoAction();
     ASSERT_TRUE(undo && undo->isEnabled());
     undo->trigger();
     ASSERT_TRUE(waitUntil([&] { return rowsAre(*list, pictureNames({1, 2, 3, 4})); })) << rowTexts(*list).join(u'|').toStdString();
-    testing::screenshot(program.window(), QStringLiteral("presentation-list-editor"));
+    testing::screenshot(*program.window, QStringLiteral("presentation-list-editor"));
 
     // A matrix presentation opens in the matrix editor, whatever the view.
-    RunningProgram::focus(program.window());
     newPresentation(program, alerts, QStringLiteral("New Matrix Presentation from Selection..."), QStringLiteral("Grid of four"));
     EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Matrix Presentation"));
-    auto *matrix = shownInside<PresentationMatrixEditorView>(program.window());
+    auto *matrix = shownInside<PresentationMatrixEditorView>(*program.window);
     ASSERT_TRUE(matrix);
-    testing::screenshot(program.window(), QStringLiteral("presentation-matrix-editor"));
+    testing::screenshot(*program.window, QStringLiteral("presentation-matrix-editor"));
 
     // Both are listed under Open Presentation.
     QAction *open = program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("Open Presentation")});
@@ -166,7 +150,7 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
     QScreen *second = QGuiApplication::screens()[0] == first ? QGuiApplication::screens()[1] : QGuiApplication::screens()[0];
     RecordingAlerts alerts;
     RunningProgram program;
-    program.window().setGeometry(first->availableGeometry().adjusted(40, 40, -200, -200));
+    program.window->setGeometry(first->availableGeometry().adjusted(40, 40, -200, -200));
     program.openCatalogOfPictures(QStringLiteral("Walks"), fourColours);
     newPresentation(program, alerts, QStringLiteral("New Presentation from Selection..."), QStringLiteral("Canal walk"));
     // Before a show, its own commands are not offered.
@@ -196,7 +180,6 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
     ASSERT_TRUE(done);
     done->click();
     ASSERT_TRUE(waitUntil([&] { return !testing::windowTitledNow(QStringLiteral("Presentation Options")); }));
-    RunningProgram::focus(program.window());
 
     ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("Play Current Presentation")));
     SlideshowWindow *audience = nullptr;
@@ -214,14 +197,14 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
     EXPECT_EQ(audience->geometry(), second->geometry());
     EXPECT_TRUE(first->geometry().contains(panel->geometry()));
     EXPECT_TRUE(waitUntil([&] { return panel->positionText() == QStringLiteral("1 / 4"); })) << panel->positionText().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &program.window(); }))
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == program.window; }))
         << "the catalog window keeps the keys";
     QAction *end = program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")});
     ASSERT_TRUE(end);
     EXPECT_TRUE(end->isEnabled());
 
     // The catalog window's arrow keys move the show.
-    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : &program.window();
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : program.window;
     QTest::keyClick(keys, Qt::Key_Right);
     QTest::keyClick(keys, Qt::Key_Right);
     EXPECT_TRUE(waitUntil([&] { return panel->positionText() == QStringLiteral("3 / 4"); })) << panel->positionText().toStdString();
@@ -241,7 +224,7 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
     QPointer<PresenterHUDPanel> shownPanel(panel);
     ASSERT_TRUE(program.choose(QStringLiteral("Presentations"), QStringLiteral("End Presentation")));
     EXPECT_TRUE(waitUntil([&] { return (!shown || !shown->isVisible()) && (!shownPanel || !shownPanel->isVisible()); }));
-    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &program.window(); }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == program.window; }));
     EXPECT_TRUE(waitUntil([&] {
         return program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")}) == nullptr;
     }, std::chrono::seconds(10))) << "the menu still offers End Presentation";
@@ -252,7 +235,7 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
 TEST_F(PresentationsEndToEnd, RunPresentationShowsTheSelectionAndEscapeEndsIt)
 {
     RunningProgram program;
-    program.window().setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 40, -200, -200));
+    program.window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 40, -200, -200));
     program.openCatalogOfPictures(QStringLiteral("Walks"), fourColours);
     program.selectAll();
     ASSERT_TRUE(program.choose(QStringLiteral("Image"), QStringLiteral("Run Presentation")));
@@ -265,10 +248,10 @@ TEST_F(PresentationsEndToEnd, RunPresentationShowsTheSelectionAndEscapeEndsIt)
     })) << "no show";
     EXPECT_TRUE(waitUntil([&] { return panel->positionText() == QStringLiteral("1 / 4"); })) << panel->positionText().toStdString();
     EXPECT_TRUE(program.document().session()->savedSlideshows().empty());
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &program.window(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == program.window; }));
 
     QPointer<PresenterHUDPanel> shown(panel);
-    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : &program.window();
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : program.window;
     QTest::keyClick(keys, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
     bool audienceLeft = false;

@@ -6,7 +6,7 @@
 #include "platform/BundleResources.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
-#include "support/RunningProgram.h"
+#include "support/EndToEndProgram.h"
 #include "support/StandInMailProgram.h"
 
 #include <QCheckBox>
@@ -146,7 +146,6 @@ TEST(SettingsEndToEnd, TheSettingsWindowStoresWhatItShowsAndTheMenusFollow)
     pages->setCurrentIndex(4);
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_FALSE(settings->isVisible());
-    RunningProgram::focus(program.window());
     ASSERT_TRUE(program.choose(QStringLiteral("File"), QStringLiteral("Settings…")));
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(pages->currentIndex(), 4);
@@ -177,7 +176,6 @@ TEST(SettingsEndToEnd, CheckForUpdatesAsksTheServerEachTimeAndSaysWhatItFound)
         << everyShownText().toStdString();
 
     // The same build as the one running: up to date, and OK to close.
-    RunningProgram::focus(program.window());
     bundle.offerBuild("1204");
     ASSERT_TRUE(program.choose(QStringLiteral("Help"), QStringLiteral("Check for Updates…")));
     QWidget *current = windowShowing(QStringLiteral("You’re up to date"));
@@ -189,7 +187,6 @@ TEST(SettingsEndToEnd, CheckForUpdatesAsksTheServerEachTimeAndSaysWhatItFound)
     EXPECT_TRUE(waitUntil([&] { return !windowShowingNow(QStringLiteral("You’re up to date")); }));
 
     // A server that fails says so, and nothing is offered.
-    RunningProgram::focus(program.window());
     bundle.server->answer("/pondlark/updates.json", {503, "busy"});
     ASSERT_TRUE(program.choose(QStringLiteral("Help"), QStringLiteral("Check for Updates…")));
     QWidget *failed = windowShowing(QStringLiteral("Could not check for updates"));
