@@ -324,22 +324,8 @@ QLabel *AutoRotateReviewSheet::proposedPictureOf(const Uuid &itemID) const
 
 std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> &AutoRotateReviewPresenter::openPresenters()
 {
-    static std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> presenters;
     // Windows still open at quit close as Cancel does, before the application goes.
-    static const bool closesAtQuit = [] {
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, [] {
-                std::vector<QPointer<QDialog>> windows;
-                for (const auto &entry : presenters)
-                    windows.emplace_back(entry.second->window());
-                for (const QPointer<QDialog> &window : windows)
-                    if (window)
-                        window->close();
-            });
-        return true;
-    }();
-    (void)closesAtQuit;
-    return presenters;
+    return reviewPresenterTable<AutoRotateReviewPresenter>(true);
 }
 
 AutoRotateReviewPresenter::AutoRotateReviewPresenter(std::shared_ptr<AutoRotateReviewSheetModel> model)

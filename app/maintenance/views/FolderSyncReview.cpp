@@ -511,8 +511,7 @@ void FolderSyncReviewSheet::refresh()
 
 std::map<Uuid, std::unique_ptr<FolderSyncReviewPresenter>> &FolderSyncReviewPresenter::openPresenters()
 {
-    static std::map<Uuid, std::unique_ptr<FolderSyncReviewPresenter>> presenters;
-    return presenters;
+    return reviewPresenterTable<FolderSyncReviewPresenter>();
 }
 
 FolderSyncReviewPresenter::FolderSyncReviewPresenter(std::shared_ptr<FolderSyncReviewSheetModel> model)

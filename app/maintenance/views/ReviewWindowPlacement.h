@@ -1,15 +1,17 @@
-// What the maintenance review windows share of their presenters: where a new window opens, and
-// how a presenter leaves the process's table once its window has closed.
+// What the maintenance review windows share of their presenters: the process's table of them,
+// where a new window opens, and how a presenter leaves the table once its window has closed.
 #pragma once
 
 #include "records/Uuid.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace pondlark {
 
@@ -21,6 +23,30 @@ inline void centreReviewWindow(QWidget &window)
         const QRect visible = screen->availableGeometry();
         window.move(visible.center().x() - window.width() / 2, visible.center().y() - window.height() / 2);
     }
+}
+
+// The process's table of one kind of review's presenters. With closesAtQuit, windows still open
+// when the application quits close as their Cancel does, before the application goes.
+template <class Presenter>
+std::map<Uuid, std::unique_ptr<Presenter>> &reviewPresenterTable(bool closesAtQuit = false)
+{
+    static std::map<Uuid, std::unique_ptr<Presenter>> presenters;
+    static const bool watchesQuit = [closesAtQuit] {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!closesAtQuit || !application)
+            return false;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, [] {
+            std::vector<QPointer<QWidget>> windows;
+            for (const auto &entry : presenters)
+                windows.emplace_back(entry.second->window());
+            for (const QPointer<QWidget> &window : windows)
+                if (window)
+                    window->close();
+        });
+        return true;
+    }();
+    (void)watchesQuit;
+    return presenters;
 }
 
 // A new presenter over the model, kept in the process's table until its window has closed;

@@ -295,8 +295,7 @@ void WriteRotationReviewSheet::refresh()
 
 std::map<Uuid, std::unique_ptr<WriteRotationReviewPresenter>> &WriteRotationReviewPresenter::openPresenters()
 {
-    static std::map<Uuid, std::unique_ptr<WriteRotationReviewPresenter>> presenters;
-    return presenters;
+    return reviewPresenterTable<WriteRotationReviewPresenter>();
 }
 
 WriteRotationReviewPresenter::WriteRotationReviewPresenter(std::shared_ptr<WriteRotationReviewSheetModel> model)
