@@ -1,5 +1,5 @@
-// Model files become scenes by format: 3MF through our reader, USDZ through its text root layer,
-// the mesh formats through the model library; thumbnails are drawn by the software renderer.
+// Model files become scenes by format: 3MF through our reader, USDZ through its root layer (text or
+// crate), the mesh formats through the model library; thumbnails are drawn by the software renderer.
 #include "thumbnails/Model3DLoader.h"
 
 #include "platform/RegularFile.h"
@@ -7,6 +7,7 @@
 #include "platform/SceneRenderer.h"
 #include "thumbnails/MinimalZIPArchive.h"
 #include "thumbnails/USDAReader.h"
+#include "thumbnails/USDCReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,8 +40,8 @@ QByteArray readWholeFile(const QString &path)
     return bytes;
 }
 
-// The package's first file is its root layer; only a text layer can be read.
-std::optional<Scene> loadUSDZ(const QByteArray &bytes)
+// The package's first file is its root layer, text or crate; ".usd" may be either.
+std::optional<Scene> loadUSDZ(const QByteArray &bytes, const ThreeMFReader::Budget &budget)
 {
     try {
         const MinimalZIPArchive archive(bytes);
@@ -48,9 +49,12 @@ std::optional<Scene> loadUSDZ(const QByteArray &bytes)
             return std::nullopt;
         const MinimalZIPArchive::Entry &root = archive.entries().front();
         if (!root.name.endsWith(QStringLiteral(".usda"), Qt::CaseInsensitive) &&
+            !root.name.endsWith(QStringLiteral(".usdc"), Qt::CaseInsensitive) &&
             !root.name.endsWith(QStringLiteral(".usd"), Qt::CaseInsensitive))
             return std::nullopt;
-        const auto geometries = USDAReader::readMeshes(archive.extract(root));
+        const QByteArray layer = archive.extract(root, budget.maximumModelBytes);
+        const auto geometries = layer.startsWith(USDCReader::magic) ? USDCReader::readMeshes(layer, budget)
+                                                                    : USDAReader::readMeshes(layer);
         if (!geometries)
             return std::nullopt;
         Scene scene;
@@ -137,7 +141,7 @@ Scene loadScene(const QString &path, const ThreeMFReader::Budget &budget)
     if (extension == u"3mf") {
         scene = makeScene(ThreeMFReader::readModel(bytes, budget));
     } else if (extension == u"usdz") {
-        scene = loadUSDZ(bytes);
+        scene = loadUSDZ(bytes, budget);
     } else {
         scene = SceneFileImporter::importScene(bytes, extension.toStdString());
         if (scene) {

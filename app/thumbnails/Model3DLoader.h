@@ -65,7 +65,7 @@ inline constexpr qint64 maximumFileSize = qint64(256) << 20;
 const SceneMaterial &neutralMaterial();
 
 // Throws Model3DLoaderError, ThreeMFReaderError or Model3DFileError. The budget bounds a 3MF
-// model; the thumbnail renderer passes the thumbnail's.
+// model and a USDZ's crate layer; the thumbnail renderer passes the thumbnail's.
 Scene loadScene(const QString &path, const ThreeMFReader::Budget &budget = ThreeMFReader::viewBudget);
 bool hasRenderableGeometry(const SceneNode &node);
 Scene makeScene(const ThreeMFModel &model);

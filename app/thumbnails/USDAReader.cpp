@@ -2,6 +2,7 @@
 #include "thumbnails/USDAReader.h"
 
 #include "thumbnails/CLocaleFloat.h"
+#include "thumbnails/USDMesh.h"
 
 #include <charconv>
 #include <string_view>
@@ -58,13 +59,6 @@ std::optional<std::vector<Token>> tokenize(std::string_view text)
     return tokens;
 }
 
-struct MeshData {
-    QString name;
-    std::vector<QVector3D> points;
-    std::vector<std::int64_t> counts;
-    std::vector<std::int64_t> indices;
-};
-
 // The numbers of the bracketed array that starts at tokens[at] ("["); at ends past its "]".
 template <typename Number>
 std::optional<std::vector<Number>> readArray(const std::vector<Token> &tokens, std::size_t &at)
@@ -100,32 +94,6 @@ std::optional<std::vector<Number>> readArray(const std::vector<Token> &tokens, s
     return std::nullopt;
 }
 
-std::optional<SceneGeometry> triangulate(const MeshData &mesh)
-{
-    SceneGeometry geometry;
-    geometry.name = mesh.name;
-    geometry.vertices = mesh.points;
-    std::size_t next = 0;
-    for (const std::int64_t count : mesh.counts) {
-        if (count < 0 || std::uint64_t(count) > mesh.indices.size() - next)
-            return std::nullopt;
-        for (std::int64_t corner = 0; corner < count; ++corner) {
-            const std::int64_t index = mesh.indices[next + std::size_t(corner)];
-            if (index < 0 || std::uint64_t(index) >= mesh.points.size())
-                return std::nullopt;
-        }
-        for (std::int64_t corner = 2; corner < count; ++corner) {
-            geometry.triangleIndices.push_back(std::uint32_t(mesh.indices[next]));
-            geometry.triangleIndices.push_back(std::uint32_t(mesh.indices[next + std::size_t(corner) - 1]));
-            geometry.triangleIndices.push_back(std::uint32_t(mesh.indices[next + std::size_t(corner)]));
-        }
-        next += std::size_t(count);
-    }
-    if (next != mesh.indices.size())
-        return std::nullopt;
-    return geometry;
-}
-
 } // namespace
 
 std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &text)
@@ -138,8 +106,8 @@ std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &text)
         return std::nullopt;
 
     // Each open brace remembers whether it opened a Mesh prim's body.
-    std::vector<std::optional<MeshData>> open;
-    std::optional<MeshData> pendingMesh;
+    std::vector<std::optional<USDMesh>> open;
+    std::optional<USDMesh> pendingMesh;
     std::vector<SceneGeometry> geometries;
     for (std::size_t at = 0; at < tokens->size();) {
         const Token &token = (*tokens)[at];
@@ -149,7 +117,7 @@ std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &text)
             const bool mesh = (*tokens)[at + 1].text == "Mesh";
             pendingMesh.reset();
             if (mesh)
-                pendingMesh = MeshData{QString::fromUtf8((*tokens)[at + 2].text.data(),
+                pendingMesh = USDMesh{QString::fromUtf8((*tokens)[at + 2].text.data(),
                                                          qsizetype((*tokens)[at + 2].text.size())),
                                        {},
                                        {},
@@ -167,7 +135,7 @@ std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &text)
             if (open.empty())
                 return std::nullopt;
             if (open.back()) {
-                const auto geometry = triangulate(*open.back());
+                const auto geometry = open.back()->triangulated();
                 if (!geometry)
                     return std::nullopt;
                 if (!geometry->triangleIndices.empty())
@@ -177,7 +145,7 @@ std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &text)
             ++at;
             continue;
         }
-        MeshData *mesh = !open.empty() && open.back() ? &*open.back() : nullptr;
+        USDMesh *mesh = !open.empty() && open.back() ? &*open.back() : nullptr;
         if (mesh && token.kind == TokenKind::word && at + 1 < tokens->size() &&
             (*tokens)[at + 1].text == "=" &&
             (token.text == "points" || token.text == "faceVertexCounts" ||
@@ -194,7 +162,7 @@ std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &text)
                 const auto values = readArray<std::int64_t>(*tokens, cursor);
                 if (!values)
                     return std::nullopt;
-                (token.text == "faceVertexCounts" ? mesh->counts : mesh->indices) = *values;
+                (token.text == "faceVertexCounts" ? mesh->faceVertexCounts : mesh->faceVertexIndices) = *values;
             }
             at = cursor;
             continue;
