@@ -11,12 +11,14 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace pondlark::USDCReader {
 namespace {
@@ -207,6 +209,11 @@ struct Field {
     ValueRep value;
 };
 
+// The fields this reader looks at, as one spec's field set holds them.
+enum WantedField : std::size_t { typeNameField, primChildrenField, defaultField, wantedFieldCount };
+constexpr std::string_view wantedFieldNames[wantedFieldCount] = {"typeName", "primChildren", "default"};
+using WantedFields = std::array<std::optional<ValueRep>, wantedFieldCount>;
+
 // One decoded path: its parent and last element; children are linked in the order decoded.
 struct PathNode {
     static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
@@ -333,9 +340,25 @@ private:
     {
         Cursor cursor = section("FIELDSETS");
         fieldSets_ = readCompressedUInt32s(cursor, cursor.read<std::uint64_t>(), allowance_);
-        for (const std::uint32_t field : fieldSets_)
-            if (field != fieldSetEnd && field >= fields_.size())
+        // Specs may start anywhere in a run and share runs, so each start's wanted fields are
+        // found once, from the end backwards, the first of a name in a run winning.
+        allowance_.take(fieldSets_.size(), sizeof(WantedFields));
+        wanted_.resize(fieldSets_.size());
+        WantedFields following;
+        for (std::size_t at = fieldSets_.size(); at-- > 0;) {
+            const std::uint32_t index = fieldSets_[at];
+            if (index == fieldSetEnd) {
+                following = {};
+                continue;
+            }
+            if (index >= fields_.size())
                 fail();
+            const Field &field = fields_[index];
+            for (std::size_t wanted = 0; wanted < wantedFieldCount; ++wanted)
+                if (tokens_[field.token] == wantedFieldNames[wanted])
+                    following[wanted] = field.value;
+            wanted_[at] = following;
+        }
     }
 
     void readPaths()
@@ -427,17 +450,12 @@ private:
         return token;
     }
 
-    // The value of the named field in the path's spec, if it has one.
-    std::optional<ValueRep> field(const PathNode &node, std::string_view name) const
+    // The value of the field in the path's spec, if it has one.
+    std::optional<ValueRep> field(const PathNode &node, WantedField which) const
     {
         if (node.fieldSet == PathNode::none)
             return std::nullopt;
-        for (std::size_t at = node.fieldSet; at < fieldSets_.size() && fieldSets_[at] != fieldSetEnd; ++at) {
-            const Field &candidate = fields_[fieldSets_[at]];
-            if (tokens_[candidate.token] == name)
-                return candidate.value;
-        }
-        return std::nullopt;
+        return wanted_[node.fieldSet][which];
     }
 
     // An array's element count at its offset, 32-bit before 0.7.0; an empty array has no offset.
@@ -515,9 +533,10 @@ private:
 
     bool isMesh(const PathNode &node) const
     {
-        const auto typeName = field(node, "typeName");
+        const auto typeName = field(node, typeNameField);
         return typeName && typeName->type() == tokenType && typeName->isInlined() &&
-               !typeName->isArray() && tokens_[checkToken(std::uint32_t(typeName->payload()))] == "Mesh";
+               !typeName->isArray() && typeName->payload() < tokens_.size() &&
+               tokens_[std::size_t(typeName->payload())] == "Mesh";
     }
 
     // The prim children in the order the parent's spec lists them, any it leaves out after those.
@@ -527,7 +546,7 @@ private:
         for (std::uint32_t child = node.firstChild; child != PathNode::none; child = paths_[child].nextSibling)
             if (!paths_[child].property)
                 children.push_back(child);
-        const auto listed = field(node, "primChildren");
+        const auto listed = field(node, primChildrenField);
         if (!listed || listed->type() != tokenVectorType || listed->isArray() || listed->isInlined() ||
             children.size() < 2)
             return children;
@@ -535,13 +554,17 @@ private:
         const auto count = cursor.read<std::uint64_t>();
         if (count > cursor.remaining() / 4)
             fail();
-        allowance_.take(count, sizeof(std::uint32_t));
-        std::unordered_map<std::uint32_t, std::uint64_t> rank;
+        // (token, place) sorted, so that a token listed twice ranks by its first place.
+        allowance_.take(count, sizeof(std::pair<std::uint32_t, std::uint64_t>));
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> rank;
+        rank.reserve(std::size_t(count));
         for (std::uint64_t index = 0; index < count; ++index)
-            rank.emplace(checkToken(cursor.read<std::uint32_t>()), index);
+            rank.emplace_back(checkToken(cursor.read<std::uint32_t>()), index);
+        std::sort(rank.begin(), rank.end());
         auto rankOf = [&](std::uint32_t child) {
-            const auto found = rank.find(paths_[child].token);
-            return found == rank.end() ? count : found->second;
+            const std::uint32_t token = paths_[child].token;
+            const auto found = std::lower_bound(rank.begin(), rank.end(), std::pair{token, std::uint64_t(0)});
+            return found == rank.end() || found->first != token ? count : found->second;
         };
         std::stable_sort(children.begin(), children.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return rankOf(a) < rankOf(b); });
@@ -559,7 +582,7 @@ private:
             const std::string_view name = tokens_[property.token];
             if (name != "points" && name != "faceVertexCounts" && name != "faceVertexIndices")
                 continue;
-            const auto value = field(property, "default");
+            const auto value = field(property, defaultField);
             if (!value)
                 continue;
             if (name == "points")
@@ -585,6 +608,7 @@ private:
     std::vector<std::string_view> tokens_;
     std::vector<Field> fields_;
     std::vector<std::uint32_t> fieldSets_;
+    std::vector<WantedFields> wanted_;
     std::vector<PathNode> paths_;
     std::uint32_t root_ = PathNode::none;
 };
