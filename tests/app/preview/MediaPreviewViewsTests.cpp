@@ -106,6 +106,20 @@ TEST(Media3DModelView, DismantlingMidLoadEndsAccessOnceAndAFailureStays)
     EXPECT_EQ(access.calls.count("end broken.ply"), 1);
 }
 
+TEST(Media3DModelView, AUSDZWithACrateRootLayerShowsItsMeshes)
+{
+    // Written by the reference USD library: three meshes of 1, 3 and 3 triangles in a binary layer.
+    Media3DModelView view;
+    view.resize(240, 160);
+    view.load(QUrl::fromLocalFile(QStringLiteral(PONDLARK_TEST_FIXTURES "/usd/several.usdz")));
+    ASSERT_TRUE(waitUntil([&] { return view.finishedLoadCount() == 1; }));
+    ASSERT_EQ(view.showing(), Media3DModelView::Showing::scene) << view.failureText().toStdString();
+    std::size_t triangles = 0;
+    for (const SceneNode &node : view.shownScene()->rootNode.children)
+        triangles += node.geometry ? node.geometry->triangleCount() : 0;
+    EXPECT_EQ(triangles, 7u);
+}
+
 TEST(Media3DModelView, WithoutAnOpenGLContextTheSoftwareFrameIsDrawn)
 {
     QOpenGLContext probe;
