@@ -141,7 +141,8 @@ std::vector<char> decompress(std::string_view compressed, std::uint64_t capacity
 // The integer coding under the LZ4: a common delta, two bits per value saying whether its delta is
 // the common one or a signed integer of the next widths, those integers, and then a running sum.
 // Int is std::uint32_t or std::uint64_t; arithmetic wraps as the writer's does.
-template <typename Int> std::vector<Int> readCompressedIntegers(Cursor &cursor, std::uint64_t count, Allowance &allowance)
+template <typename Int>
+std::vector<Int> readCompressedIntegers(Cursor &cursor, std::uint64_t count, Allowance &allowance)
 {
     using Signed = std::make_signed_t<Int>;
     using Small = std::conditional_t<sizeof(Int) == 4, std::int8_t, std::int16_t>;
@@ -404,7 +405,8 @@ private:
                 } else {
                     const auto element = std::int32_t(elements[std::size_t(entry)]);
                     node.property = element < 0;
-                    node.token = checkToken(element < 0 ? 0u - std::uint32_t(element) : std::uint32_t(element));
+                    node.token =
+                        checkToken(element < 0 ? 0u - std::uint32_t(element) : std::uint32_t(element));
                     node.parent = parent;
                     PathNode &parentNode = paths_[parent];
                     if (parentNode.lastChild == PathNode::none)
@@ -486,7 +488,8 @@ private:
         std::vector<std::int64_t> integers;
         if (value.isCompressed()) {
             if (wide) {
-                for (const std::uint64_t integer : readCompressedIntegers<std::uint64_t>(*cursor, count, allowance_))
+                for (const std::uint64_t integer :
+                     readCompressedIntegers<std::uint64_t>(*cursor, count, allowance_))
                     integers.push_back(std::int64_t(integer));
             } else {
                 for (const std::uint32_t integer : readCompressedUInt32s(*cursor, count, allowance_))
@@ -534,16 +537,16 @@ private:
     bool isMesh(const PathNode &node) const
     {
         const auto typeName = field(node, typeNameField);
-        return typeName && typeName->type() == tokenType && typeName->isInlined() &&
-               !typeName->isArray() && typeName->payload() < tokens_.size() &&
-               tokens_[std::size_t(typeName->payload())] == "Mesh";
+        return typeName && typeName->type() == tokenType && typeName->isInlined() && !typeName->isArray() &&
+               typeName->payload() < tokens_.size() && tokens_[std::size_t(typeName->payload())] == "Mesh";
     }
 
     // The prim children in the order the parent's spec lists them, any it leaves out after those.
     std::vector<std::uint32_t> primChildren(const PathNode &node)
     {
         std::vector<std::uint32_t> children;
-        for (std::uint32_t child = node.firstChild; child != PathNode::none; child = paths_[child].nextSibling)
+        for (std::uint32_t child = node.firstChild; child != PathNode::none;
+             child = paths_[child].nextSibling)
             if (!paths_[child].property)
                 children.push_back(child);
         const auto listed = field(node, primChildrenField);
@@ -575,7 +578,8 @@ private:
     {
         USDMesh mesh;
         mesh.name = QString::fromUtf8(tokens_[node.token].data(), qsizetype(tokens_[node.token].size()));
-        for (std::uint32_t child = node.firstChild; child != PathNode::none; child = paths_[child].nextSibling) {
+        for (std::uint32_t child = node.firstChild; child != PathNode::none;
+             child = paths_[child].nextSibling) {
             const PathNode &property = paths_[child];
             if (!property.property || property.specType != attributeSpec)
                 continue;
@@ -647,7 +651,8 @@ std::vector<SceneGeometry> CrateLayer::meshes()
 
 } // namespace
 
-std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &crate, const ThreeMFReader::Budget &budget)
+std::optional<std::vector<SceneGeometry>> readMeshes(const QByteArray &crate,
+                                                     const ThreeMFReader::Budget &budget)
 {
     try {
         Allowance allowance(budget);

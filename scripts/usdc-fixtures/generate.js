@@ -96,7 +96,7 @@ function meshArrays(text) {
   const usd = await getUsdModule(undefined, external);
   fs.writeFileSync(path.join(fixtures, 'grid.usda'), gridLayer(24));
   usd.FS.mkdir('/layers');
-  for (const scene of ['cube', 'grid', 'several', 'transform']) {
+  for (const scene of ['cube', 'grid', 'several', 'transform', 'past-points']) {
     const textPath = `/layers/${scene}.usda`;
     const cratePath = `/layers/${scene}.usdc`;
     usd.FS.writeFile(textPath, fs.readFileSync(path.join(fixtures, `${scene}.usda`)));

@@ -166,27 +166,37 @@ TEST(USDCReaderTests, TheBudgetBoundsBytesVerticesAndTriangles)
     const QByteArray grid = fixture(QStringLiteral("grid.usdc"));
     const ThreeMFReader::Budget enough{std::int64_t(1) << 20, 625, 1152};
     EXPECT_TRUE(USDCReader::readMeshes(grid, enough));
-    for (const ThreeMFReader::Budget &budget :
-         {ThreeMFReader::Budget{std::int64_t(16) << 10, 625, 1152}, ThreeMFReader::Budget{std::int64_t(1) << 20, 624, 1152},
-          ThreeMFReader::Budget{std::int64_t(1) << 20, 625, 1151}})
-        EXPECT_FALSE(USDCReader::readMeshes(grid, budget)) << budget.maximumModelBytes << " "
-                                                           << budget.maximumVertices << " "
-                                                           << budget.maximumTriangles;
+    for (const ThreeMFReader::Budget &budget : {ThreeMFReader::Budget{std::int64_t(16) << 10, 625, 1152},
+                                                ThreeMFReader::Budget{std::int64_t(1) << 20, 624, 1152},
+                                                ThreeMFReader::Budget{std::int64_t(1) << 20, 625, 1151}})
+        EXPECT_FALSE(USDCReader::readMeshes(grid, budget))
+            << budget.maximumModelBytes << " " << budget.maximumVertices << " " << budget.maximumTriangles;
 }
 
 TEST(USDCReaderTests, AnUnreadableCrateInAPackageIsTheFormatsError)
 {
+    // A face index past the points, written as the reference library keeps it: refused as text is.
+    const QByteArray pastPoints = fixture(QStringLiteral("past-points.usdc"));
+    EXPECT_FALSE(USDAReader::readMeshes(fixture(QStringLiteral("past-points.usda"))));
+    EXPECT_FALSE(USDCReader::readMeshes(pastPoints, ThreeMFReader::viewBudget));
+
     QTemporaryDir directory;
-    QByteArray package = fixture(QStringLiteral("cube.usdz"));
-    // The crate starts on the package's first 64-byte boundary; its table offset points nowhere.
-    package = withWord(package, 64 + 16, std::uint64_t(1) << 40);
-    const QString path = directory.filePath(QStringLiteral("damaged.usdz"));
-    testing::writeFile(path, package);
-    try {
-        (void)Model3DLoader::loadScene(path);
-        ADD_FAILURE() << "loaded";
-    } catch (const Model3DLoaderError &error) {
-        EXPECT_EQ(error.errorDescription().toStdString(), "The USDZ model could not be loaded.");
+    // The crate starts on the package's first 64-byte boundary; there its table offset points
+    // nowhere.
+    const std::vector<std::pair<QString, QByteArray>> packages{
+        {QStringLiteral("past-points.usdz"), fixture(QStringLiteral("past-points.usdz"))},
+        {QStringLiteral("damaged.usdz"),
+         withWord(fixture(QStringLiteral("cube.usdz")), 64 + 16, std::uint64_t(1) << 40)},
+    };
+    for (const auto &[name, bytes] : packages) {
+        const QString path = directory.filePath(name);
+        testing::writeFile(path, bytes);
+        try {
+            (void)Model3DLoader::loadScene(path);
+            ADD_FAILURE() << name.toStdString() << " loaded";
+        } catch (const Model3DLoaderError &error) {
+            EXPECT_EQ(error.errorDescription().toStdString(), "The USDZ model could not be loaded.");
+        }
     }
 }
 
