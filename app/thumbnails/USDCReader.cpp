@@ -1,4 +1,4 @@
-// The crate is a table of sections (tokens, fields, field sets, paths, specs) whose integer arrays
+// The crate is a table of sections (TOKENS, FIELDS, FIELDSETS, PATHS, SPECS) whose integer arrays
 // are delta-coded and LZ4-compressed, and values that live inline or at offsets in the file. Every
 // count is checked against the bytes it claims and charged to the budget before anything is
 // allocated, and the path tree is rebuilt and walked with explicit stacks, never by recursion.
@@ -210,7 +210,7 @@ struct Field {
     ValueRep value;
 };
 
-// The fields this reader looks at, as one spec's field set holds them.
+// The fields this reader looks at, as one path's field set holds them.
 enum WantedField : std::size_t { typeNameField, primChildrenField, defaultField, wantedFieldCount };
 constexpr std::string_view wantedFieldNames[wantedFieldCount] = {"typeName", "primChildren", "default"};
 using WantedFields = std::array<std::optional<ValueRep>, wantedFieldCount>;
@@ -341,8 +341,8 @@ private:
     {
         Cursor cursor = section("FIELDSETS");
         fieldSets_ = readCompressedUInt32s(cursor, cursor.read<std::uint64_t>(), allowance_);
-        // Specs may start anywhere in a run and share runs, so each start's wanted fields are
-        // found once, from the end backwards, the first of a name in a run winning.
+        // Paths' field sets may start anywhere in a run and share runs, so each start's wanted
+        // fields are found once, from the end backwards, the first of a name in a run winning.
         allowance_.take(fieldSets_.size(), sizeof(WantedFields));
         wanted_.resize(fieldSets_.size());
         WantedFields following;
@@ -452,7 +452,7 @@ private:
         return token;
     }
 
-    // The value of the field in the path's spec, if it has one.
+    // The value of the field in the path's field set, if it has one.
     std::optional<ValueRep> field(const PathNode &node, WantedField which) const
     {
         if (node.fieldSet == PathNode::none)
@@ -541,7 +541,8 @@ private:
                typeName->payload() < tokens_.size() && tokens_[std::size_t(typeName->payload())] == "Mesh";
     }
 
-    // The prim children in the order the parent's spec lists them, any it leaves out after those.
+    // The prim children in the order the parent's primChildren field lists them, any it leaves
+    // out after those.
     std::vector<std::uint32_t> primChildren(const PathNode &node)
     {
         std::vector<std::uint32_t> children;
