@@ -84,11 +84,6 @@ public:
 private:
     enum class Kind { qtReader, raw, heif, pdf };
 
-    // What the Exif of the PNG the reader reads asks for, when the reader reports no transform
-    // itself.
-    QImageIOHandler::Transformations pngTransformation(QImageReader &reader) const;
-    std::optional<QImage> qtReaderImage(QImageReader &reader, int maxPixelSize, QImage *decodeBuffer) const;
-
     ImageThumbnailSource(Kind kind, QString path, QByteArray bytes)
         : kind_(kind), path_(std::move(path)), bytes_(std::move(bytes))
     {

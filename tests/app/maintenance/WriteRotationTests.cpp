@@ -549,6 +549,9 @@ TEST(WriteRotationRun, WritesTheOrientationOfEachFormatOverTheSamePicture)
         const auto shown = ImageThumbnailSource::fromFile(path)->thumbnail(
             256, ImageThumbnailSource::Creation::fromImageAlways);
         EXPECT_EQ(testing::redCorner(*shown), QStringLiteral("tr"));
+        ASSERT_TRUE(outcome.written[i].thumbnailJPEG);
+        EXPECT_EQ(QImage::fromData(*outcome.written[i].thumbnailJPEG).size(), QSize(40, 64))
+            << "the catalog's new thumbnail shows the file turned";
         if (formats[i].turnedElsewhere) {
             EXPECT_EQ(formats[i].turnedElsewhere(path), QStringLiteral("40 64 tr"));
         }
