@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -556,6 +557,38 @@ TEST(WriteRotationRun, WritesTheOrientationOfEachFormatOverTheSamePicture)
             EXPECT_EQ(formats[i].turnedElsewhere(path), QStringLiteral("40 64 tr"));
         }
     }
+}
+
+// The metadata tool, writing a PNG, puts its Exif into a legacy text chunk; the orientation writer
+// moves that Exif, turned, into an eXIf chunk, which is all it held.
+TEST(OrientationTag, APNGTaggedByTheMetadataToolKeepsItsExifInItsNewEXIf)
+{
+    testing::TemporaryDirectory folder;
+    const QString path = qPath(folder / "tool.png");
+    writeFile(path, testing::drawnPicture("PNG"));
+    ASSERT_EQ(toolOutput(QStringLiteral("exiv2"), {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Orientation 3"),
+                                                   QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Cam"), path}),
+              QString());
+    const auto typesIn = [&] {
+        std::vector<QByteArray> types;
+        for (const auto &[type, data] : testing::pngChunks(readFile(path)))
+            types.push_back(type);
+        return types;
+    };
+    std::vector<QByteArray> types = typesIn();
+    ASSERT_EQ(std::count(types.begin(), types.end(), "zTXt"), 1);
+    ASSERT_EQ(std::count(types.begin(), types.end(), "eXIf"), 0);
+    EXPECT_EQ(OrientationTag::read(path), 3);
+
+    ASSERT_FALSE(OrientationTag::writeInCopy(path, 6));
+    std::replace(types.begin(), types.end(), QByteArray("zTXt"), QByteArray());
+    types.insert(std::find(types.begin(), types.end(), QByteArray("IDAT")), "eXIf");
+    std::erase(types, QByteArray());
+    EXPECT_EQ(typesIn(), types);
+    EXPECT_EQ(toolOutput(QStringLiteral("exiftool"),
+                         {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Orientation"), QStringLiteral("-Make"), path}),
+              QStringLiteral("6\nCam"));
+    EXPECT_EQ(pillowTurned(path), QStringLiteral("40 64 tr"));
 }
 
 TEST(WriteRotationRun, ChangedFilesStoppedRunsAndTakenBackupNamesTouchNothingFurther)
