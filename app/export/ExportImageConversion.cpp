@@ -241,18 +241,6 @@ void ExportImageConversion::validate(const QString &sourcePath) const
 
 namespace {
 
-// The reader's orientation applied the way its own automatic transform applies it.
-QImage oriented(QImage image, QImageIOHandler::Transformations transformation)
-{
-    if (transformation == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    image = image.mirrored(transformation & QImageIOHandler::TransformationMirror,
-                           transformation & QImageIOHandler::TransformationFlip);
-    if (transformation & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image;
-}
-
 std::optional<QImage> decodeOriginal(const QString &sourcePath, const Original &original, int maxPixelSize)
 {
     if (maxPixelSize <= 0)
@@ -269,7 +257,7 @@ std::optional<QImage> decodeOriginal(const QString &sourcePath, const Original &
         inks = decodeCMYKTIFFToSRGB(sourcePath, embeddedICCProfile(sourcePath), maxPixelSize, exportPixelBudget);
     QImage image;
     if (inks) {
-        image = oriented(std::move(*inks), header.transformation);
+        image = orientedImage(std::move(*inks), header.transformation);
         // libjpeg scales by eighths only.
         if (std::max(image.width(), image.height()) > maxPixelSize)
             image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);

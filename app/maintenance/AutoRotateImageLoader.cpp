@@ -1,6 +1,6 @@
 // The orientation a file's tag names counts only when it is what the decoder turned the pixels by:
-// where the two differ (Qt's PNG reader ignores eXIf chunks, say), the decoder's word wins, so a
-// picture that shows sideways is never called upright by its tag.
+// where the two differ (an XMP orientation, which no decoder applies, say), the decoder's word
+// wins, so a picture that shows sideways is never called upright by its tag.
 #include "maintenance/AutoRotateImageLoader.h"
 
 #include "items/BrowserItem.h"
@@ -61,25 +61,11 @@ std::optional<QImage> drawnAsCatalogShows(const QImage &thumbnail, const Source 
 
 int exifValueOfTransformation(int transformations)
 {
-    using T = QImageIOHandler::Transformation;
-    switch (transformations) {
-    case T::TransformationMirror:
-        return 2;
-    case T::TransformationRotate180:
-        return 3;
-    case T::TransformationFlip:
-        return 4;
-    case T::TransformationFlipAndRotate90:
-        return 5;
-    case T::TransformationRotate90:
-        return 6;
-    case T::TransformationMirrorAndRotate90:
-        return 7;
-    case T::TransformationRotate270:
-        return 8;
-    default:
-        return 1;
+    for (int value = 2; value <= 8; ++value) {
+        if (int(transformationOfEXIFOrientation(value)) == transformations)
+            return value;
     }
+    return 1;
 }
 
 Source sourceFor(const BrowserItem &item)

@@ -87,8 +87,8 @@ QString writeRotationSkipDescription(WriteRotationSkipReason reason)
     case WriteRotationSkipReason::missingOriginal:
         return QStringLiteral("The original file is missing or offline.");
     case WriteRotationSkipReason::unsupportedFormat:
-        return QStringLiteral("Only JPEG and TIFF carry an orientation tag Pondlark can write here (PNG, HEIC and "
-                              "RAW are skipped; no sidecars are written).");
+        return QStringLiteral("Only JPEG, TIFF, PNG and HEIC carry an orientation tag Pondlark can write (RAW is "
+                              "skipped; no sidecars are written).");
     case WriteRotationSkipReason::unreadable:
         return QStringLiteral("The file could not be read as an image.");
     case WriteRotationSkipReason::readOnly:

@@ -3,11 +3,10 @@
 #include "metadata/PNGMetadataScan.h"
 
 #include "platform/RegularFile.h"
+#include "platform/ZlibData.h"
 
 #include <QFile>
 #include <QStringDecoder>
-
-#include <zlib.h>
 
 namespace pondlark {
 
@@ -136,10 +135,7 @@ private:
         QByteArray storedCRC;
         if (!readExactly(length, data) || !readExactly(4, storedCRC))
             return false;
-        uLong crc = crc32(0L, Z_NULL, 0);
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(typeBytes.constData()), 4);
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
-        if (crc != bigEndian32(storedCRC.constData())) {
+        if (crc32Of(typeBytes, data) != bigEndian32(storedCRC.constData())) {
             stop(QStringLiteral("Invalid PNG metadata checksum"));
             return false;
         }
@@ -245,19 +241,6 @@ private:
 };
 
 } // namespace
-
-std::optional<QByteArray> inflateZlibData(QByteArrayView data)
-{
-    QByteArray output(pngMaximumInflatedBytes, Qt::Uninitialized);
-    uLongf outputLength = uLongf(output.size());
-    uLong inputLength = uLong(data.size());
-    const int status = uncompress2(reinterpret_cast<Bytef *>(output.data()), &outputLength,
-                                   reinterpret_cast<const Bytef *>(data.data()), &inputLength);
-    if (status != Z_OK || inputLength != uLong(data.size()))
-        return std::nullopt;
-    output.truncate(qsizetype(outputLength));
-    return output;
-}
 
 PNGMetadataScan scanPNGMetadata(const QString &path)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "metadata/AIProvenanceParser.h"
+#include "platform/ZlibData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,12 +29,8 @@ inline constexpr int pngMaximumChunks = 4'096;
 inline constexpr qint64 pngMaximumChunkBytes = 1'048'576;
 inline constexpr qint64 pngMetadataBudget = 4'194'304;
 inline constexpr std::size_t pngMaximumPayloads = 256;
-inline constexpr qsizetype pngMaximumInflatedBytes = 1'048'576;
 
 // Never fails: a damaged or oversized file stops the walk with one diagnostic.
 PNGMetadataScan scanPNGMetadata(const QString &path);
-
-// One zlib stream decoded into at most 1 MiB; absent on any error or trailing bytes.
-std::optional<QByteArray> inflateZlibData(QByteArrayView data);
 
 } // namespace pondlark

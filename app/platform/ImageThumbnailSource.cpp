@@ -3,6 +3,7 @@
 
 #include "platform/FallbackThumbnailer.h"
 #include "platform/ImageProperties.h"
+#include "platform/PNGOrientation.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -251,6 +252,39 @@ std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes
     return detached;
 }
 
+// The orientation value of a PNG's Exif, read from the file that is decoded; 1 for other content.
+int pngOrientation(const RegularFile &file)
+{
+    return PNGOrientation::read(file).value_or(1);
+}
+int pngOrientation(const QByteArray &bytes)
+{
+    return PNGOrientation::read(bytes).value_or(1);
+}
+
+// What a PNG's Exif asks for, unless the reader, which Qt's PNG reader does not, applies a transform
+// of its own.
+QImageIOHandler::Transformations pngTransformation(QImageReader &reader, int exifValue)
+{
+    if (reader.transformation() != QImageIOHandler::TransformationNone)
+        return QImageIOHandler::TransformationNone;
+    return transformationOfEXIFOrientation(exifValue);
+}
+
+std::optional<QImage> qtReaderImage(QImageReader &reader, int maxPixelSize, QImage *decodeBuffer, int pngExifValue)
+{
+    // The reader names no format once it has read the image.
+    const bool isPNG = reader.format() == "png";
+    std::optional<QImage> image = readScaled(reader, maxPixelSize, true, decodeBuffer);
+    if (!image || !isPNG)
+        return image;
+    // Asked after the read, so that a reader that applied the orientation itself says so.
+    const QImageIOHandler::Transformations transformation = pngTransformation(reader, pngExifValue);
+    if (transformation != QImageIOHandler::TransformationNone)
+        image = orientedImage(std::move(*image), transformation);
+    return image;
+}
+
 } // namespace
 
 void ImageThumbnailSource::allowLargeDecodes()
@@ -325,14 +359,19 @@ ImageThumbnailSource::Header ImageThumbnailSource::header() const
     QBuffer buffer;
     QFile device;
     std::optional<QImageReader> reader;
+    int pngExifValue = 1;
     if (path_.isEmpty()) {
         buffer.setData(bytes_);
         if (!buffer.open(QIODevice::ReadOnly))
             return header;
         reader.emplace(&buffer);
+        pngExifValue = pngOrientation(bytes_);
     } else {
         auto file = RegularFile::open(path_);
-        if (!file || !file->moveInto(device))
+        if (!file)
+            return header;
+        pngExifValue = pngOrientation(*file);
+        if (!file->moveInto(device))
             return header;
         reader.emplace(&device);
         reader->setDecideFormatFromContent(true);
@@ -345,8 +384,45 @@ ImageThumbnailSource::Header ImageThumbnailSource::header() const
     header.pixelFormat = knownImageFormat(*reader);
     header.hasAlpha = header.pixelFormat
                       && QImage::toPixelFormat(*header.pixelFormat).alphaUsage() == QPixelFormat::UsesAlpha;
-    header.transformation = reader->transformation();
+    header.transformation =
+        header.isPNG ? pngTransformation(*reader, pngExifValue) : QImageIOHandler::TransformationNone;
+    if (header.transformation == QImageIOHandler::TransformationNone)
+        header.transformation = reader->transformation();
     return header;
+}
+
+QImageIOHandler::Transformations transformationOfEXIFOrientation(int value)
+{
+    using T = QImageIOHandler::Transformation;
+    switch (value) {
+    case 2:
+        return T::TransformationMirror;
+    case 3:
+        return T::TransformationRotate180;
+    case 4:
+        return T::TransformationFlip;
+    case 5:
+        return T::TransformationFlipAndRotate90;
+    case 6:
+        return T::TransformationRotate90;
+    case 7:
+        return T::TransformationMirrorAndRotate90;
+    case 8:
+        return T::TransformationRotate270;
+    default:
+        return T::TransformationNone;
+    }
+}
+
+QImage orientedImage(QImage image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = std::move(image).mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                      transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
 }
 
 std::optional<QImage::Format> knownImageFormat(QImageReader &reader)
@@ -375,15 +451,24 @@ std::optional<QImage> ImageThumbnailSource::thumbnail(int maxPixelSize, Creation
                 return FallbackThumbnailer::pdfPageImage(bytes_, maxPixelSize);
             return FallbackThumbnailer::pdfPageImage(path_, maxPixelSize, maximumPDFBytes);
         case Kind::qtReader: {
-            if (path_.isEmpty())
-                return readScaled(bytes_, maxPixelSize, true, decodeBuffer);
+            if (path_.isEmpty()) {
+                QBuffer buffer;
+                buffer.setData(bytes_);
+                if (!buffer.open(QIODevice::ReadOnly))
+                    return std::nullopt;
+                QImageReader reader(&buffer);
+                return qtReaderImage(reader, maxPixelSize, decodeBuffer, pngOrientation(bytes_));
+            }
             auto file = RegularFile::open(path_);
+            if (!file)
+                return std::nullopt;
+            const int pngExifValue = pngOrientation(*file);
             QFile device;
-            if (!file || !file->moveInto(device))
+            if (!file->moveInto(device))
                 return std::nullopt;
             QImageReader reader(&device);
             reader.setDecideFormatFromContent(true);
-            return readScaled(reader, maxPixelSize, true, decodeBuffer);
+            return qtReaderImage(reader, maxPixelSize, decodeBuffer, pngExifValue);
         }
         }
     } catch (...) {

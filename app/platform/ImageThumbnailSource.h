@@ -19,6 +19,11 @@ namespace pondlark {
 // plugin's format unset, and such a value must not even be held as a QImage::Format.
 std::optional<QImage::Format> knownImageFormat(QImageReader &reader);
 
+// The reader's transform for an EXIF orientation value; none outside 1 to 8.
+QImageIOHandler::Transformations transformationOfEXIFOrientation(int value);
+// The image turned the way the reader's own automatic transform turns it.
+QImage orientedImage(QImage image, QImageIOHandler::Transformations transformation);
+
 class ImageThumbnailSource {
 public:
     enum class Creation {
@@ -46,7 +51,8 @@ public:
         QByteArray format;
         // The stored pixel format, when the Qt reader gives one it knows.
         std::optional<QImage::Format> pixelFormat;
-        // The orientation the file asks for, which thumbnails apply.
+        // The orientation the file asks for, which thumbnails apply: the reader's, or for a PNG,
+        // whose reader ignores it, the one its Exif gives.
         QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
     };
     Header header() const;
@@ -55,7 +61,8 @@ public:
     // Decoded through Qt's readers (the kinds the header describes in full).
     bool isQtReaderImage() const { return kind_ == Kind::qtReader; }
 
-    // The first image with its own orientation applied, its longest side at most maxPixelSize
+    // The first image with its own orientation applied once (a PNG's from its Exif, which Qt's
+    // reader leaves unapplied), its longest side at most maxPixelSize
     // (never enlarged). None for damaged data, images beyond maximumPixelCount and other failures.
     // With decodeBuffer, an image Qt's readers decode goes into that image's memory when its size
     // and format fit, and the result shares it: a caller decoding one large picture after another

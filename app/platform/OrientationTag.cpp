@@ -3,6 +3,7 @@
 #include "platform/OrientationTag.h"
 
 #include "platform/ImageProperties.h"
+#include "platform/PNGOrientation.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -54,13 +55,38 @@ std::optional<int> orientationOf(Exiv2::Image &image)
     return std::nullopt;
 }
 
+// ---- PNG, through our own chunk writer
+
+bool isPNG(const RegularFile &file)
+{
+    const std::optional<QByteArray> head = file.read(0, 8);
+    return head && PNGOrientation::hasSignature(*head);
+}
+
+std::optional<WriteError> writePNGInCopy(const QString &path, int exifValue)
+{
+    const std::optional<QByteArray> bytes = RegularFile::readWhole(path);
+    if (!bytes)
+        return WriteError{WriteFailure::unreadable, {}};
+    PNGOrientation::Rewritten rewritten = PNGOrientation::withOrientation(*bytes, exifValue);
+    if (rewritten.damaged)
+        return WriteError{WriteFailure::unreadable, {}};
+    if (rewritten.bytes.isEmpty())
+        return WriteError{WriteFailure::writeFailed, rewritten.problem};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(rewritten.bytes) != rewritten.bytes.size() || !file.flush())
+        return WriteError{WriteFailure::writeFailed, file.errorString()};
+    return std::nullopt;
+}
+
 } // namespace
 
 bool isWritableExtension(const QString &extension)
 {
     return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ||
            extension == QLatin1String("jpe") || extension == QLatin1String("tif") ||
-           extension == QLatin1String("tiff");
+           extension == QLatin1String("tiff") || extension == QLatin1String("png");
 }
 
 std::optional<int> read(const QString &path)
@@ -69,6 +95,8 @@ std::optional<int> read(const QString &path)
     const std::optional<RegularFile> file = RegularFile::open(path);
     if (!file)
         return std::nullopt;
+    if (isPNG(*file))
+        return PNGOrientation::read(*file);
     Exiv2::Image::AutoPtr image = openImage(QFile::decodeName(file->reopenablePath()));
     if (!image.get())
         return std::nullopt;
@@ -83,8 +111,11 @@ std::optional<WriteError> writeInCopy(const QString &path, int exifValue)
 {
     ImageProperties::initialize();
     // The copy is the caller's own new file; Exiv2 rewrites it under its name.
-    if (!RegularFile::open(path))
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return WriteError{WriteFailure::unreadable, {}};
+    if (isPNG(*file))
+        return writePNGInCopy(path, exifValue);
     Exiv2::Image::AutoPtr image = openImage(path);
     if (!image.get())
         return WriteError{WriteFailure::unreadable, {}};

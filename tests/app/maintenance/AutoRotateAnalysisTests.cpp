@@ -243,13 +243,13 @@ TEST(AutoRotateImageLoader, DrawsTheCatalogsRotationAndReadsTheTagTheDecoderAppl
     input.currentRotation = 0;
     input.hasFlip = true;
     EXPECT_EQ(exif.evaluate(input), std::nullopt);
-    // Qt's PNG reader does not apply an eXIf chunk: such a file shows as stored and is never
-    // called upright by its tag.
+    // A PNG's eXIf chunk, which Qt's reader leaves unapplied, is applied by our decoding as a
+    // JPEG's tag is, and so counts the same.
     source.originalURL = QUrl::fromLocalFile(writeFile(folder, "six.png", pngWithOrientation(picture, 6)));
     AutoRotateAnalysisInput png = std::get<AutoRotateAnalysisInput>(AutoRotateImageLoader::loadAnalysisInput(source));
-    EXPECT_EQ(shownTurn(*png.image), 0);
-    EXPECT_NE(png.exifOrientation, std::optional<int>(6));
-    EXPECT_EQ(exif.evaluate(png), std::nullopt);
+    EXPECT_EQ(shownTurn(*png.image), 90);
+    EXPECT_EQ(png.exifOrientation, 6);
+    EXPECT_EQ(exif.evaluate(png), (AutoRotateStageResult{0, 1.0, Kind::exif, std::nullopt}));
     // Undecoded tags name the turn still to make; mirrored ones abstain.
     input.hasFlip = false;
     input.exifAppliedByDecoder = false;

@@ -1,33 +1,28 @@
-// Small originals for the rotation-writing tests: JPEGs and TIFFs drawn here and tagged through
-// the orientation layer, and candidates made straight from their files.
+// Small originals for the rotation-writing tests: JPEGs, TIFFs and PNGs drawn here and tagged
+// through the orientation layer, and candidates made straight from their files.
 #pragma once
 
 #include "maintenance/WriteRotationRecords.h"
 #include "maintenance/WriteRotationService.h"
 #include "platform/OrientationTag.h"
 #include "support/FileBytes.h"
+#include "support/GeneratedPictures.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
 namespace pondlark::testing {
 
-inline QByteArray drawnPicture(const char *format, int seed = 0)
+// The Qt format name for a picture file's extension: "PNG", "TIFF", else "JPEG".
+inline const char *qtFormatOf(const QString &path)
 {
-    QImage image(64, 40, QImage::Format_RGB32);
-    image.fill(QColor(20 + seed * 30 % 200, 90, 160));
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 16, 16, Qt::red); // marks the top-left corner
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return bytes;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("png"))
+        return "PNG";
+    if (extension == QLatin1String("tif") || extension == QLatin1String("tiff"))
+        return "TIFF";
+    return "JPEG";
 }
 
 // A picture file with the given orientation tag.
@@ -60,6 +55,18 @@ inline QByteArray jpegScanData(const QByteArray &bytes)
 {
     const qsizetype start = bytes.indexOf(QByteArray("\xFF\xDA", 2));
     return start < 0 ? QByteArray() : bytes.mid(start);
+}
+
+// The compressed picture of a JPEG (its scan) or a PNG (its IDAT chunks, whole).
+inline QByteArray encodedPictureData(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\x89PNG"))
+        return jpegScanData(bytes);
+    QByteArray data;
+    for (const auto &[type, chunk] : pngChunks(bytes))
+        if (type == "IDAT")
+            data += chunk;
+    return data;
 }
 
 } // namespace pondlark::testing

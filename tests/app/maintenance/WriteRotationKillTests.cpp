@@ -1,4 +1,4 @@
-// A run over six originals, two of them written in place, killed with SIGKILL at each step in
+// A run over eight originals, JPEGs and PNGs, three of them written in place, killed with SIGKILL at each step in
 // turn. The next open's recovery must leave every original byte-identical to before or carrying
 // its new tag over the same picture, every backup equal to its original, no staged, partial or
 // restore file and no journal, and report as completed exactly the files that were written.
@@ -20,6 +20,7 @@ const char *const childTest = "WriteRotationKill.DISABLED_Child";
 const std::vector<std::pair<const char *, int>> files{
     {"open/a.jpg", 90}, {"open/b.jpg", 180}, {"open/c.jpg", 270},
     {"locked/d.jpg", 90}, {"locked/e.jpg", 180}, {"open/f.jpg", 90},
+    {"open/g.png", 90},   {"locked/h.png", 270},
 };
 
 QString qPath(const fs::path &path)
@@ -88,7 +89,7 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
         for (const auto &[name, rotation] : files) {
             const QString path = qPath(folder / name);
             fs::create_directories(fs::path(path.toStdString()).parent_path());
-            testing::writeTaggedPicture(path, 1, "JPEG", seed++);
+            testing::writeTaggedPicture(path, 1, testing::qtFormatOf(path), seed++);
             originals.push_back(readFile(path));
         }
         const std::vector<WriteRotationCandidate> candidates = candidatesIn(folder.path());
@@ -109,7 +110,7 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
                 EXPECT_FALSE(completed.count(path)) << i << ": cleared but not written";
             } else {
                 EXPECT_EQ(OrientationTag::read(path), candidates[i].newOrientation.exifValue()) << i;
-                EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(originals[i])) << i;
+                EXPECT_EQ(testing::encodedPictureData(now), testing::encodedPictureData(originals[i])) << i;
                 EXPECT_TRUE(completed.count(path)) << i << ": written but not cleared";
             }
         }

@@ -1,19 +1,23 @@
 // Orientation values, the tag layer, the plan, the journal and backups, and runs with their
-// recovery, on small JPEGs and TIFFs made by the tests.
+// recovery, on small JPEGs, TIFFs and PNGs made by the tests.
 #include "WriteRotationFixture.h"
 
 #include "items/BrowserItem.h"
 #include "legacy/PondlarkCatalogSnapshot.h"
 #include "maintenance/FileOrientation.h"
+#include "platform/ImageThumbnailSource.h"
 #include "records/CatalogJSON.h"
 #include "support/MultiPageTIFF.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QDir>
 #include <QImageReader>
+#include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -121,13 +125,13 @@ TEST(OrientationTag, AMultiPageTIFFKeepsItsPages)
 TEST(OrientationTag, OtherContentIsRefusedUntouchedAndUntaggedFilesReadUpright)
 {
     testing::TemporaryDirectory folder;
-    const QString png = qPath(folder / "fake.jpg");
-    writeFile(png, testing::drawnPicture("PNG"));
-    const QByteArray before = readFile(png);
-    const auto failure = OrientationTag::writeInCopy(png, 6);
+    const QString bitmap = qPath(folder / "fake.jpg");
+    writeFile(bitmap, testing::drawnPicture("BMP"));
+    const QByteArray before = readFile(bitmap);
+    const auto failure = OrientationTag::writeInCopy(bitmap, 6);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->failure, OrientationTag::WriteFailure::unsupportedType);
-    EXPECT_EQ(readFile(png), before);
+    EXPECT_EQ(readFile(bitmap), before);
 
     const QString plain = qPath(folder / "plain.jpg");
     writeFile(plain, testing::drawnPicture("JPEG"));
@@ -163,8 +167,8 @@ TEST(WriteRotationPlan, EachItemTakesTheFirstReasonThatAppliesAndSharedFilesAreN
     writeTaggedPicture(shared, 1);
     fs::create_symlink(folder / "shared.jpg", folder / "link.jpg");
     const QString link = qPath(folder / "link.jpg");
-    const QString png = qPath(folder / "p.png");
-    writeFile(png, testing::drawnPicture("PNG"));
+    const QString bitmap = qPath(folder / "p.bmp");
+    writeFile(bitmap, testing::drawnPicture("BMP"));
     const QString textName = qPath(folder / "picture.txt");
     writeFile(textName, testing::drawnPicture("JPEG"));
     const QString broken = qPath(folder / "broken.jpg");
@@ -175,12 +179,12 @@ TEST(WriteRotationPlan, EachItemTakesTheFirstReasonThatAppliesAndSharedFilesAreN
     BrowserItem noFile = itemAt(six, 90);
     noFile.fileURL = std::nullopt;
     const std::vector<BrowserItem> items{
-        itemAt(six, 360),  itemAt(six, 90),     offline,          noFile,         itemAt(png, 90),
+        itemAt(six, 360),  itemAt(six, 90),     offline,          noFile,         itemAt(bitmap, 90),
         itemAt(textName, 90), itemAt(broken, 180), itemAt(upright, 0, true), itemAt(shared, 90),
         itemAt(link, 180), itemAt(link, 0),
     };
     std::map<QString, WriteRotationFileFacts> facts;
-    for (const QString &path : {six, upright, shared, link, png, textName, broken})
+    for (const QString &path : {six, upright, shared, link, bitmap, textName, broken})
         facts[QDir::cleanPath(path)] = *WriteRotationFileFacts::collect(path);
 
     const WriteRotationPlan plan = WriteRotationPlan::build(items, true, facts);
@@ -399,7 +403,7 @@ struct RunFolder {
     {
         const QString path = qPath(folder / name);
         fs::create_directories(fs::path(path.toStdString()).parent_path());
-        writeTaggedPicture(path, 1, "JPEG", int(candidates.size()));
+        writeTaggedPicture(path, 1, testing::qtFormatOf(path), int(candidates.size()));
         originals.push_back(readFile(path));
         candidates.push_back(testing::candidateFor(path, rotation, writableFolder));
     }
@@ -419,7 +423,7 @@ struct RunFolder {
             const QByteArray now = readFile(path);
             if (written[i]) {
                 EXPECT_EQ(OrientationTag::read(path), candidates[i].newOrientation.exifValue()) << i;
-                EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(originals[i])) << i;
+                EXPECT_EQ(testing::encodedPictureData(now), testing::encodedPictureData(originals[i])) << i;
             } else {
                 EXPECT_EQ(now, originals[i]) << i;
             }
@@ -484,6 +488,107 @@ TEST(WriteRotationRun, WritesEveryFileThroughBackupsAndLeavesTheJournalForTheSav
     run.service.deleteJournal(outcome.journalOperationID);
     EXPECT_TRUE(run.service.pendingJournalPaths().empty());
     run.service.deleteJournal(outcome.journalOperationID);
+}
+
+QString toolOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QImage storedPixels(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pillow turns the picture by the eXIf it finds: its size and where the red corner went.
+QString pillowTurned(const QString &path)
+{
+    return toolOutput(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"), QStringLiteral(R"(import sys
+from PIL import Image, ImageOps
+image = ImageOps.exif_transpose(Image.open(sys.argv[1])).convert("RGB")
+w, h = image.size
+corners = {"tl": (3, 3), "tr": (w - 4, 3), "bl": (3, h - 4), "br": (w - 4, h - 4)}
+red = [name for name, point in corners.items() if image.getpixel(point)[0] > 200 and image.getpixel(point)[1] < 80]
+print(w, h, "".join(red)))"),
+                       path});
+}
+
+// The real run over one original of each writable format, each turned a quarter clockwise: the
+// tag as other programs read it, over the same stored picture.
+TEST(WriteRotationRun, WritesTheOrientationOfEachFormatOverTheSamePicture)
+{
+    struct Format {
+        const char *name;
+        // A reader of another program that turns the picture itself, where one is at hand.
+        std::function<QString(const QString &)> turnedElsewhere;
+    };
+    const std::vector<Format> formats{{"a.jpg", {}}, {"b.tif", {}}, {"c.png", pillowTurned}};
+    RunFolder run;
+    std::vector<QImage> stored;
+    for (const Format &format : formats) {
+        run.add(format.name);
+        stored.push_back(storedPixels(run.candidates.back().filePath));
+    }
+    const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options());
+    ASSERT_EQ(outcome.written.size(), formats.size());
+    EXPECT_FALSE(outcome.failure);
+    run.expectSettled(std::vector<bool>(formats.size(), true));
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        SCOPED_TRACE(formats[i].name);
+        const QString &path = run.candidates[i].filePath;
+        EXPECT_EQ(storedPixels(path), stored[i]);
+        EXPECT_EQ(toolOutput(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"),
+                                                          QStringLiteral("-Orientation"), path}),
+                  QStringLiteral("6"));
+        const auto shown = ImageThumbnailSource::fromFile(path)->thumbnail(
+            256, ImageThumbnailSource::Creation::fromImageAlways);
+        EXPECT_EQ(testing::redCorner(*shown), QStringLiteral("tr"));
+        ASSERT_TRUE(outcome.written[i].thumbnailJPEG);
+        EXPECT_EQ(QImage::fromData(*outcome.written[i].thumbnailJPEG).size(), QSize(40, 64))
+            << "the catalog's new thumbnail shows the file turned";
+        if (formats[i].turnedElsewhere) {
+            EXPECT_EQ(formats[i].turnedElsewhere(path), QStringLiteral("40 64 tr"));
+        }
+    }
+}
+
+// The metadata tool, writing a PNG, puts its Exif into a legacy text chunk; the orientation writer
+// moves that Exif, turned, into an eXIf chunk, which is all it held.
+TEST(OrientationTag, APNGTaggedByTheMetadataToolKeepsItsExifInItsNewEXIf)
+{
+    testing::TemporaryDirectory folder;
+    const QString path = qPath(folder / "tool.png");
+    writeFile(path, testing::drawnPicture("PNG"));
+    ASSERT_EQ(toolOutput(QStringLiteral("exiv2"), {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Orientation 3"),
+                                                   QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Cam"), path}),
+              QString());
+    const auto typesIn = [&] {
+        std::vector<QByteArray> types;
+        for (const auto &[type, data] : testing::pngChunks(readFile(path)))
+            types.push_back(type);
+        return types;
+    };
+    std::vector<QByteArray> types = typesIn();
+    ASSERT_EQ(std::count(types.begin(), types.end(), "zTXt"), 1);
+    ASSERT_EQ(std::count(types.begin(), types.end(), "eXIf"), 0);
+    EXPECT_EQ(OrientationTag::read(path), 3);
+
+    ASSERT_FALSE(OrientationTag::writeInCopy(path, 6));
+    std::replace(types.begin(), types.end(), QByteArray("zTXt"), QByteArray());
+    types.insert(std::find(types.begin(), types.end(), QByteArray("IDAT")), "eXIf");
+    std::erase(types, QByteArray());
+    EXPECT_EQ(typesIn(), types);
+    EXPECT_EQ(toolOutput(QStringLiteral("exiftool"),
+                         {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Orientation"), QStringLiteral("-Make"), path}),
+              QStringLiteral("6\nCam"));
+    EXPECT_EQ(pillowTurned(path), QStringLiteral("40 64 tr"));
 }
 
 TEST(WriteRotationRun, ChangedFilesStoppedRunsAndTakenBackupNamesTouchNothingFurther)
