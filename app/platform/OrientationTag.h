@@ -1,6 +1,7 @@
 // The one layer that reads and writes the EXIF orientation tag of an image file, beside the
-// property reader whose Exiv2 set-up it shares. Only JPEG and TIFF are written: the metadata
-// library cannot write HEIC or AVIF, and a PNG it rewrites loses its eXIf chunk.
+// property reader whose Exiv2 set-up it shares. JPEG and TIFF go through the metadata library;
+// HEIF files, which the library cannot write and which decoders turn by their own properties, go
+// through our box code. A PNG the library rewrites loses its eXIf chunk, so PNG is not written.
 #pragma once
 
 #include <QString>
@@ -16,13 +17,15 @@ struct WriteError {
     QString message;
 };
 
-// The file's orientation value: Exif.Image.Orientation, else Xmp.tiff.Orientation, else 1. None
-// when the file cannot be opened as an image. Never decodes pixels.
+// The file's orientation value: Exif.Image.Orientation, else Xmp.tiff.Orientation, else 1; for a
+// HEIF file, its primary image's mirror and rotation. None when the file cannot be opened as an
+// image. Never decodes pixels.
 std::optional<int> read(const QString &path);
 
 // Sets the orientation value in the file at path, which the caller created as a byte copy of an
-// original: the Exif tag always, the XMP one only where the file already carries it. Content that
-// is neither JPEG nor TIFF is refused untouched (unsupportedType).
+// original: the Exif tag always, the XMP one only where the file already carries it; for a HEIF
+// file its primary image's mirror and rotation and an Exif item's tag. Content that is neither
+// JPEG, TIFF nor HEIF is refused untouched (unsupportedType).
 std::optional<WriteError> writeInCopy(const QString &path, int exifValue);
 
 // Whether the file at path, read back, carries the value and a decodable header: none when it
@@ -33,8 +36,8 @@ std::optional<QString> verify(const QString &path, int exifValue);
 // written copy must hold as many as its original.
 int imageCount(const QString &path);
 
-// The file names whose orientation tag is written: ".jpg", ".jpeg", ".jpe", ".tif", ".tiff" in
-// any letter case.
+// The file names whose orientation tag is written: ".jpg", ".jpeg", ".jpe", ".tif", ".tiff",
+// ".heic", ".heif" in any letter case.
 bool isWritableExtension(const QString &lowercasedExtension);
 
 } // namespace pondlark::OrientationTag
