@@ -145,20 +145,200 @@ TEST_F(HEIFOrientationTest, RewritingReplacesTheTransformationsWithoutPilingThem
     EXPECT_EQ(OrientationTag::verify(path, 6), QStringLiteral("orientation tag is 7, expected 6"));
 }
 
-TEST_F(HEIFOrientationTest, CodedDataRunningToTheEndOfTheFileIsMoved)
+// The encoder's file laid out again in another of the forms the format allows: the item locations
+// in another version, with other field widths and base offsets, and boxes with 64-bit sizes or a
+// size that runs to the end. Written here, independently of the code under test, for the layouts
+// the encoder does not make itself.
+struct Layout {
+    const char *name;
+    int ilocVersion = 1;
+    int offsetSize = 4;
+    int lengthSize = 4;
+    int baseSize = 0;
+    bool largeMeta = false;
+    bool largeIprp = false;
+    bool largeIpco = false;
+    bool largeMdat = false;
+    bool mdatToEnd = false;
+};
+
+quint64 bigEndian(const QByteArray &bytes, qsizetype at, int count)
 {
-    QByteArray original = testing::encodedHEIC(testing::cornerPicture(128, 64));
-    ASSERT_FALSE(original.isEmpty());
-    // The last box, the coded data, says its size is "to the end of the file".
-    const QByteArray tail = testing::heicCodedData(original);
-    ASSERT_EQ(tail.mid(4, 4), "mdat");
-    original.replace(original.size() - tail.size(), 4, QByteArray(4, '\0'));
-    const QString path = copyOf(original, QStringLiteral("toend.heic"));
-    ASSERT_FALSE(OrientationTag::writeInCopy(path, 6));
-    const std::optional<QImage> decoded = testing::decodedHEIC(path);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->size(), QSize(64, 128));
-    EXPECT_TRUE(testing::isRedAt(*decoded, true, false));
+    quint64 value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+QByteArray bigEndianBytes(quint64 value, int count)
+{
+    QByteArray bytes(count, '\0');
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
+struct PlainBox {
+    QByteArray type;
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+std::vector<PlainBox> plainBoxes(const QByteArray &bytes, qsizetype begin, qsizetype end)
+{
+    std::vector<PlainBox> boxes;
+    while (begin + 8 <= end) {
+        const qsizetype size = qsizetype(bigEndian(bytes, begin, 4));
+        boxes.push_back({bytes.mid(begin + 4, 4), begin, begin + size});
+        begin += size;
+    }
+    return boxes;
+}
+
+QByteArray boxOf(const char *type, const QByteArray &content, bool large)
+{
+    if (large)
+        return bigEndianBytes(1, 4) + type + bigEndianBytes(quint64(content.size()) + 16, 8) + content;
+    return bigEndianBytes(quint64(content.size()) + 8, 4) + type + content;
+}
+
+QByteArray laidOut(const QByteArray &file, const Layout &layout)
+{
+    const std::vector<PlainBox> top = plainBoxes(file, 0, file.size());
+    EXPECT_EQ(top.size(), 3u);
+    const PlainBox &ftyp = top[0], &meta = top[1], &mdat = top[2];
+    EXPECT_EQ(meta.type, "meta");
+    EXPECT_EQ(mdat.type, "mdat");
+    struct Item {
+        quint64 id, method, reference;
+        std::vector<std::pair<quint64, quint64>> extents; // absolute (or idat) offset, length
+    };
+    std::vector<Item> items;
+    const std::vector<PlainBox> children = plainBoxes(file, meta.start + 12, meta.end);
+    for (const PlainBox &child : children) {
+        if (child.type != "iloc")
+            continue;
+        qsizetype at = child.start + 8;
+        const int version = quint8(file[at]);
+        EXPECT_LE(version, 1) << "the encoder writes version 0, or 1 when it uses idat";
+        at += 4;
+        const int offsetSize = quint8(file[at]) >> 4, lengthSize = quint8(file[at]) & 15,
+                  baseSize = quint8(file[at + 1]) >> 4;
+        at += 2;
+        const quint64 count = bigEndian(file, at, 2);
+        at += 2;
+        for (quint64 i = 0; i < count; ++i) {
+            Item item{bigEndian(file, at, 2), version == 1 ? bigEndian(file, at + 2, 2) & 15 : 0, 0, {}};
+            at += version == 1 ? 4 : 2;
+            item.reference = bigEndian(file, at, 2);
+            at += 2;
+            const quint64 base = bigEndian(file, at, baseSize);
+            at += baseSize;
+            const quint64 extents = bigEndian(file, at, 2);
+            at += 2;
+            for (quint64 e = 0; e < extents; ++e) {
+                item.extents.emplace_back(base + bigEndian(file, at, offsetSize),
+                                          bigEndian(file, at + offsetSize, lengthSize));
+                at += offsetSize + lengthSize;
+            }
+            items.push_back(item);
+        }
+    }
+    const auto ilocFor = [&](qint64 shift) {
+        QByteArray content(1, char(layout.ilocVersion));
+        content += QByteArray(3, '\0');
+        content += char(layout.offsetSize << 4 | layout.lengthSize);
+        content += char(layout.baseSize << 4);
+        const int idSize = layout.ilocVersion < 2 ? 2 : 4;
+        content += bigEndianBytes(items.size(), idSize);
+        for (const Item &item : items) {
+            content += bigEndianBytes(item.id, idSize);
+            if (layout.ilocVersion >= 1)
+                content += bigEndianBytes(item.method, 2);
+            else
+                EXPECT_EQ(item.method, 0u) << "version 0 has only file offsets";
+            content += bigEndianBytes(item.reference, 2);
+            const bool inFile = item.method == 0;
+            const quint64 base = inFile && layout.baseSize && !item.extents.empty() ? item.extents[0].first + shift : 0;
+            content += bigEndianBytes(base, layout.baseSize);
+            content += bigEndianBytes(item.extents.size(), 2);
+            for (const auto &[offset, length] : item.extents) {
+                content += bigEndianBytes((inFile ? offset + shift : offset) - base, layout.offsetSize);
+                content += bigEndianBytes(length, layout.lengthSize);
+            }
+        }
+        return boxOf("iloc", content, false);
+    };
+    const auto metaFor = [&](qint64 shift) {
+        QByteArray content = file.mid(meta.start + 8, 4);
+        for (const PlainBox &child : children) {
+            if (child.type == "iloc") {
+                content += ilocFor(shift);
+            } else if (child.type == "iprp" && (layout.largeIprp || layout.largeIpco)) {
+                QByteArray parts;
+                for (const PlainBox &part : plainBoxes(file, child.start + 8, child.end))
+                    parts += part.type == "ipco" ? boxOf("ipco", file.mid(part.start + 8, part.end - part.start - 8),
+                                                         layout.largeIpco)
+                                                 : file.mid(part.start, part.end - part.start);
+                content += boxOf("iprp", parts, layout.largeIprp);
+            } else {
+                content += file.mid(child.start, child.end - child.start);
+            }
+        }
+        return boxOf("meta", content, layout.largeMeta);
+    };
+    const qsizetype mdatHeader = layout.largeMdat ? 16 : 8;
+    const qint64 shift = (ftyp.end + metaFor(0).size() + mdatHeader) - (mdat.start + 8);
+    QByteArray mdatBox = boxOf("mdat", file.mid(mdat.start + 8), layout.largeMdat);
+    if (layout.mdatToEnd)
+        mdatBox.replace(0, 4, QByteArray(4, '\0'));
+    return file.left(ftyp.end) + metaFor(shift) + mdatBox;
+}
+
+TEST_F(HEIFOrientationTest, EveryItemLocationFormAndBoxSizeFormIsShiftedAlong)
+{
+    const Layout layouts[] = {
+        {"as encoded"},
+        {"version 0", 0},
+        {"version 2, 8-byte fields", 2, 8, 8},
+        {"base offsets", 1, 4, 4, 4},
+        {"8-byte base offsets, version 0", 0, 4, 4, 8},
+        {"64-bit meta, iprp and ipco", 1, 4, 4, 0, true, true, true},
+        {"64-bit coded data", 1, 4, 4, 4, false, false, false, true},
+        {"coded data to the end", 2, 4, 4, 0, false, false, false, false, true},
+    };
+    const QImage stored = testing::cornerPicture(128, 64);
+    const QByteArray withExif = testing::encodedHEIC(stored, {0, true});
+    const QByteArray grid = testing::encodedHEIC(testing::cornerPicture(64, 48));
+    ASSERT_FALSE(withExif.isEmpty());
+    ASSERT_FALSE(grid.isEmpty());
+    for (const Layout &layout : layouts) {
+        // Version 0 cannot point into idat, where the encoder keeps a grid's description.
+        for (const QByteArray *original : {&withExif, &grid}) {
+            if (layout.ilocVersion == 0 && original == &grid)
+                continue;
+            SCOPED_TRACE(::testing::Message() << layout.name << (original == &grid ? ", grid" : ", Exif"));
+            const QString path = copyOf(laidOut(*original, layout), QStringLiteral("laid-out.heic"));
+            const std::optional<QImage> before = testing::decodedHEIC(path);
+            ASSERT_TRUE(before) << "the layout itself must decode";
+            ASSERT_FALSE(OrientationTag::writeInCopy(path, 5));
+            EXPECT_EQ(OrientationTag::read(path), 5);
+            const std::optional<QImage> decoded = testing::decodedHEIC(path);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->size(), before->size().transposed());
+            // Transposed: the top-left corner stays where it is.
+            EXPECT_TRUE(testing::isRedAt(*decoded, false, false));
+            EXPECT_FALSE(testing::isRedAt(*decoded, true, true));
+            if (original == &withExif) {
+                QByteArray tag;
+                ASSERT_TRUE(testing::runTool(QStringLiteral("exiftool"),
+                                             {QStringLiteral("-s3"), QStringLiteral("-n"),
+                                              QStringLiteral("-IFD0:Orientation"), path},
+                                             &tag));
+                EXPECT_EQ(tag.trimmed(), "5");
+            }
+        }
+    }
 }
 
 TEST_F(HEIFOrientationTest, DamagedFilesAreRefusedUntouched)
