@@ -770,53 +770,50 @@ std::vector<const IlocItem *> exifItemsOf(const Meta &meta)
     return items;
 }
 
-std::variant<Plan, Failure> planRewrite(const FileSource &source, int exifValue)
+// The primary image and its thumbnails take the turn; a grid's tiles are left as they are, the
+// grid being what is turned.
+std::set<quint32> turnedItems(const Meta &meta)
 {
-    auto layoutRead = readLayout(source);
-    if (auto *failure = std::get_if<Failure>(&layoutRead))
-        return *failure;
-    Plan plan;
-    plan.layout = std::get<Layout>(layoutRead);
-    auto metaRead = readMeta(source, plan.layout);
-    if (auto *failure = std::get_if<Failure>(&metaRead))
-        return *failure;
-    Meta &meta = std::get<Meta>(metaRead);
-    const Turn wanted = exifTurns[std::size_t(std::clamp(exifValue, 1, 8) - 1)];
-
-    // The primary image and its thumbnails take the turn; a grid's tiles are left as they are, the
-    // grid being what is turned.
-    std::set<quint32> targets{meta.primary};
+    std::set<quint32> items{meta.primary};
     for (const Reference &reference : meta.references)
-        if (reference.type == fourCC("thmb") &&
-            std::count(reference.to.begin(), reference.to.end(), meta.primary) > 0)
-            targets.insert(reference.from);
+        if (reference.type == fourCC("thmb") && std::count(reference.to.begin(), reference.to.end(), meta.primary) > 0)
+            items.insert(reference.from);
+    return items;
+}
 
-    // Mirror first, then the clockwise turn written as the anticlockwise angle irot holds. A
-    // property box already there with the same value is used again, else one that only the
-    // images turned here used is given the new value, so that rewriting does not pile up boxes.
-    QByteArray patchedMeta = meta.bytes;
+// The rewrite of the meta box being planned: same-length changes go into bytes at once, the rest
+// are edits applied at the end.
+struct MetaRewrite {
+    QByteArray bytes;
+    std::vector<Edit> edits;
+};
+
+// Mirror first, then the clockwise turn written as the anticlockwise angle irot holds, as the last
+// properties of each turned item, in place of the ones it had. A property box already there with
+// the same value is used again, else one that only the turned items used takes the new value, so
+// that rewriting does not pile up boxes.
+std::optional<Failure> associateTurn(Meta &meta, const std::set<quint32> &items, Turn wanted, MetaRewrite &rewrite)
+{
     std::set<quint32> keptByOthers;
     for (const Ipma &ipma : meta.ipmas)
         for (const IpmaEntry &entry : ipma.entries)
-            if (!targets.count(entry.item))
+            if (!items.count(entry.item))
                 for (const Association &association : entry.associations)
                     keptByOthers.insert(association.property);
-    std::vector<Edit> edits;
     QByteArray appended;
     std::vector<quint32> wantedProperties;
     const auto propertyIndex = [&](const QByteArray &box) {
+        const auto sized = [&](const Box &existing) { return existing.end - existing.start == box.size(); };
+        for (std::size_t i = 0; i < meta.properties.size(); ++i)
+            if (sized(meta.properties[i]) && rewrite.bytes.mid(meta.properties[i].start, box.size()) == box)
+                return quint32(i + 1);
         for (std::size_t i = 0; i < meta.properties.size(); ++i) {
             const Box &existing = meta.properties[i];
-            if (existing.end - existing.start == box.size() && patchedMeta.mid(existing.start, box.size()) == box)
-                return quint32(i + 1);
-        }
-        for (std::size_t i = 0; i < meta.properties.size(); ++i) {
-            const Box &existing = meta.properties[i];
-            if (existing.end - existing.start == box.size() && patchedMeta.mid(existing.start, 8) == box.left(8) &&
-                !keptByOthers.count(quint32(i + 1)) &&
-                std::find(wantedProperties.begin(), wantedProperties.end(), quint32(i + 1)) == wantedProperties.end()) {
-                patchedMeta[existing.start + 8] = box[8];
-                return quint32(i + 1);
+            const quint32 index = quint32(i + 1);
+            if (sized(existing) && rewrite.bytes.mid(existing.start, 8) == box.left(8) && !keptByOthers.count(index) &&
+                std::find(wantedProperties.begin(), wantedProperties.end(), index) == wantedProperties.end()) {
+                rewrite.bytes[existing.start + 8] = box[8];
+                return index;
             }
         }
         const quint32 index = quint32(meta.properties.size()) + quint32(appended.size() / 9) + 1;
@@ -831,39 +828,40 @@ std::variant<Plan, Failure> planRewrite(const FileSource &source, int exifValue)
         // A last property whose size says "to the end" would swallow the boxes added after it.
         if (!meta.properties.empty() && meta.properties.back().sizeToEnd) {
             const Box &last = meta.properties.back();
-            edits.push_back({last.start, 4, bigEndianBytes(quint64(last.end - last.start), 4)});
+            rewrite.edits.push_back({last.start, 4, bigEndianBytes(quint64(last.end - last.start), 4)});
         }
-        edits.push_back({meta.ipco.end, 0, appended});
+        rewrite.edits.push_back({meta.ipco.end, 0, appended});
     }
 
-    std::set<quint32> unassociated = targets;
+    const auto turned = [&](IpmaEntry &entry) {
+        std::erase_if(entry.associations,
+                      [&](const Association &association) { return isTransformation(meta, association.property); });
+        for (quint32 property : wantedProperties)
+            entry.associations.push_back({property, true});
+    };
+    std::set<quint32> unlisted = items;
     std::vector<bool> changed(meta.ipmas.size(), false);
     for (std::size_t i = 0; i < meta.ipmas.size(); ++i) {
         for (IpmaEntry &entry : meta.ipmas[i].entries) {
-            if (!targets.count(entry.item))
+            if (!items.count(entry.item))
                 continue;
-            unassociated.erase(entry.item);
+            unlisted.erase(entry.item);
             const std::vector<Association> before = entry.associations;
-            std::erase_if(entry.associations,
-                          [&](const Association &association) { return isTransformation(meta, association.property); });
-            for (quint32 property : wantedProperties)
-                entry.associations.push_back({property, true});
-            changed[i] = changed[i] || entry.associations.size() != before.size() ||
-                         !std::equal(before.begin(), before.end(), entry.associations.begin(),
-                                     [](const Association &a, const Association &b) {
-                                         return a.property == b.property && a.essential == b.essential;
-                                     });
+            turned(entry);
+            changed[i] = changed[i] || !std::equal(before.begin(), before.end(), entry.associations.begin(),
+                                                   entry.associations.end(), [](const auto &a, const auto &b) {
+                                                       return a.property == b.property && a.essential == b.essential;
+                                                   });
         }
     }
     if (!wantedProperties.empty()) {
-        for (quint32 item : unassociated) {
-            auto &entries = meta.ipmas[0].entries;
-            const auto at = std::find_if(entries.begin(), entries.end(),
-                                         [&](const IpmaEntry &entry) { return entry.item > item; });
+        std::vector<IpmaEntry> &entries = meta.ipmas[0].entries;
+        for (quint32 item : unlisted) {
             IpmaEntry entry{item, {}};
-            for (quint32 property : wantedProperties)
-                entry.associations.push_back({property, true});
-            entries.insert(at, entry);
+            turned(entry);
+            entries.insert(std::find_if(entries.begin(), entries.end(),
+                                        [&](const IpmaEntry &listed) { return listed.item > item; }),
+                           entry);
             changed[0] = true;
         }
     }
@@ -883,14 +881,19 @@ std::variant<Plan, Failure> planRewrite(const FileSource &source, int exifValue)
                     ipma.flags |= 1;
             }
         }
-        edits.push_back({ipma.box.start, ipma.box.end - ipma.box.start, serializedIpma(ipma, ipma.box.largeSize)});
+        rewrite.edits.push_back(
+            {ipma.box.start, ipma.box.end - ipma.box.start, serializedIpma(ipma, ipma.box.largeSize)});
     }
+    return std::nullopt;
+}
 
-    // The sizes of the boxes that hold what grew; one whose size says "to the end" needs none.
+// The sizes of the boxes that hold what grew; one whose size says "to the end" needs none.
+std::optional<Failure> resizeHolders(const Meta &meta, MetaRewrite &rewrite)
+{
     std::vector<Edit> sizeEdits;
     for (const Box *box : {&meta.ipco, &meta.iprp, &meta.box}) {
         qint64 growth = 0;
-        for (const Edit &edit : edits)
+        for (const Edit &edit : rewrite.edits)
             if (edit.position >= box->start && edit.position + edit.removed <= box->end)
                 growth += edit.inserted.size() - edit.removed;
         if (growth == 0 || box->sizeToEnd)
@@ -904,71 +907,82 @@ std::variant<Plan, Failure> planRewrite(const FileSource &source, int exifValue)
             sizeEdits.push_back({box->start, 4, bigEndianBytes(size, 4)});
         }
     }
-    edits.insert(edits.end(), sizeEdits.begin(), sizeEdits.end());
-    const std::optional<qint64> metaGrowth = growthBefore(edits, meta.box.end);
-    if (!metaGrowth)
-        return unsupported("the meta box could not be rewritten");
-    const qint64 delta = *metaGrowth;
-    if (delta != 0 && plan.layout.hasTrack)
-        return unsupported("image sequences are not rewritten");
+    rewrite.edits.insert(rewrite.edits.end(), sizeEdits.begin(), sizeEdits.end());
+    return std::nullopt;
+}
 
-    // Where a byte of the original file is afterwards.
-    const qint64 metaStart = plan.layout.meta.start;
-    const qint64 metaEnd = plan.layout.meta.end;
-    const auto moved = [&](quint64 position) -> std::optional<quint64> {
-        if (position < quint64(metaStart))
-            return position;
-        if (position >= quint64(metaEnd))
-            return position + quint64(delta);
-        const std::optional<qint64> growth = growthBefore(edits, qint64(position) - metaStart);
-        if (!growth)
-            return std::nullopt;
-        return position + quint64(*growth);
-    };
-    const auto fits = [](quint64 value, int size) { return size == 8 || (size == 4 && value <= 0xFFFFFFFFu); };
+// Where a byte of the original file is after the rewrite; none for a byte in a part of the meta
+// box that is replaced.
+std::optional<qint64> movedPosition(const Layout &layout, const std::vector<Edit> &edits, qint64 delta,
+                                    qint64 position)
+{
+    if (position < layout.meta.start)
+        return position;
+    if (position >= layout.meta.end)
+        return position + delta;
+    const std::optional<qint64> growth = growthBefore(edits, position - layout.meta.start);
+    if (!growth)
+        return std::nullopt;
+    return position + *growth;
+}
+
+bool fitsField(qint64 value, int size)
+{
+    return value >= 0 && (size == 8 || (size == 4 && value <= qint64(0xFFFFFFFFu)));
+}
+
+// The file offsets of the item locations shifted with the bytes they name: an item whose extents
+// all move alike by its base offset where it has one, else extent by extent. Locations in idat or
+// another file do not move.
+std::optional<Failure> shiftLocations(const Meta &meta, const Layout &layout, qint64 delta, MetaRewrite &rewrite)
+{
+    if (!meta.iloc || delta == 0)
+        return std::nullopt;
+    const Iloc &iloc = *meta.iloc;
     std::vector<Edit> fieldEdits;
-    if (meta.iloc && delta != 0) {
-        const Iloc &iloc = *meta.iloc;
-        for (const IlocItem &item : iloc.items) {
-            if (item.method != 0 || item.dataReference != 0)
+    for (const IlocItem &item : iloc.items) {
+        if (item.method != 0 || item.dataReference != 0)
+            continue;
+        std::vector<qint64> shifts;
+        for (const Extent &extent : item.extents) {
+            if (item.baseOffset > quint64(layout.fileSize) || extent.offset > quint64(layout.fileSize) - item.baseOffset)
+                return unreadable("an item lies past the end of the file");
+            const qint64 absolute = qint64(item.baseOffset + extent.offset);
+            const std::optional<qint64> after = movedPosition(layout, rewrite.edits, delta, absolute);
+            if (!after)
+                return unsupported("an item's data lies in a part of the meta box that is rewritten");
+            shifts.push_back(*after - absolute);
+        }
+        const bool alike = std::adjacent_find(shifts.begin(), shifts.end(), std::not_equal_to<>()) == shifts.end();
+        if (shifts.empty() || (alike && shifts.front() == 0))
+            continue;
+        const qint64 base = qint64(item.baseOffset) + shifts.front();
+        if (alike && item.baseField >= 0 && fitsField(base, iloc.baseSize)) {
+            fieldEdits.push_back({item.baseField, iloc.baseSize, bigEndianBytes(quint64(base), iloc.baseSize)});
+            continue;
+        }
+        for (std::size_t e = 0; e < item.extents.size(); ++e) {
+            if (shifts[e] == 0)
                 continue;
-            std::vector<qint64> shifts;
-            for (const Extent &extent : item.extents) {
-                if (extent.offset > ~quint64(0) - item.baseOffset)
-                    return unreadable("an item location overflows");
-                const quint64 absolute = item.baseOffset + extent.offset;
-                const std::optional<quint64> after = moved(absolute);
-                if (!after)
-                    return unsupported("an item's data lies in a part of the meta box that is rewritten");
-                shifts.push_back(qint64(*after - absolute));
-            }
-            const bool allEqual = std::adjacent_find(shifts.begin(), shifts.end(), std::not_equal_to<>()) == shifts.end();
-            if (shifts.empty() || (allEqual && shifts.front() == 0))
-                continue;
-            if (allEqual && item.baseField >= 0) {
-                const quint64 base = item.baseOffset + quint64(shifts.front());
-                if (!fits(base, iloc.baseSize))
-                    return unsupported("an item location no longer fits its field");
-                fieldEdits.push_back({item.baseField, iloc.baseSize, bigEndianBytes(base, iloc.baseSize)});
-                continue;
-            }
-            for (std::size_t e = 0; e < item.extents.size(); ++e) {
-                if (shifts[e] == 0)
-                    continue;
-                const Extent &extent = item.extents[e];
-                if (extent.offsetField < 0)
-                    return unsupported("an item location has no field to shift");
-                const quint64 offset = extent.offset + quint64(shifts[e]);
-                if (!fits(offset, iloc.offsetSize))
-                    return unsupported("an item location no longer fits its field");
-                fieldEdits.push_back({extent.offsetField, iloc.offsetSize, bigEndianBytes(offset, iloc.offsetSize)});
-            }
+            const Extent &extent = item.extents[e];
+            const qint64 offset = qint64(extent.offset) + shifts[e];
+            if (extent.offsetField < 0 || !fitsField(offset, iloc.offsetSize))
+                return unsupported("an item location does not fit its field once moved");
+            fieldEdits.push_back({extent.offsetField, iloc.offsetSize, bigEndianBytes(quint64(offset), iloc.offsetSize)});
         }
     }
+    rewrite.edits.insert(rewrite.edits.end(), fieldEdits.begin(), fieldEdits.end());
+    return std::nullopt;
+}
 
-    // The Exif block's orientation, rewritten where it lies; the block keeps its size.
+// The orientation value of an Exif block about the primary image, rewritten where it lies (idat,
+// the meta box, or the file beyond it); the block keeps its size, and one without the tag is left.
+std::optional<Failure> keepExifInStep(const FileSource &source, const Meta &meta, const Layout &layout,
+                                      int exifValue, MetaRewrite &rewrite,
+                                      std::vector<std::pair<qint64, QByteArray>> &filePatches)
+{
     for (const IlocItem *item : exifItemsOf(meta)) {
-        const std::optional<std::vector<DataSpan>> spans = spansOf(*item, meta, plan.layout.fileSize);
+        const std::optional<std::vector<DataSpan>> spans = spansOf(*item, meta, layout.fileSize);
         if (!spans)
             continue;
         QByteArray exif;
@@ -985,11 +999,11 @@ std::variant<Plan, Failure> planRewrite(const FileSource &source, int exifValue)
         const auto field = exifOrientationField(exif);
         if (!field)
             continue;
-        const quint8 value = quint8(exifValue);
-        const std::array<char, 2> bytes = field->second ? std::array<char, 2>{char(value), 0}
-                                                        : std::array<char, 2>{0, char(value)};
-        for (int b = 0; b < 2; ++b) {
-            qint64 logical = field->first + b;
+        const char value = char(exifValue);
+        const std::array<char, 2> bytes =
+            field->second ? std::array<char, 2>{value, 0} : std::array<char, 2>{0, value};
+        for (std::size_t b = 0; b < 2; ++b) {
+            qint64 logical = field->first + qint64(b);
             for (const DataSpan &span : *spans) {
                 if (logical >= span.length) {
                     logical -= span.length;
@@ -997,32 +1011,71 @@ std::variant<Plan, Failure> planRewrite(const FileSource &source, int exifValue)
                 }
                 const qint64 at = span.start + logical;
                 if (span.inIdat) {
-                    patchedMeta[at] = bytes[std::size_t(b)];
-                } else if (at >= metaStart && at < metaEnd) {
-                    if (!growthBefore(edits, at - metaStart) || !growthBefore(edits, at - metaStart + 1))
+                    rewrite.bytes[at] = bytes[b];
+                } else if (at >= layout.meta.start && at < layout.meta.end) {
+                    const qint64 inMeta = at - layout.meta.start;
+                    if (!growthBefore(rewrite.edits, inMeta) || !growthBefore(rewrite.edits, inMeta + 1))
                         return unsupported("the Exif block lies in a part of the meta box that is rewritten");
-                    patchedMeta[at - metaStart] = bytes[std::size_t(b)];
+                    rewrite.bytes[inMeta] = bytes[b];
                 } else {
-                    plan.filePatches.emplace_back(at, QByteArray(1, bytes[std::size_t(b)]));
+                    filePatches.emplace_back(at, QByteArray(1, bytes[b]));
                 }
                 break;
             }
         }
     }
+    return std::nullopt;
+}
 
-    edits.insert(edits.end(), fieldEdits.begin(), fieldEdits.end());
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+std::optional<QByteArray> applied(MetaRewrite rewrite)
+{
+    std::sort(rewrite.edits.begin(), rewrite.edits.end(), [](const Edit &a, const Edit &b) {
         return a.position != b.position ? a.position < b.position : a.removed < b.removed;
     });
+    QByteArray result;
     qint64 at = 0;
-    for (const Edit &edit : edits) {
+    for (const Edit &edit : rewrite.edits) {
         if (edit.position < at)
-            return unsupported("the meta box could not be rewritten");
-        plan.newMeta.append(patchedMeta.mid(at, edit.position - at));
-        plan.newMeta.append(edit.inserted);
+            return std::nullopt;
+        result.append(rewrite.bytes.mid(at, edit.position - at));
+        result.append(edit.inserted);
         at = edit.position + edit.removed;
     }
-    plan.newMeta.append(patchedMeta.mid(at));
+    result.append(rewrite.bytes.mid(at));
+    return result;
+}
+
+std::variant<Plan, Failure> planRewrite(const FileSource &source, int exifValue)
+{
+    auto layoutRead = readLayout(source);
+    if (auto *failure = std::get_if<Failure>(&layoutRead))
+        return *failure;
+    Plan plan;
+    plan.layout = std::get<Layout>(layoutRead);
+    auto metaRead = readMeta(source, plan.layout);
+    if (auto *failure = std::get_if<Failure>(&metaRead))
+        return *failure;
+    Meta &meta = std::get<Meta>(metaRead);
+    const Turn wanted = exifTurns[std::size_t(std::clamp(exifValue, 1, 8) - 1)];
+
+    MetaRewrite rewrite{meta.bytes, {}};
+    if (auto failure = associateTurn(meta, turnedItems(meta), wanted, rewrite))
+        return *failure;
+    if (auto failure = resizeHolders(meta, rewrite))
+        return *failure;
+    const std::optional<qint64> delta = growthBefore(rewrite.edits, meta.box.end);
+    if (!delta)
+        return unsupported("the meta box could not be rewritten");
+    if (*delta != 0 && plan.layout.hasTrack)
+        return unsupported("image sequences are not rewritten");
+    if (auto failure = shiftLocations(meta, plan.layout, *delta, rewrite))
+        return *failure;
+    if (auto failure = keepExifInStep(source, meta, plan.layout, exifValue, rewrite, plan.filePatches))
+        return *failure;
+    std::optional<QByteArray> newMeta = applied(std::move(rewrite));
+    if (!newMeta)
+        return unsupported("the meta box could not be rewritten");
+    plan.newMeta = std::move(*newMeta);
     return plan;
 }
 
