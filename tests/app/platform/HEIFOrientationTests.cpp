@@ -160,6 +160,8 @@ struct Layout {
     bool largeIpco = false;
     bool largeMdat = false;
     bool mdatToEnd = false;
+    // The Exif block moved into the meta box's idat (construction method 1).
+    bool exifInIdat = false;
 };
 
 quint64 bigEndian(const QByteArray &bytes, qsizetype at, int count)
@@ -244,6 +246,23 @@ QByteArray laidOut(const QByteArray &file, const Layout &layout)
             items.push_back(item);
         }
     }
+    QByteArray exifForIdat;
+    qsizetype idatLength = 0;
+    for (const PlainBox &child : children)
+        if (child.type == "idat")
+            idatLength = child.end - child.start - 8;
+    if (layout.exifInIdat) {
+        for (Item &item : items) {
+            const QByteArray data = file.mid(qsizetype(item.extents[0].first), qsizetype(item.extents[0].second));
+            // The encoder's Exif block: a zero offset, then the TIFF header.
+            if (item.extents.size() != 1 || (data.mid(4, 4) != QByteArray("MM\0*", 4) && data.mid(4, 4) != QByteArray("II*\0", 4)))
+                continue;
+            exifForIdat = data;
+            item.method = 1;
+            item.extents = {{quint64(idatLength), quint64(data.size())}};
+        }
+        EXPECT_FALSE(exifForIdat.isEmpty());
+    }
     const auto ilocFor = [&](qint64 shift) {
         QByteArray content(1, char(layout.ilocVersion));
         content += QByteArray(3, '\0');
@@ -281,10 +300,14 @@ QByteArray laidOut(const QByteArray &file, const Layout &layout)
                                                          layout.largeIpco)
                                                  : file.mid(part.start, part.end - part.start);
                 content += boxOf("iprp", parts, layout.largeIprp);
+            } else if (child.type == "idat") {
+                content += boxOf("idat", file.mid(child.start + 8, child.end - child.start - 8) + exifForIdat, false);
             } else {
                 content += file.mid(child.start, child.end - child.start);
             }
         }
+        if (idatLength == 0 && !exifForIdat.isEmpty())
+            content += boxOf("idat", exifForIdat, false);
         return boxOf("meta", content, layout.largeMeta);
     };
     const qsizetype mdatHeader = layout.largeMdat ? 16 : 8;
@@ -306,6 +329,7 @@ TEST_F(HEIFOrientationTest, EveryItemLocationFormAndBoxSizeFormIsShiftedAlong)
         {"64-bit meta, iprp and ipco", 1, 4, 4, 0, true, true, true},
         {"64-bit coded data", 1, 4, 4, 4, false, false, false, true},
         {"coded data to the end", 2, 4, 4, 0, false, false, false, false, true},
+        {"Exif in idat", 1, 4, 4, 4, false, false, false, false, false, true},
     };
     const QImage stored = testing::cornerPicture(128, 64);
     const QByteArray withExif = testing::encodedHEIC(stored, {0, true});
@@ -313,9 +337,10 @@ TEST_F(HEIFOrientationTest, EveryItemLocationFormAndBoxSizeFormIsShiftedAlong)
     ASSERT_FALSE(withExif.isEmpty());
     ASSERT_FALSE(grid.isEmpty());
     for (const Layout &layout : layouts) {
-        // Version 0 cannot point into idat, where the encoder keeps a grid's description.
+        // Version 0 cannot point into idat, where the encoder keeps a grid's description; the grid
+        // carries no Exif block.
         for (const QByteArray *original : {&withExif, &grid}) {
-            if (layout.ilocVersion == 0 && original == &grid)
+            if ((layout.ilocVersion == 0 || layout.exifInIdat) && original == &grid)
                 continue;
             SCOPED_TRACE(::testing::Message() << layout.name << (original == &grid ? ", grid" : ", Exif"));
             const QString path = copyOf(laidOut(*original, layout), QStringLiteral("laid-out.heic"));
@@ -329,7 +354,18 @@ TEST_F(HEIFOrientationTest, EveryItemLocationFormAndBoxSizeFormIsShiftedAlong)
             // Transposed: the top-left corner stays where it is.
             EXPECT_TRUE(testing::isRedAt(*decoded, false, false));
             EXPECT_FALSE(testing::isRedAt(*decoded, true, true));
-            if (original == &withExif) {
+            if (layout.exifInIdat) {
+                // exiftool does not read an Exif block from idat: the entry is looked at here. The
+                // block in idat, inside the meta box, takes the value; the copy left behind in the
+                // coded data, which no item names any more, keeps its old one.
+                const QByteArray written = testing::readFile(path);
+                const QByteArray entry("\x01\x12\x00\x03\x00\x00\x00\x01", 8);
+                const qsizetype inIdat = written.indexOf(entry);
+                const qsizetype orphan = written.indexOf(entry, inIdat + 1);
+                ASSERT_GT(orphan, inIdat);
+                EXPECT_EQ(written.mid(inIdat + 8, 2), QByteArray("\0\x05", 2));
+                EXPECT_EQ(written.mid(orphan + 8, 2), QByteArray("\0\x01", 2));
+            } else if (original == &withExif) {
                 QByteArray tag;
                 ASSERT_TRUE(testing::runTool(QStringLiteral("exiftool"),
                                              {QStringLiteral("-s3"), QStringLiteral("-n"),
