@@ -676,8 +676,8 @@ struct Plan {
     std::vector<std::pair<qint64, QByteArray>> filePatches;
 };
 
-// Where the byte of the item's data at logical offset lies: the file (method 0) or the idat
-// content (method 1), with the extent's reach checked.
+// One stretch of an item's data and where it lies: in the file (method 0) or in the idat
+// content (method 1).
 struct DataSpan {
     bool inIdat = false;
     qint64 start = 0;
