@@ -2,6 +2,7 @@
 #include "platform/ImageThumbnailSource.h"
 
 #include "platform/FallbackThumbnailer.h"
+#include "platform/HEIFOrientation.h"
 #include "platform/ImageProperties.h"
 #include "platform/PNGOrientation.h"
 #include "platform/RegularFile.h"
@@ -15,6 +16,7 @@
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -36,6 +38,22 @@ bool looksLikeHeif(const QByteArray &head)
     const QByteArray brand = head.mid(8, 4);
     return brand == "heic" || brand == "heix" || brand == "hevc" || brand == "hevx" || brand == "mif1" ||
            brand == "msf1" || brand == "heim" || brand == "heis" || brand == "avif" || brand == "avis";
+}
+
+// libheif turns the picture by the file's own mirror and rotation while it decodes; this is that
+// turn, as Qt's readers report an applied EXIF orientation.
+QImageIOHandler::Transformations heifTransformation(const QString &path)
+{
+    using T = QImageIOHandler::Transformation;
+    static constexpr std::array<T, 8> byExifValue{T::TransformationNone,      T::TransformationMirror,
+                                                  T::TransformationRotate180, T::TransformationFlip,
+                                                  T::TransformationFlipAndRotate90, T::TransformationRotate90,
+                                                  T::TransformationMirrorAndRotate90, T::TransformationRotate270};
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    const std::optional<int> value = file ? HEIFOrientation::read(file->descriptor()) : std::nullopt;
+    if (!value || *value < 1 || *value > 8)
+        return T::TransformationNone;
+    return byExifValue[std::size_t(*value - 1)];
 }
 
 bool looksLikePDF(const QByteArray &head)
@@ -354,6 +372,8 @@ ImageThumbnailSource::Header ImageThumbnailSource::header() const
             if (size.isValid() && !size.isEmpty())
                 header.pixelSize = size;
         }
+        if (kind_ == Kind::heif)
+            header.transformation = heifTransformation(path_);
         return header;
     }
     QBuffer buffer;

@@ -2,6 +2,8 @@
 // swapped in, through RegularFile's reopenable path of a descriptor opened first.
 #include "platform/OrientationTag.h"
 
+#include "platform/FileMoves.h"
+#include "platform/HEIFOrientation.h"
 #include "platform/ImageProperties.h"
 #include "platform/PNGOrientation.h"
 #include "platform/RegularFile.h"
@@ -10,9 +12,13 @@
 #include <QImageReader>
 
 #include <exiv2/exiv2.hpp>
+#include <libheif/heif.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace pondlark::OrientationTag {
 namespace {
@@ -80,13 +86,76 @@ std::optional<WriteError> writePNGInCopy(const QString &path, int exifValue)
     return std::nullopt;
 }
 
+// ---- HEIF: the format's own transformations, read and written by our box code; libheif, which
+// decodes by them, checks what was written.
+
+bool isHEIF(const RegularFile &file)
+{
+    const std::optional<QByteArray> head = file.read(0, 64);
+    return head && HEIFOrientation::looksLikeHEIF(*head);
+}
+
+struct HEIFHeader {
+    int topLevelImages = 0;
+    int primaryWidth = 0;
+    int primaryHeight = 0;
+};
+
+std::optional<HEIFHeader> heifHeader(const RegularFile &file)
+{
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    if (!context || heif_context_read_from_file(context.get(), file.reopenablePath().constData(), nullptr).code !=
+                        heif_error_Ok)
+        return std::nullopt;
+    HEIFHeader header;
+    header.topLevelImages = heif_context_get_number_of_top_level_images(context.get());
+    heif_image_handle *handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code == heif_error_Ok && handle) {
+        header.primaryWidth = heif_image_handle_get_width(handle);
+        header.primaryHeight = heif_image_handle_get_height(handle);
+        heif_image_handle_release(handle);
+    }
+    return header;
+}
+
+std::optional<WriteError> writeHEIFInCopy(const QString &path, int exifValue)
+{
+    int descriptor = -1;
+    do {
+        descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return WriteError{WriteFailure::writeFailed, errorNumberDescription(errno)};
+    const std::optional<HEIFOrientation::Failure> failure = HEIFOrientation::rewrite(descriptor, exifValue);
+    ::close(descriptor);
+    if (!failure)
+        return std::nullopt;
+    if (failure->kind == HEIFOrientation::Failure::Kind::unreadable)
+        return WriteError{WriteFailure::unreadable, failure->message};
+    return WriteError{WriteFailure::writeFailed, failure->message};
+}
+
+std::optional<QString> verifyHEIF(const RegularFile &file, int exifValue)
+{
+    const std::optional<int> found = HEIFOrientation::read(file.descriptor());
+    if (!found)
+        return QStringLiteral("the file could not be opened as an image");
+    if (*found != exifValue)
+        return QStringLiteral("orientation tag is %1, expected %2").arg(*found).arg(exifValue);
+    const std::optional<HEIFHeader> header = heifHeader(file);
+    if (!header || header->primaryWidth <= 0 || header->primaryHeight <= 0)
+        return QStringLiteral("the image header could not be decoded");
+    return std::nullopt;
+}
+
 } // namespace
 
 bool isWritableExtension(const QString &extension)
 {
     return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ||
            extension == QLatin1String("jpe") || extension == QLatin1String("tif") ||
-           extension == QLatin1String("tiff") || extension == QLatin1String("png");
+           extension == QLatin1String("tiff") || extension == QLatin1String("png") ||
+           extension == QLatin1String("heic") || extension == QLatin1String("heif");
 }
 
 std::optional<int> read(const QString &path)
@@ -97,6 +166,8 @@ std::optional<int> read(const QString &path)
         return std::nullopt;
     if (isPNG(*file))
         return PNGOrientation::read(*file);
+    if (isHEIF(*file))
+        return HEIFOrientation::read(file->descriptor());
     Exiv2::Image::AutoPtr image = openImage(QFile::decodeName(file->reopenablePath()));
     if (!image.get())
         return std::nullopt;
@@ -116,6 +187,8 @@ std::optional<WriteError> writeInCopy(const QString &path, int exifValue)
         return WriteError{WriteFailure::unreadable, {}};
     if (isPNG(*file))
         return writePNGInCopy(path, exifValue);
+    if (isHEIF(*file))
+        return writeHEIFInCopy(path, exifValue);
     Exiv2::Image::AutoPtr image = openImage(path);
     if (!image.get())
         return WriteError{WriteFailure::unreadable, {}};
@@ -138,6 +211,8 @@ std::optional<QString> verify(const QString &path, int exifValue)
 {
     ImageProperties::initialize();
     const std::optional<RegularFile> file = RegularFile::open(path);
+    if (file && isHEIF(*file))
+        return verifyHEIF(*file, exifValue);
     Exiv2::Image::AutoPtr image;
     if (file)
         image = openImage(QFile::decodeName(file->reopenablePath()));
@@ -161,6 +236,10 @@ int imageCount(const QString &path)
     const std::optional<RegularFile> file = RegularFile::open(path);
     if (!file)
         return 0;
+    if (isHEIF(*file)) {
+        const std::optional<HEIFHeader> header = heifHeader(*file);
+        return header ? header->topLevelImages : 0;
+    }
     QImageReader reader(QFile::decodeName(file->reopenablePath()));
     if (!reader.canRead())
         return 0;

@@ -1,7 +1,8 @@
 // The one layer that reads and writes the EXIF orientation tag of an image file, beside the
 // property reader whose Exiv2 set-up it shares. JPEG and TIFF are written through the metadata
 // library; PNG through our own chunk writer (PNGOrientation), since the library moves a PNG's eXIf
-// chunk into a text chunk that few readers take. The library cannot write HEIC or AVIF.
+// chunk into a text chunk that few readers take; HEIF files, which the library cannot write and
+// which decoders turn by their own properties, through our box code (HEIFOrientation).
 #pragma once
 
 #include <QString>
@@ -18,14 +19,16 @@ struct WriteError {
 };
 
 // The file's orientation value: Exif.Image.Orientation, else Xmp.tiff.Orientation, else 1; for a
-// PNG the value its decoders apply (PNGOrientation). None when the file cannot be opened as an
+// PNG the value its decoders apply (PNGOrientation); for a HEIF file, its primary image's mirror
+// and rotation. None when the file cannot be opened as an
 // image. Never decodes pixels.
 std::optional<int> read(const QString &path);
 
 // Sets the orientation value in the file at path, which the caller created as a byte copy of an
 // original: the Exif tag always, the XMP one only where the file already carries it (a PNG's
-// chunks other than its Exif are copied as they are). Content that is not JPEG, TIFF or PNG is
-// refused untouched (unsupportedType).
+// chunks other than its Exif are copied as they are); for a HEIF file its primary image's mirror
+// and rotation and an Exif item's tag. Content that is not JPEG, TIFF, PNG or HEIF is refused
+// untouched (unsupportedType).
 std::optional<WriteError> writeInCopy(const QString &path, int exifValue);
 
 // Whether the file at path, read back, carries the value and a decodable header: none when it
@@ -36,8 +39,8 @@ std::optional<QString> verify(const QString &path, int exifValue);
 // written copy must hold as many as its original.
 int imageCount(const QString &path);
 
-// The file names whose orientation tag is written: ".jpg", ".jpeg", ".jpe", ".tif", ".tiff" and
-// ".png" in any letter case.
+// The file names whose orientation tag is written: ".jpg", ".jpeg", ".jpe", ".tif", ".tiff",
+// ".png", ".heic" and ".heif" in any letter case.
 bool isWritableExtension(const QString &lowercasedExtension);
 
 } // namespace pondlark::OrientationTag

@@ -4,10 +4,13 @@
 // tagged in the copy by the metadata library and renamed into place. The thumbnail step alone has
 // a row of its own, since a full decode outweighs the whole metadata write; the run without it is
 // the run's row less that one. Beside them, recovering the run's journal of every entry.
-// The run's row with onlyChanged:0 re-encodes every journal entry at each update.
+// The run's row with onlyChanged:0 re-encodes every journal entry at each update. The bare row
+// with heic:1 tags the same picture encoded as HEIC, where our box code moves the coded data past
+// the grown meta box instead of the metadata library rewriting the file.
 // PONDLARK_WRITE_ROTATION_BENCH_IMAGES sets the number of images (1,000 unless given).
 #include "QtBenchmarkMain.h"
 
+#include "export/ExportImageConversion.h"
 #include "maintenance/FileOrientation.h"
 #include "maintenance/WriteRotationRecords.h"
 #include "maintenance/WriteRotationService.h"
@@ -64,18 +67,42 @@ const QByteArray &pictureBytes()
     return bytes;
 }
 
+// The same picture as a HEIC at full size, through the export's own HEIC encoder.
+const QByteArray &heicPictureBytes()
+{
+    static const QByteArray bytes = [] {
+        QTemporaryDir folder;
+        const QString jpeg = folder.filePath(QStringLiteral("picture.jpg"));
+        const QString heic = folder.filePath(QStringLiteral("picture.heic"));
+        QFile source(jpeg);
+        if (!source.open(QIODevice::WriteOnly) || source.write(pictureBytes()) != pictureBytes().size())
+            std::abort();
+        source.close();
+        ExportImageConversion conversion;
+        conversion.format = ExportImageConversion::Format::heic;
+        conversion.longestEdge = 4000;
+        conversion.convert(jpeg, heic, 0, false, false, {});
+        QFile encoded(heic);
+        if (!encoded.open(QIODevice::ReadOnly))
+            std::abort();
+        return encoded.readAll();
+    }();
+    return bytes;
+}
+
 struct Originals {
     QTemporaryDir root{QDir::currentPath() + QStringLiteral("/write-rotation-bench-XXXXXX")};
     std::vector<QString> paths;
 
-    Originals()
+    explicit Originals(bool heic = false)
     {
         QDir().mkpath(root.filePath(QStringLiteral("photos")));
+        const QString name = heic ? QStringLiteral("photos/IMG_%1.heic") : QStringLiteral("photos/IMG_%1.jpg");
         for (int index = 0; index < imageCount(); ++index) {
-            const QString path = root.filePath(QStringLiteral("photos/IMG_%1.jpg").arg(index, 5, 10, QLatin1Char('0')));
+            const QString path = root.filePath(name.arg(index, 5, 10, QLatin1Char('0')));
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
-                file.write(pictureBytes());
+                file.write(heic ? heicPictureBytes() : pictureBytes());
             paths.push_back(path);
         }
         // Written out before the clock starts, so the timed work does not pay for this setup.
@@ -137,7 +164,7 @@ void BM_BareTagInCopy(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        Originals originals;
+        Originals originals(state.range(0) != 0);
         state.ResumeTiming();
         for (const QString &path : originals.paths) {
             const QString copy = path + QStringLiteral(".copy");
@@ -196,7 +223,13 @@ BENCHMARK(BM_WriteRotationRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-BENCHMARK(BM_BareTagInCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BareTagInCopy)
+    ->ArgNames({"heic"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_ThumbnailOfWrittenFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RecoverJournal)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -1,6 +1,7 @@
 // Hostile files reach the metadata library through the orientation layer: reading, checking and
-// writing the tag of any bytes under a JPEG or TIFF name must give a value or the layer's own
-// failure, never a crash, and a written file that passes the check must read back its tag.
+// writing the tag of any bytes under a JPEG or TIFF name (HEIF content going to our box code and
+// libheif's check) must give a value or the layer's own failure, never a crash, and a written file
+// that passes the check must read back its tag.
 #include "FuzzInputFile.h"
 #include "platform/OrientationTag.h"
 

@@ -1,6 +1,8 @@
 #include "app/maintenance/AutoRotateFixtures.h"
 #include "maintenance/AutoRotateLog.h"
 #include "maintenance/AutoRotateScanner.h"
+#include "platform/OrientationTag.h"
+#include "support/HEICPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,25 @@ TEST(AutoRotateImageLoader, LoadsTheOriginalOrAPreviewLargeEnough)
             EXPECT_TRUE(input.exifAppliedByDecoder);
         }
     }
+}
+
+// libheif turns a HEIC by its own mirror and rotation as it decodes, so that turn is the tag the
+// decoder applied, as a JPEG's is.
+TEST(AutoRotateImageLoader, AHEICsOwnTurnIsTheTagItsDecoderApplied)
+{
+    const TemporaryDirectory folder;
+    const QByteArray heic = encodedHEIC(markedPicture(400, 300));
+    ASSERT_FALSE(heic.isEmpty()) << "scripts/setup installs libheif's programs";
+    const QString path = writeFile(folder, "six.heic", heic);
+    ASSERT_FALSE(OrientationTag::writeInCopy(path, 6));
+    AutoRotateImageLoader::Source source;
+    source.target = targetNamed(QStringLiteral("item"), 0);
+    source.originalURL = QUrl::fromLocalFile(path);
+    const AutoRotateAnalysisInput input =
+        std::get<AutoRotateAnalysisInput>(AutoRotateImageLoader::loadAnalysisInput(source));
+    EXPECT_EQ(input.exifOrientation, 6);
+    EXPECT_EQ(shownTurn(*input.image), 90);
+    EXPECT_EQ(AutoRotateEXIFDetector().evaluate(input), (AutoRotateStageResult{0, 1.0, Kind::exif, std::nullopt}));
 }
 
 TEST(AutoRotateImageLoader, DrawsTheCatalogsRotationAndReadsTheTagTheDecoderApplied)

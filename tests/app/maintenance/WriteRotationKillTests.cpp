@@ -1,9 +1,10 @@
-// A run over eight originals, JPEGs and PNGs, three of them written in place, killed with SIGKILL at each step in
-// turn. The next open's recovery must leave every original byte-identical to before or carrying
+// A run over ten originals, JPEGs, PNGs and HEICs, four of them written in place, killed with
+// SIGKILL at each step in turn. The next open's recovery must leave every original byte-identical to before or carrying
 // its new tag over the same picture, every backup equal to its original, no staged, partial or
 // restore file and no journal, and report as completed exactly the files that were written.
 #include "WriteRotationFixture.h"
 
+#include "support/HEICPictures.h"
 #include "support/KilledChild.h"
 #include "support/TemporaryDirectory.h"
 
@@ -21,7 +22,19 @@ const std::vector<std::pair<const char *, int>> files{
     {"open/a.jpg", 90}, {"open/b.jpg", 180}, {"open/c.jpg", 270},
     {"locked/d.jpg", 90}, {"locked/e.jpg", 180}, {"open/f.jpg", 90},
     {"open/g.png", 90},   {"locked/h.png", 270},
+    {"open/i.heic", 270}, {"locked/j.heic", 90},
 };
+
+bool isHEIC(const QString &path)
+{
+    return path.endsWith(QLatin1String(".heic"));
+}
+
+// The coded picture, which a write moves but never changes.
+QByteArray pictureData(const QString &path, const QByteArray &bytes)
+{
+    return isHEIC(path) ? testing::heicCodedData(bytes) : testing::encodedPictureData(bytes);
+}
 
 QString qPath(const fs::path &path)
 {
@@ -80,7 +93,13 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
         {WriteCheckpoint::rotationBackedUp, 3},       {WriteCheckpoint::rotationStagedCopying, 1},
         {WriteCheckpoint::rotationReplacing, 2},      {WriteCheckpoint::rotationInPlaceCopying, 1},
         {WriteCheckpoint::rotationDone, 4},           {WriteCheckpoint::rotationFinalJournal, 1},
+        // The same steps on the HEICs, the ninth file and the fourth written in place.
+        {WriteCheckpoint::rotationBackupCopying, 9},  {WriteCheckpoint::rotationStagedCopying, 9},
+        {WriteCheckpoint::rotationReplacing, 9},      {WriteCheckpoint::rotationInPlaceCopying, 4},
+        {WriteCheckpoint::rotationDone, 10},
     };
+    const QByteArray heic = testing::encodedHEIC(testing::cornerPicture(128, 64));
+    ASSERT_FALSE(heic.isEmpty()) << "scripts/setup installs libheif's programs";
     for (const Kill &kill : kills) {
         SCOPED_TRACE(::testing::Message() << "step " << int(kill.step) << " pass " << kill.pass);
         testing::TemporaryDirectory folder;
@@ -89,7 +108,10 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
         for (const auto &[name, rotation] : files) {
             const QString path = qPath(folder / name);
             fs::create_directories(fs::path(path.toStdString()).parent_path());
-            testing::writeTaggedPicture(path, 1, testing::qtFormatOf(path), seed++);
+            if (isHEIC(path))
+                testing::writeFile(path, heic);
+            else
+                testing::writeTaggedPicture(path, 1, testing::qtFormatOf(path), seed++);
             originals.push_back(readFile(path));
         }
         const std::vector<WriteRotationCandidate> candidates = candidatesIn(folder.path());
@@ -110,7 +132,8 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
                 EXPECT_FALSE(completed.count(path)) << i << ": cleared but not written";
             } else {
                 EXPECT_EQ(OrientationTag::read(path), candidates[i].newOrientation.exifValue()) << i;
-                EXPECT_EQ(testing::encodedPictureData(now), testing::encodedPictureData(originals[i])) << i;
+                EXPECT_EQ(pictureData(path, now), pictureData(path, originals[i])) << i;
+                EXPECT_FALSE(pictureData(path, now).isEmpty()) << i;
                 EXPECT_TRUE(completed.count(path)) << i << ": written but not cleared";
             }
         }

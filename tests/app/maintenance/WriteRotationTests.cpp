@@ -1,5 +1,5 @@
 // Orientation values, the tag layer, the plan, the journal and backups, and runs with their
-// recovery, on small JPEGs, TIFFs and PNGs made by the tests.
+// recovery, on small JPEGs, TIFFs, PNGs and HEICs made by the tests.
 #include "WriteRotationFixture.h"
 
 #include "items/BrowserItem.h"
@@ -7,6 +7,7 @@
 #include "maintenance/FileOrientation.h"
 #include "platform/ImageThumbnailSource.h"
 #include "records/CatalogJSON.h"
+#include "support/HEICPictures.h"
 #include "support/MultiPageTIFF.h"
 #include "support/TemporaryDirectory.h"
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -589,6 +591,80 @@ TEST(OrientationTag, APNGTaggedByTheMetadataToolKeepsItsExifInItsNewEXIf)
                          {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Orientation"), QStringLiteral("-Make"), path}),
               QStringLiteral("6\nCam"));
     EXPECT_EQ(pillowTurned(path), QStringLiteral("40 64 tr"));
+}
+
+// JPEG, TIFF and HEIC originals planned and written in one run, a HEIC among them in place: each
+// keeps its picture data, exiftool reads every new tag, and the HEICs show turned both to libheif's
+// own converter and in the thumbnails the run makes.
+TEST(WriteRotationRun, JPEGTIFFAndHEICOriginalsAreWrittenInOneRun)
+{
+    ASSERT_TRUE(testing::haveHEIFTools()) << "scripts/setup installs libheif's programs";
+    testing::TemporaryDirectory folder;
+    const QString jpeg = qPath(folder / "a.jpg");
+    writeTaggedPicture(jpeg, 1);
+    const QString tiff = qPath(folder / "b.tif");
+    writeTaggedPicture(tiff, 1, "TIFF");
+    const QString heic = qPath(folder / "c.heic");
+    writeFile(heic, testing::encodedHEIC(testing::cornerPicture(128, 64), {0, true}));
+    fs::create_directories(folder / "locked");
+    const QString grid = qPath(folder / "locked/d.heic");
+    writeFile(grid, testing::encodedHEIC(testing::cornerPicture(64, 48)));
+    const std::vector<QString> paths{jpeg, tiff, heic, grid};
+    std::vector<QByteArray> originals;
+    std::map<QString, WriteRotationFileFacts> facts;
+    for (const QString &path : paths) {
+        originals.push_back(readFile(path));
+        facts[QDir::cleanPath(path)] = *WriteRotationFileFacts::collect(path);
+    }
+    const std::vector<BrowserItem> items{itemAt(jpeg, 90), itemAt(tiff, 90), itemAt(heic, 90),
+                                         itemAt(grid, 0, true)};
+    WriteRotationPlan plan = WriteRotationPlan::build(items, true, facts);
+    ASSERT_EQ(plan.candidates.size(), 4u);
+    ASSERT_TRUE(plan.skipped.empty());
+    plan.candidates[3].directoryIsWritable = false;
+
+    WriteRotationService service(qPath(folder / "journals"), qPath(folder / "support"));
+    WriteRotationService::RunOptions options;
+    options.backupFolderName = QStringLiteral("20240305T141502");
+    const WriteRotationOutcome outcome = service.write(plan.candidates, options);
+    ASSERT_EQ(outcome.written.size(), 4u);
+    EXPECT_FALSE(outcome.failure);
+    const std::vector<int> expected{6, 6, 6, 2};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_EQ(OrientationTag::read(paths[i]), expected[i]);
+        EXPECT_EQ(readFile(outcome.written[i].backupPath), originals[i]);
+    }
+    EXPECT_EQ(testing::jpegScanData(readFile(jpeg)), testing::jpegScanData(originals[0]));
+    EXPECT_EQ(testing::heicCodedData(readFile(grid)), testing::heicCodedData(originals[3]));
+    // The Exif item lies among the coded data; its orientation value is the one byte that moved.
+    const QByteArray heicData = testing::heicCodedData(readFile(heic));
+    const QByteArray heicBefore = testing::heicCodedData(originals[2]);
+    ASSERT_EQ(heicData.size(), heicBefore.size());
+    EXPECT_LE(std::inner_product(heicData.begin(), heicData.end(), heicBefore.begin(), 0, std::plus<>(),
+                                 std::not_equal_to<>()),
+              1);
+    for (const QString &path : {jpeg, tiff, heic}) {
+        QByteArray tag;
+        ASSERT_TRUE(testing::runTool(QStringLiteral("exiftool"),
+                                     {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-IFD0:Orientation"), path},
+                                     &tag));
+        EXPECT_EQ(tag.trimmed(), "6") << path.toStdString();
+    }
+
+    const std::optional<QImage> turned = testing::decodedHEIC(heic);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->size(), QSize(64, 128));
+    EXPECT_TRUE(testing::isRedAt(*turned, true, false));
+    const std::optional<QImage> mirrored = testing::decodedHEIC(grid);
+    ASSERT_TRUE(mirrored);
+    EXPECT_EQ(mirrored->size(), QSize(64, 48));
+    EXPECT_TRUE(testing::isRedAt(*mirrored, true, false));
+    ASSERT_TRUE(outcome.written[2].thumbnailJPEG);
+    const QImage thumbnail = QImage::fromData(*outcome.written[2].thumbnailJPEG);
+    EXPECT_EQ(thumbnail.size(), QSize(64, 128));
+    EXPECT_TRUE(testing::isRedAt(thumbnail, true, false));
+    EXPECT_FALSE(testing::isRedAt(thumbnail, false, false));
 }
 
 TEST(WriteRotationRun, ChangedFilesStoppedRunsAndTakenBackupNamesTouchNothingFurther)

@@ -2,7 +2,9 @@
 // thumbnails made from originals.
 #include "thumbnails/ThumbnailImageLoader.h"
 
+#include "platform/OrientationTag.h"
 #include "platform/SHA256.h"
+#include "support/HEICPictures.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,30 @@ TEST_F(ThumbnailImageLoaderTest, TheFilesOwnOrientationIsApplied)
     EXPECT_EQ(image->size(), QSize(120, 240));
     // A quarter turn clockwise brings the bottom-left (blue) quadrant to the top left.
     EXPECT_TRUE(near(image->pixel(10, 10), qRgb(0, 0, 255)));
+}
+
+// A HEIC written with a quarter turn shows turned once, in thumbnails and in the larger previews
+// the single-item view asks the same loader for; the catalog's own turn goes on top.
+TEST_F(ThumbnailImageLoaderTest, AHEICsOwnTurnIsAppliedOnce)
+{
+    const QString path = text(folder / "turned.heic");
+    const QByteArray heic = pondlark::testing::encodedHEIC(pondlark::testing::cornerPicture(128, 64));
+    ASSERT_FALSE(heic.isEmpty()) << "scripts/setup installs libheif's programs";
+    writeFile(path, heic);
+    ASSERT_FALSE(OrientationTag::writeInCopy(path, 6));
+    for (const int size : {60, 1024}) {
+        const auto image = ThumbnailImageLoader::defaultDecodeImage(originalRequest(path, size));
+        ASSERT_TRUE(image) << size;
+        EXPECT_EQ(image->size(), size == 60 ? QSize(30, 60) : QSize(64, 128));
+        EXPECT_TRUE(pondlark::testing::isRedAt(*image, true, false)) << size;
+        EXPECT_FALSE(pondlark::testing::isRedAt(*image, false, false)) << size;
+    }
+    ThumbnailImageRequest turned = originalRequest(path, 128);
+    turned.rotationDegrees = 90;
+    const auto image = ThumbnailImageLoader::defaultDecodeImage(turned);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(128, 64));
+    EXPECT_TRUE(pondlark::testing::isRedAt(*image, true, true));
 }
 
 TEST_F(ThumbnailImageLoaderTest, ASmallerPreviewOfAnOriginalLeavesTheCatalogsSizeInTheDiskCache)

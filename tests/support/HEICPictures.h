@@ -1,0 +1,128 @@
+// HEIC originals for the orientation tests, encoded by libheif's own encoder program from a picture
+// drawn here and decoded back by its converter program, so that what the program writes is judged
+// by a reader that is not its own code.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace pondlark::testing {
+
+inline bool haveHEIFTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("heif-enc")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("heif-convert")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("heif-info")).isEmpty();
+}
+
+inline bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return false;
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Blue with a red block in the top-left corner, so that each of the eight orientations puts the
+// block in a corner of its own or changes the picture's sides.
+inline QImage cornerPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(20, 40, 200));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 3, height / 3, QColor(230, 20, 20));
+    painter.end();
+    return image;
+}
+
+struct HEICOptions {
+    // Longest side of a thumbnail item; 0 for none.
+    int thumbnailSize = 0;
+    // Encoded from a JPEG that carries an Exif orientation of 1, which the encoder keeps as an Exif
+    // item about the primary image.
+    bool withExif = false;
+};
+
+// The HEIC file's bytes, or empty when the encoder fails. The encoder stores a picture whose sides
+// are not whole coding blocks as a one-tile grid, so that some sizes give a grid primary image.
+inline QByteArray encodedHEIC(const QImage &picture, HEICOptions options = {})
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath(options.withExif ? QStringLiteral("in.jpg") : QStringLiteral("in.png"));
+    if (!picture.save(input, options.withExif ? "JPEG" : "PNG", 95))
+        return {};
+    if (options.withExif &&
+        !runTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                              QStringLiteral("-Orientation#=1"), QStringLiteral("-Make=Pondlark"), input}))
+        return {};
+    const QString output = folder.filePath(QStringLiteral("out.heic"));
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("95")};
+    if (options.thumbnailSize > 0)
+        arguments << QStringLiteral("-t") << QString::number(options.thumbnailSize);
+    arguments << input << QStringLiteral("-o") << output;
+    if (!runTool(QStringLiteral("heif-enc"), arguments))
+        return {};
+    QFile file(output);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The primary image as libheif decodes it, its transformations applied.
+inline std::optional<QImage> decodedHEIC(const QString &path)
+{
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("decoded.png"));
+    if (!runTool(QStringLiteral("heif-convert"), {path, output}))
+        return std::nullopt;
+    QImage image(output);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// What libheif's information program says of the file.
+inline QString heifInfo(const QString &path)
+{
+    QByteArray output;
+    runTool(QStringLiteral("heif-info"), {path}, &output);
+    return QString::fromUtf8(output);
+}
+
+// The bytes after the top-level meta box: the coded pictures, which an orientation rewrite only
+// moves.
+inline QByteArray heicCodedData(const QByteArray &file)
+{
+    qint64 pos = 0;
+    while (pos + 8 <= file.size()) {
+        const quint32 size = quint32(quint8(file[pos])) << 24 | quint32(quint8(file[pos + 1])) << 16 |
+                             quint32(quint8(file[pos + 2])) << 8 | quint8(file[pos + 3]);
+        if (file.mid(pos + 4, 4) == "meta")
+            return file.mid(pos + size);
+        if (size < 8)
+            return {};
+        pos += size;
+    }
+    return {};
+}
+
+// Whether the picture's corner (a tenth of each side in) is the red of cornerPicture.
+inline bool isRedAt(const QImage &image, bool right, bool bottom)
+{
+    const int x = right ? image.width() - 1 - image.width() / 10 : image.width() / 10;
+    const int y = bottom ? image.height() - 1 - image.height() / 10 : image.height() / 10;
+    const QColor colour = image.pixelColor(x, y);
+    return colour.red() > 150 && colour.blue() < 100;
+}
+
+} // namespace pondlark::testing
