@@ -16,7 +16,7 @@
 #include "items/FolderPaths.h"
 #include "originals/FileVersions.h"
 #include "originals/OriginalAvailabilityRefresh.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "platform/FileValues.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -271,7 +271,7 @@ std::unordered_set<Uuid> BrowserScans::accessibleOriginalItemIDs(const std::vect
 bool BrowserScans::originalFileIsReachable(const BrowserItem &item) const
 {
     return item.fileURL && item.originalStatus == BrowserItemOriginalStatus::available &&
-           OriginalFolderPathReset::existingFileURL(*item.fileURL).has_value();
+           OriginalLocations::existingFileURL(*item.fileURL).has_value();
 }
 
 void BrowserScans::recordMissingOriginals(const std::unordered_set<Uuid> &itemIDs)
@@ -290,7 +290,7 @@ BrowserItem BrowserScans::itemWithReachableOriginal(const BrowserItem &item) con
 {
     if (!originalFileIsReachable(item))
         return item;
-    const std::optional<QUrl> existing = OriginalFolderPathReset::existingFileURL(*item.fileURL);
+    const std::optional<QUrl> existing = OriginalLocations::existingFileURL(*item.fileURL);
     if (!existing || *existing == standardizedFileURL(*item.fileURL))
         return item;
     BrowserItem copy = item;

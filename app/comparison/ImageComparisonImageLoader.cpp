@@ -1,8 +1,8 @@
 // Running a pane's loads in order and dropping the stale ones.
 #include "comparison/ImageComparisonImageLoader.h"
 
+#include "originals/OriginalLocations.h"
 #include "thumbnails/ThumbnailImageLoader.h"
-#include "originals/OriginalFolderPathReset.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,7 +16,7 @@ namespace pondlark {
 ImageComparisonImageLoader::Services ImageComparisonImageLoader::Services::standard()
 {
     Services services;
-    services.resolvePath = [](const QString &path) { return OriginalFolderPathReset::existingFilePath(path); };
+    services.resolvePath = [](const QString &path) { return OriginalLocations::existingFilePath(path); };
     services.imageSource = [](const ThumbnailImageRequest &request, Completion completion) {
         ThumbnailImageLoader::shared().image(request, ThumbnailImageLoadPriority::preview, std::move(completion));
     };

@@ -5,7 +5,6 @@
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
-#include "comparison/FilesystemDateValues.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/Elapsed.h"
 #include "document/CatalogDocumentControllerSupport.h"
@@ -15,6 +14,7 @@
 #include "editing/CatalogEditController.h"
 #include "editing/ItemClipboardCommands.h"
 #include "legacy/IViewImporter.h"
+#include "originals/FilesystemDateValues.h"
 #include "platform/CancellationError.h"
 #include "platform/FileValues.h"
 #include "platform/MainThread.h"

@@ -12,7 +12,7 @@
 #include "items/FolderPaths.h"
 #include "maintenance/RelinkOriginals.h"
 #include "originals/AdaptiveRelinkLearning.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "originals/RelinkRecords.h"
 #include "platform/FileValues.h"
 #include "platform/OpenPanel.h"
@@ -129,7 +129,7 @@ bool CatalogDocumentOriginals::saveOriginalFolderAccess(const QUrl &folder, bool
 std::vector<BrowserItem> CatalogDocumentOriginals::itemsLackingPreviews(const std::vector<BrowserItem> &items)
 {
     std::vector<BrowserItem> lacking;
-    OriginalFolderPathReset::PlainPathTest plain;
+    OriginalLocations::PlainPathTest plain;
     for (const BrowserItem &item : items) {
         // Only items without a thumbnail of any kind touch the disk here.
         if (item.thumbnailData || item.thumbnailFileURL || !item.fileURL ||
@@ -138,7 +138,7 @@ std::vector<BrowserItem> CatalogDocumentOriginals::itemsLackingPreviews(const st
         // Most originals lie at a path with nothing to standardize: one stat of its bytes tells.
         const std::optional<LocalPathParts> parts = item.fileURL.localPathParts();
         if ((parts && plain.existsAsGiven(parts->folder, parts->name)) ||
-            OriginalFolderPathReset::existingFileURL(*item.fileURL))
+            OriginalLocations::existingFileURL(*item.fileURL))
             lacking.push_back(item);
     }
     return lacking;

@@ -12,7 +12,7 @@
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
 #include "maintenance/RenameBackgroundCall.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "originals/RelinkRecords.h"
 #include "platform/SecurityScopedBookmark.h"
 
@@ -29,7 +29,7 @@ std::optional<QString> resolvedPathOf(const OptionalFileURL &url)
 {
     if (!url)
         return std::nullopt;
-    return OriginalFolderPathReset::resolvedOriginalPath(*url);
+    return OriginalLocations::resolvedOriginalPath(*url);
 }
 
 // A later item of the same identifier wins, as in the session's own lookups.
@@ -113,7 +113,7 @@ std::vector<BrowserItem> CatalogDocumentRenames::selectedOriginalsForRename() co
         if (items.contains(item.id) || entries.contains(item.id))
             effective.insert(item.representedCatalogItemID ? *item.representedCatalogItemID : item.id);
     }
-    return OriginalFolderPathReset::itemsSharingOriginals(session()->items(), effective);
+    return OriginalLocations::itemsSharingOriginals(session()->items(), effective);
 }
 
 void CatalogDocumentRenames::renameOriginals()
@@ -138,7 +138,8 @@ void CatalogDocumentRenames::renameOriginals()
     snapshot->changeRevision = session()->changeRevision();
     for (const BrowserItem &item : session()->items()) {
         if (item.fileURL)
-            snapshot->recordedPaths.insert_or_assign(item.id, OriginalFolderPathReset::resolvedOriginalPath(*item.fileURL));
+            snapshot->recordedPaths.insert_or_assign(item.id,
+                                                     OriginalLocations::resolvedOriginalPath(*item.fileURL));
     }
     snapshot->grants = std::make_shared<std::vector<OriginalFolderAccessGrant>>();
     BatchOriginalRenameDialogModel::Callbacks callbacks;
@@ -180,7 +181,8 @@ std::optional<QString> CatalogDocumentRenames::validateRenameBeforeExecute(const
         const std::optional<QString> now = found == byID.end() ? std::nullopt : resolvedPathOf(found->second->fileURL);
         const std::optional<QString> then =
             recorded == snapshot.recordedPaths.end() ? std::nullopt : std::optional<QString>(recorded->second);
-        if (found == byID.end() || now != then || !now || *now != OriginalFolderPathReset::resolvedOriginalPath(reference.source))
+        if (found == byID.end() || now != then || !now ||
+            *now != OriginalLocations::resolvedOriginalPath(reference.source))
             return QStringLiteral("An original reference changed while the preview was open. Preview the rename again.");
     }
     try {
@@ -231,7 +233,8 @@ std::optional<QString> CatalogDocumentRenames::applyRenameMappings(const Preview
     for (const BatchRenameReference &reference : plan.references) {
         const auto found = byID.find(reference.itemID);
         if (found == byID.end() || !found->second->fileURL ||
-            OriginalFolderPathReset::resolvedOriginalPath(*found->second->fileURL) != OriginalFolderPathReset::resolvedOriginalPath(reference.source))
+            OriginalLocations::resolvedOriginalPath(*found->second->fileURL) !=
+                OriginalLocations::resolvedOriginalPath(reference.source))
             return QStringLiteral("An original reference changed before its renamed path could be saved.");
     }
     applyRenameReferences(plan.references, *snapshot.grants, plan, snapshot.sessionID, renameActionName);

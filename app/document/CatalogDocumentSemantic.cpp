@@ -31,18 +31,6 @@ namespace {
 
 using Clock = ApplicationLog::Clock;
 
-// The task's own thread takes the pass's priority while it runs; pool threads are reused.
-template <class Work> void startAtPriority(QThread::Priority priority, Work &&work)
-{
-    QThreadPool::globalInstance()->start([priority, work = std::forward<Work>(work)]() mutable {
-        struct Lowered {
-            explicit Lowered(QThread::Priority to) { QThread::currentThread()->setPriority(to); }
-            ~Lowered() { QThread::currentThread()->setPriority(QThread::NormalPriority); }
-        } lowered(priority);
-        work();
-    });
-}
-
 QString packageName(const QUrl &packageURL)
 {
     return QFileInfo(packageURL.toLocalFile()).fileName();

@@ -45,33 +45,6 @@ public:
     ItemClipboardCommands &clipboard() const { return *clipboard_; }
     CommunityForensicsEstimate &aiOriginEstimate() const { return *aiOriginEstimate_; }
 
-    // Which groups of the window's commands do their work. Every menu item, button and record flag
-    // of a group that does not is disabled, and a key bound to it is left to whoever else takes it.
-    struct Built {
-        // The field edits: rating, label, keywords, hierarchy, sets, AI origin, notes.
-        static constexpr bool rating = true;
-        // Delete: removal from the catalog, with or without the originals.
-        static constexpr bool removal = true;
-        // Paste Items Into Folder.
-        static constexpr bool paste = true;
-        // Rotation, flips and orientation reset in the catalog.
-        static constexpr bool orientation = true;
-        // Auto-Rotate: proposals from the selected images, applied in the catalog with undo.
-        static constexpr bool autoRotate = true;
-        // Writing the catalog's rotation into the originals.
-        static constexpr bool writeRotation = true;
-        // Reveal in the file manager, open, open with the helper application.
-        static constexpr bool originalFileActions = true;
-        static constexpr bool metadataExtraction = true;
-        // Reading and writing sidecars, and their conflicts.
-        static constexpr bool sidecars = true;
-        static constexpr bool aiOriginEstimate = true;
-        // New and Edit Smart Set: they open the editor sheet of the sidebar's smart-set section.
-        static constexpr bool smartSetEditor = true;
-        // Delete Smart Set, and keeping the shown results as a catalog set.
-        static constexpr bool smartSetDefinitions = true;
-    };
-
     // The selected item resolves, has a file location and its original is available.
     bool hasAvailableSelectedOriginal() const;
     // The selected item's original shown in the file manager, or opened with its application

@@ -5,7 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/EditContext.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "platform/ApplicationChooser.h"
 #include "platform/ContentTypes.h"
 #include "platform/MainThread.h"
@@ -68,7 +68,7 @@ std::optional<QUrl> existingOriginalURL(const BrowserItem &item)
     if (!isOnline(item))
         return std::nullopt;
     // By path, so that the check costs one conversion to a URL, of the file found.
-    const std::optional<QString> path = OriginalFolderPathReset::existingFilePath(item.fileURL.toLocalFile());
+    const std::optional<QString> path = OriginalLocations::existingFilePath(item.fileURL.toLocalFile());
     if (!path)
         return std::nullopt;
     return QUrl::fromLocalFile(*path);
@@ -101,7 +101,7 @@ void resolveOriginalPaths(EditContext &edit, const QList<Uuid> &itemIDs)
     std::unordered_set<Uuid> missing;
     for (const BrowserItem &item : edit.session()->items()) {
         if (wanted.contains(item.id) && isOnline(item) &&
-            !OriginalFolderPathReset::existingFilePath(item.fileURL.toLocalFile()))
+            !OriginalLocations::existingFilePath(item.fileURL.toLocalFile()))
             missing.insert(item.id);
     }
     if (!missing.empty())

@@ -2,9 +2,9 @@
 // originals with their dates, the new item made for each, and the note on new items the view hides.
 #pragma once
 
-#include "comparison/FilesystemDateValues.h"
 #include "items/BrowserItem.h"
 #include "items/ImportPathExclusion.h"
+#include "originals/FilesystemDateValues.h"
 
 #include <QList>
 #include <QString>

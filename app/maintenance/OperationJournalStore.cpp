@@ -4,7 +4,10 @@
 
 #include "maintenance/FileOperationError.h"
 #include "platform/FileMoves.h"
+#include "platform/RegularFile.h"
+#include "platform/StagingNames.h"
 #include "platform/StandardLocations.h"
+#include "platform/WriteCheckpoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +36,9 @@ void OperationJournalStore::createFolder() const
 {
     if (!QDir().mkpath(folder_))
         throw FileOperationError(QStringLiteral("Could not create the folder ") + folder_ + u'.');
+    // Nothing else removes the copy a write killed before its rename left: its journal may never
+    // have come to be, or may be settled by another process.
+    StagingNames::removeAbandoned(folder_);
 }
 
 QString OperationJournalStore::journalPath(const Uuid &operationID) const
@@ -65,9 +71,12 @@ std::vector<QString> OperationJournalStore::journalPaths() const
 void OperationJournalStore::write(const QString &path, const QByteArray &bytes) const
 {
     // A fresh name of our own, never a link: O_EXCL and O_NOFOLLOW. The rename then replaces
-    // whatever is at the journal's name, a link included, without following it.
+    // whatever is at the journal's name, a link included, without following it. The staging name
+    // carries this process's owner token, so that a later open can tell a killed write's leftover
+    // from a write still going on in another process.
+    const QFileInfo target(path);
     const QString temporary =
-        path + u'.' + QString::fromStdString(Uuid::random().uuidString()) + QStringLiteral(".tmp");
+        target.path() + u'/' + StagingNames::make(StagingKind::replacement, target.fileName());
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int descriptor =
         ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -85,6 +94,7 @@ void OperationJournalStore::write(const QString &path, const QByteArray &bytes) 
         if (count > 0)
             written += count;
     }
+    WriteCheckpoints::reach(WriteCheckpoint::stagingWritten);
     // The bytes must be on the disk before the name points at them.
     if (::fsync(descriptor) != 0)
         fail(errno);
@@ -104,13 +114,21 @@ void OperationJournalStore::write(const QString &path, const QByteArray &bytes) 
 
 QByteArray OperationJournalStore::read(const QString &path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileOperationError(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileOperationError(file.errorString());
-    return bytes;
+    const std::optional<RegularFile> file = RegularFile::openWithoutFollowing(path);
+    if (!file) {
+        const int error = errno;
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isFile()))
+            throw FileOperationError(path + QStringLiteral(" is not a regular file"));
+        throw FileOperationError(path + QStringLiteral(": ") + errorNumberDescription(error));
+    }
+    if (file->size() > maximumJournalSize)
+        throw FileOperationError(path + QStringLiteral(" is larger than any journal (") +
+                                 QString::number(file->size()) + QStringLiteral(" bytes)"));
+    std::optional<QByteArray> bytes = file->read(0, file->size());
+    if (!bytes)
+        throw FileOperationError(path + QStringLiteral(": ") + errorNumberDescription(errno));
+    return std::move(*bytes);
 }
 
 void OperationJournalStore::remove(const QString &path) const
@@ -118,13 +136,19 @@ void OperationJournalStore::remove(const QString &path) const
     if (::unlink(QFile::encodeName(path).constData()) != 0)
         throw FileOperationError(errorNumberDescription(errno));
     // A process killed while it rewrote the journal left its temporary copy behind; the operation
-    // is settled now, so no writer of this journal is left to finish one.
-    const QString temporaryPrefix = QFileInfo(path).fileName() + u'.';
+    // is settled now, so no writer of this journal is left to finish one, in any process.
+    const QString journalName = QFileInfo(path).fileName();
+    const QString olderPrefix = journalName + u'.';
     if (DIR *listing = ::opendir(QFile::encodeName(folder_).constData())) {
         std::vector<QByteArray> leftovers;
         while (const dirent *entry = ::readdir(listing)) {
             const QString name = QFile::decodeName(entry->d_name);
-            if (name.startsWith(temporaryPrefix) && name.endsWith(QStringLiteral(".tmp")))
+            const auto staged = StagingNames::parse(name);
+            const bool ownStaging = staged && staged->kind == StagingKind::replacement &&
+                                    name.startsWith(u'.' + journalName + QStringLiteral(".pondlark-"));
+            // Journals written before their copies carried an owner: "<journal>.<UUID>.tmp".
+            const bool olderCopy = name.startsWith(olderPrefix) && name.endsWith(QStringLiteral(".tmp"));
+            if (ownStaging || olderCopy)
                 leftovers.push_back(QFile::encodeName(folder_ + u'/' + name));
         }
         ::closedir(listing);

@@ -4,6 +4,8 @@
 // (the folder synced again) once the operation is settled.
 #pragma once
 
+#include <QtGlobal>
+
 #include "records/Uuid.h"
 
 #include <QByteArray>
@@ -15,6 +17,10 @@ namespace pondlark {
 
 class OperationJournalStore {
 public:
+    // Far above the largest journal the program writes (a rename of a million files); a bigger
+    // file at a journal's name is no journal of ours and is never read.
+    static constexpr qint64 maximumJournalSize = qint64(64) * 1024 * 1024;
+
     // The journals named prefix + operation identifier + ".json" in folder. Makes no folder.
     OperationJournalStore(QString folder, QString prefix);
 
@@ -22,7 +28,8 @@ public:
     static QString defaultFolder(const QString &kindFolderName);
 
     const QString &folder() const { return folder_; }
-    // Makes the folder with the missing ones above it; FileOperationError when it cannot.
+    // Makes the folder with the missing ones above it, and clears from it the temporary copies that
+    // killed writes left (those of processes that are gone); FileOperationError when it cannot.
     void createFolder() const;
     QString journalPath(const Uuid &operationID) const;
     // The journals in the folder, in ascending path order: names with the prefix and exactly the
@@ -31,6 +38,9 @@ public:
     // Whole and durable before it returns: the bytes under a temporary name, synced, renamed over
     // the name, and the folder synced.
     void write(const QString &path, const QByteArray &bytes) const;
+    // The journal's bytes. Only a regular file is read, opened without following a link at its name
+    // and without waiting on whatever else is there (a FIFO), and only up to maximumJournalSize;
+    // anything else throws FileOperationError naming the journal, which stays where it is.
     QByteArray read(const QString &path) const;
     // The journal goes, with any temporary copy of it a killed write left, and its folder is synced,
     // so that a later crash cannot bring it back.

@@ -6,7 +6,7 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -158,8 +158,8 @@ int applyCompletedRotationToCatalog(const std::vector<WriteRotationCompletedEntr
         if (found == byID.end() || !item.fileURL)
             continue;
         const WriteRotationCompletedEntry &entry = *found->second;
-        if (OriginalFolderPathReset::resolvedOriginalPath(*item.fileURL) !=
-            OriginalFolderPathReset::resolvedOriginalPath(QUrl::fromLocalFile(entry.filePath)))
+        if (OriginalLocations::resolvedOriginalPath(*item.fileURL) !=
+            OriginalLocations::resolvedOriginalPath(QUrl::fromLocalFile(entry.filePath)))
             continue;
         if (!holdsPlannedState(item, entry.catalogRotation, entry.flippedHorizontally, entry.flippedVertically))
             continue;

@@ -4,8 +4,7 @@
 #include "items/BrowserText.h"
 #include "items/FolderPaths.h"
 #include "originals/OfflineOriginalRelinkMatcher.h"
-#include "originals/OriginalFolderPathReset.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 
 #include <QHash>
 
@@ -199,7 +198,7 @@ RelinkPlan AdaptiveRelinkPlanner::matchWithConfirmedLinks(
     for (const auto &[text, confirmation] : ordered) {
         if (cancelled())
             return {};
-        if (!OriginalFolderPathReset::isReadableRegularFile(confirmation->target))
+        if (!OriginalLocations::isReadableRegularFile(confirmation->target))
             continue;
         replay.confirm(confirmation->entry, confirmation->target);
     }
@@ -215,7 +214,7 @@ RelinkPlan AdaptiveRelinkPlanner::matchWithConfirmedLinks(
         if (cancelled())
             return {};
         std::erase_if(match.candidates, [&](const RelinkCandidate &candidate) {
-            return !OriginalFolderPathReset::isReadableTarget(candidate.url, index.root(), catalogURL);
+            return !OriginalLocations::isReadableTarget(candidate.url, index.root(), catalogURL);
         });
         if (match.candidates.empty()) {
             match.confidence = RelinkMatchConfidence::unmatched;

@@ -6,9 +6,9 @@
 // results keep the disk's spelling.
 #include "originals/FolderSyncReconciler.h"
 
-#include "comparison/FilesystemDateValues.h"
 #include "items/FolderPaths.h"
 #include "items/ImportableFileExtensions.h"
+#include "originals/FilesystemDateValues.h"
 #include "originals/OriginalFingerprinting.h"
 #include "platform/CancellationError.h"
 #include "platform/DirectoryWalker.h"

@@ -3,7 +3,7 @@
 
 #include "items/FolderPaths.h"
 #include "originals/AdaptiveRelinkLearning.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 
 #include <QSet>
 
@@ -90,7 +90,7 @@ std::optional<QUrl> OfflineOriginalRelinkMatcher::recordedPathTarget(const Relin
         if (!path.startsWith(u'/'))
             continue;
         const QUrl url = QUrl::fromLocalFile(standardizedPath(path));
-        if (OriginalFolderPathReset::isReadableRegularFile(url))
+        if (OriginalLocations::isReadableRegularFile(url))
             return url;
     }
     return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<QUrl> OfflineOriginalRelinkMatcher::mountedVolumeTarget(const Reli
     for (const QString &name : names) {
         const QString relative = folderPart.isEmpty() ? name : folderPart + u'/' + name;
         const QUrl url = QUrl::fromLocalFile(standardizedPath(volume->mountPath + u'/' + relative));
-        if (OriginalFolderPathReset::isReadableRegularFile(url))
+        if (OriginalLocations::isReadableRegularFile(url))
             return url;
     }
     return std::nullopt;

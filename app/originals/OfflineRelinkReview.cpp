@@ -1,7 +1,7 @@
 // The relink review's values and texts.
 #include "originals/OfflineRelinkReview.h"
 
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "platform/SecurityScopedBookmark.h"
 
 #include <algorithm>
@@ -22,26 +22,27 @@ QString offlineRelinkWindowTitle(bool hasOldRoot)
     return hasOldRoot ? QStringLiteral("Reset Folder Path") : QStringLiteral("Reset Paths");
 }
 
-std::vector<OriginalFolderPathReset::Row> exactMappedTargetRows(const std::vector<BrowserItem> &snapshot, const QUrl &oldRoot,
-                                                  const QUrl &newRoot, const std::optional<QUrl> &catalogURL,
-                                                  const RelinkCancellation &isCancelled)
+std::vector<OriginalLocations::Row> exactMappedTargetRows(const std::vector<BrowserItem> &snapshot,
+                                                          const QUrl &oldRoot, const QUrl &newRoot,
+                                                          const std::optional<QUrl> &catalogURL,
+                                                          const RelinkCancellation &isCancelled)
 {
-    std::vector<OriginalFolderPathReset::Row> rows;
+    std::vector<OriginalLocations::Row> rows;
     const std::optional<SecurityScopedBookmark::ScopedAccess> access =
         newRoot.isLocalFile() ? std::optional<SecurityScopedBookmark::ScopedAccess>(std::in_place, newRoot.toLocalFile())
                               : std::nullopt;
     for (const BrowserItem &item : snapshot) {
         if (isCancelled && isCancelled())
             break;
-        const std::optional<QUrl> target = OriginalFolderPathReset::mappedTarget(item, oldRoot, newRoot);
+        const std::optional<QUrl> target = OriginalLocations::mappedTarget(item, oldRoot, newRoot);
         if (!target)
             continue;
-        rows.push_back({item, *target, OriginalFolderPathReset::isReadableTarget(*target, newRoot, catalogURL)});
+        rows.push_back({item, *target, OriginalLocations::isReadableTarget(*target, newRoot, catalogURL)});
     }
     return rows;
 }
 
-OfflineRelinkReviewRow reviewRow(const OriginalFolderPathReset::Row &row)
+OfflineRelinkReviewRow reviewRow(const OriginalLocations::Row &row)
 {
     OfflineRelinkReviewRow review;
     review.id = row.item.id;
@@ -58,9 +59,10 @@ OfflineRelinkReviewRow reviewRow(const OriginalFolderPathReset::Row &row)
     return review;
 }
 
-QString exactMappedTargetMessage(const std::vector<OriginalFolderPathReset::Row> &rows, std::size_t snapshotCount)
+QString exactMappedTargetMessage(const std::vector<OriginalLocations::Row> &rows, std::size_t snapshotCount)
 {
-    const auto readable = std::count_if(rows.cbegin(), rows.cend(), [](const OriginalFolderPathReset::Row &row) { return row.readable; });
+    const auto readable = std::count_if(rows.cbegin(), rows.cend(),
+                                        [](const OriginalLocations::Row &row) { return row.readable; });
     const auto unavailable = static_cast<qsizetype>(rows.size()) - readable;
     const auto outside = static_cast<qsizetype>(snapshotCount) - static_cast<qsizetype>(rows.size());
     return QStringLiteral("%1 readable exact-prefix targets; %2 unavailable mapped targets retained. %3 records "

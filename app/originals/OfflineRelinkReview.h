@@ -4,7 +4,7 @@
 #pragma once
 
 #include "items/BrowserItem.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "originals/RelinkRecords.h"
 
 #include <QString>
@@ -57,12 +57,13 @@ QString offlineRelinkWindowTitle(bool hasOldRoot);
 
 // The rows of the snapshot items under the old root, in snapshot order, each probed under the new
 // root; cancelled, the rows found so far.
-std::vector<OriginalFolderPathReset::Row> exactMappedTargetRows(const std::vector<BrowserItem> &snapshot, const QUrl &oldRoot,
-                                                  const QUrl &newRoot, const std::optional<QUrl> &catalogURL,
-                                                  const RelinkCancellation &isCancelled = {});
-OfflineRelinkReviewRow reviewRow(const OriginalFolderPathReset::Row &row);
+std::vector<OriginalLocations::Row> exactMappedTargetRows(const std::vector<BrowserItem> &snapshot,
+                                                          const QUrl &oldRoot, const QUrl &newRoot,
+                                                          const std::optional<QUrl> &catalogURL,
+                                                          const RelinkCancellation &isCancelled = {});
+OfflineRelinkReviewRow reviewRow(const OriginalLocations::Row &row);
 // "5 readable exact-prefix targets; 2 unavailable mapped targets retained. 3 records outside …".
-QString exactMappedTargetMessage(const std::vector<OriginalFolderPathReset::Row> &rows, std::size_t snapshotCount);
+QString exactMappedTargetMessage(const std::vector<OriginalLocations::Row> &rows, std::size_t snapshotCount);
 
 // The rules of the bulk actions, one row at a time; a skipped row meets none.
 bool isUniqueFilenameMatch(const OfflineRelinkReviewRow &row);

@@ -3,7 +3,7 @@
 
 #include "items/FolderPaths.h"
 #include "items/ImportPathExclusion.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "originals/RelinkFileTreeIndex.h"
 #include "platform/SecurityScopedBookmark.h"
 
@@ -25,11 +25,11 @@ std::optional<QUrl> OriginalRelinkResolver::currentURL(const BrowserItem &item)
 {
     if (item.fileURL) {
         const QUrl url = *item.fileURL;
-        return OriginalFolderPathReset::isReadableRegularFile(url) ? std::optional<QUrl>(url) : std::nullopt;
+        return OriginalLocations::isReadableRegularFile(url) ? std::optional<QUrl>(url) : std::nullopt;
     }
     if (item.metadata && item.metadata->sourcePath && item.metadata->sourcePath->startsWith(u'/')) {
         const QUrl url = QUrl::fromLocalFile(*item.metadata->sourcePath);
-        if (OriginalFolderPathReset::isReadableRegularFile(url))
+        if (OriginalLocations::isReadableRegularFile(url))
             return url;
     }
     return std::nullopt;
@@ -74,7 +74,7 @@ QHash<QString, std::vector<QUrl>> OriginalRelinkResolver::search(const QUrl &fol
         if (!lowercasedNames.contains(key))
             return;
         const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(entry.path())));
-        if (OriginalFolderPathReset::isReadableRegularFile(url))
+        if (OriginalLocations::isReadableRegularFile(url))
             index[key].push_back(url);
     });
     for (std::vector<QUrl> &urls : index)

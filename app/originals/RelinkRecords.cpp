@@ -2,7 +2,7 @@
 #include "originals/RelinkRecords.h"
 
 #include "items/BrowserText.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "records/UnicodeNumbers.h"
 #include "records/UnicodeText.h"
 
@@ -179,7 +179,7 @@ std::vector<RelinkCatalogEntry> RelinkCatalogEntry::offlineEntries(const std::ve
 {
     std::vector<RelinkCatalogEntry> entries;
     for (const BrowserItem &item : items) {
-        if (!item.fileURL || !OriginalFolderPathReset::isReadableRegularFile(*item.fileURL))
+        if (!item.fileURL || !OriginalLocations::isReadableRegularFile(*item.fileURL))
             entries.emplace_back(item);
     }
     return entries;

@@ -1,7 +1,7 @@
 // The check of one original: the recorded path first, then the other spelling of its extension.
 #include "originals/SmartOriginalObservation.h"
 
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "platform/FileValues.h"
 
 #include <cerrno>
@@ -35,7 +35,7 @@ SmartOriginalObservation SmartOriginalObservation::probe(const OptionalFileURL &
     } else if (status.error == ENOENT) {
         observation.status = BrowserItemOriginalStatus::offline;
     }
-    for (const QUrl &variant : OriginalFolderPathReset::equivalentExtensionURLs(*fileURL)) {
+    for (const QUrl &variant : OriginalLocations::equivalentExtensionURLs(*fileURL)) {
         const QString variantPath = variant.toLocalFile();
         const FileStatus variantStatus = readFileStatus(variantPath);
         if (variantStatus.error != 0 || !variantStatus.isRegularFile || !opensForReading(variantPath))

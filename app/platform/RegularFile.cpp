@@ -60,6 +60,17 @@ std::optional<RegularFile> RegularFile::open(const QString &path)
     return RegularFile(opened->first, opened->second, std::move(encoded));
 }
 
+std::optional<RegularFile> RegularFile::openWithoutFollowing(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QByteArray encoded = QFile::encodeName(path);
+    const auto opened = openedRegularDescriptor(AT_FDCWD, encoded.constData(), O_NOFOLLOW);
+    if (!opened)
+        return std::nullopt;
+    return RegularFile(opened->first, opened->second, std::move(encoded));
+}
+
 std::optional<RegularFile> RegularFile::openEntry(int directoryDescriptor, const char *name)
 {
     const auto opened = openedRegularDescriptor(directoryDescriptor, name, O_NOFOLLOW);

@@ -21,6 +21,9 @@ public:
     // Follows symbolic links (an original is what a link points at). None when the path cannot be
     // opened for reading or what it opens is not a regular file.
     static std::optional<RegularFile> open(const QString &path);
+    // As open, but a symbolic link at the path's last name is refused rather than followed; for
+    // files of the program's own (journals) that nobody links to.
+    static std::optional<RegularFile> openWithoutFollowing(const QString &path);
     // The entry name of an open folder, never through a symbolic link: a link put in a listed
     // file's place is refused rather than followed.
     static std::optional<RegularFile> openEntry(int directoryDescriptor, const char *name);

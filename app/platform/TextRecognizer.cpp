@@ -13,6 +13,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,36 @@ LeasedEngines<tesseract::TessBaseAPI, EngineDeleter> &engines()
     return pool;
 }
 
+// Tesseract's parallel regions name their own thread counts, which override omp_set_num_threads;
+// only OpenMP's thread limit bounds them, and the runtime reads the process's limit from the
+// environment once, when it loads, before main. A teams region of one team sets the limit for the
+// calling thread alone, however the program was started: every parallel region inside keeps to
+// that thread, and the callers' own workers are the parallelism. The region must not be left by
+// an exception, so a failure is carried out of it.
+template <class Work> auto onCallingThreadOnly(Work &&work) -> decltype(work())
+{
+#if defined(_OPENMP)
+    std::optional<decltype(work())> result;
+    std::exception_ptr failure;
+#pragma omp teams num_teams(1) thread_limit(1)
+    {
+        try {
+            result.emplace(work());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+#else
+    // Compilers that cannot open the region: the setting holds for the calling thread, and for
+    // the regions that name no count of their own.
+    omp_set_num_threads(1);
+    return work();
+#endif
+}
+
 } // namespace
 
 bool isAvailable()
@@ -80,12 +111,11 @@ std::vector<Line> recognizeLines(const QImage &image)
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     return engines().withEngine(
         [&](tesseract::TessBaseAPI &engine) {
-            // The callers already run in parallel: the engine's OpenMP threads would only compete
-            // with them (the setting holds for the calling thread).
-            omp_set_num_threads(1);
             engine.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
             std::vector<Line> lines;
-            if (engine.Recognize(nullptr) == 0) {
+            // The callers already run in parallel: the engine's OpenMP threads would only compete
+            // with them.
+            if (onCallingThreadOnly([&] { return engine.Recognize(nullptr); }) == 0) {
                 if (std::unique_ptr<tesseract::ResultIterator> iterator{engine.GetIterator()}) {
                     do {
                         // A block the layout took as vertical text is read turned; only lines read

@@ -17,4 +17,23 @@ void lowerCurrentThread(QThread::Priority priority);
 // The calling thread's nice value.
 int currentNiceValue();
 
+// Whether this process may make a thread it lowered as urgent again as the process started: the
+// system allows that only with CAP_SYS_NICE or an RLIMIT_NICE that reaches the starting value,
+// which an ordinary user's session seldom has.
+bool mayRaiseBack();
+
+// The calling thread runs at niceValue(priority) (never more urgent than it is) while this lives,
+// and has its own nice value back afterwards, for work on threads that other work reuses. Only
+// made where mayRaiseBack() holds: otherwise the thread would stay lowered for its next task.
+class LoweredWhileAlive {
+public:
+    explicit LoweredWhileAlive(QThread::Priority priority);
+    ~LoweredWhileAlive();
+    LoweredWhileAlive(const LoweredWhileAlive &) = delete;
+    LoweredWhileAlive &operator=(const LoweredWhileAlive &) = delete;
+
+private:
+    int previous_;
+};
+
 } // namespace pondlark::ThreadPriority

@@ -164,8 +164,6 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     targets.isSearchEditorFocused = [this] { return isSearchEditorFocused_; };
     targets.hasSelection = [this] { return controllers_->browser().selection().hasSelection(); };
     targets.isMediaView = [this] { return controllers_->browser().viewMode() == BrowserViewMode::media; };
-    targets.offersRating = CatalogEditController::Built::rating;
-    targets.offersDeletion = CatalogEditController::Built::removal;
     targets.slideshowKeyHandler = [this](QKeyEvent *event) {
         return slideshowKeyHandler_ && slideshowKeyHandler_(event);
     };

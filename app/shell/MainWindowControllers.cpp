@@ -67,17 +67,15 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
         fields->applyAnnotation(itemID, action);
     };
     EditContext *context = &edit_->context();
-    if (CatalogEditController::Built::originalFileActions) {
-        // The catalog's item as it is now, which the show's copy may no longer be.
-        slideshow_->openOriginalHandler = [context](const Uuid &itemID) {
-            OriginalFileCommands::openItems(*context, {itemID}, context->session()->items(),
-                                            OriginalFileCommands::existingOriginalURL);
-        };
-        slideshow_->revealOriginalHandler = [context](const Uuid &itemID) {
-            OriginalFileCommands::revealItems(*context, {itemID}, context->session()->items(),
-                                              OriginalFileCommands::existingOriginalURL);
-        };
-    }
+    // The catalog's item as it is now, which the show's copy may no longer be.
+    slideshow_->openOriginalHandler = [context](const Uuid &itemID) {
+        OriginalFileCommands::openItems(*context, {itemID}, context->session()->items(),
+                                        OriginalFileCommands::existingOriginalURL);
+    };
+    slideshow_->revealOriginalHandler = [context](const Uuid &itemID) {
+        OriginalFileCommands::revealItems(*context, {itemID}, context->session()->items(),
+                                          OriginalFileCommands::existingOriginalURL);
+    };
     slideshow_->addCatalogSetPathToLibraryHandler = [context](const QString &path) {
         context->addCatalogSetLibraryPath(path);
     };

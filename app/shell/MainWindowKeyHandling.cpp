@@ -70,7 +70,7 @@ MainWindowKeyDecision browserKey(const MainWindowKeyInput &input)
         return decision(Kind::selectAll);
     if (modifiers == Qt::NoModifier) {
         // Digits by key code: with modifiers held, X11 turns them into control characters.
-        if (input.offersRating && input.hasSelection && input.key >= Qt::Key_0 && input.key <= Qt::Key_5)
+        if (input.hasSelection && input.key >= Qt::Key_0 && input.key <= Qt::Key_5)
             return decision(Kind::setRating, input.key - Qt::Key_0);
         if (input.key == Qt::Key_Space)
             return decision(Kind::cycleViewMode);
@@ -108,7 +108,7 @@ MainWindowKeyDecision decideMainWindowKey(const MainWindowKeyInput &input)
         return decision(plain ? Kind::toggleSidePanels : Kind::leaveToField);
     if ((input.key == Qt::Key_Backspace || input.key == Qt::Key_Delete) &&
         noneBut(input.modifiers, Qt::ControlModifier)) {
-        if (plain && input.offersDeletion)
+        if (plain)
             return decision(Kind::deleteSelection);
         if (!plain && modifiers == Qt::ControlModifier)
             return decision(Kind::leaveToField);
@@ -182,8 +182,6 @@ std::optional<MainWindowKeyDecision> MainWindowKeyFilter::decide(QObject *watche
     input.modifiers = key->modifiers();
     input.textInput = textInputOf(owned->focusWidget(), searchFocused);
     input.hasSelection = targets_.hasSelection && targets_.hasSelection();
-    input.offersRating = targets_.offersRating;
-    input.offersDeletion = targets_.offersDeletion;
     input.isMediaView = targets_.isMediaView && targets_.isMediaView();
     // Offered the shortcut override too, so that a key the show takes never reaches a menu.
     if (input.textInput == MainWindowTextInput::none && targets_.slideshowKeyHandler &&

@@ -28,9 +28,6 @@ struct MainWindowKeyInput {
     Qt::KeyboardModifiers modifiers;
     MainWindowTextInput textInput = MainWindowTextInput::none;
     bool hasSelection = false;
-    // Whether the window carries out ratings and removals; while it does not, their keys pass.
-    bool offersRating = false;
-    bool offersDeletion = false;
     // The single-item view is shown: Escape goes back to the items.
     bool isMediaView = false;
 };
@@ -73,8 +70,6 @@ struct MainWindowKeyTargets {
     std::function<bool()> isSearchEditorFocused;
     std::function<bool()> hasSelection;
     std::function<bool()> isMediaView;
-    bool offersRating = false;
-    bool offersDeletion = false;
     // Offered plain keys first during a presenter session on a second display, the shortcut
     // override as well as the press; true takes the key.
     std::function<bool(QKeyEvent *)> slideshowKeyHandler;

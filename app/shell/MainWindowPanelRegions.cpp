@@ -130,15 +130,12 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
     toolbar.runPresentation = [&slideshows] { slideshows.runPresentation(); };
     toolbar.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
-    // Left empty while the edit is not built, so that the toolbar disables its buttons.
-    if (CatalogEditController::Built::orientation) {
-        toolbar.rotateSelected = [&orientation](int degrees) { orientation.rotateSelected(degrees); };
-        toolbar.flipSelected = [&orientation](bool horizontal) {
-            orientation.flipSelected(horizontal ? CatalogEditOrientation::FlipAxis::horizontal
-                                                : CatalogEditOrientation::FlipAxis::vertical);
-        };
-        toolbar.resetOrientation = [&orientation] { orientation.resetOrientation(); };
-    }
+    toolbar.rotateSelected = [&orientation](int degrees) { orientation.rotateSelected(degrees); };
+    toolbar.flipSelected = [&orientation](bool horizontal) {
+        orientation.flipSelected(horizontal ? CatalogEditOrientation::FlipAxis::horizontal
+                                            : CatalogEditOrientation::FlipAxis::vertical);
+    };
+    toolbar.resetOrientation = [&orientation] { orientation.resetOrientation(); };
     // Compare opens a view over the window's session; its close action closes the comparison window.
     auto toolbarRegion = std::make_shared<QPointer<MainToolbarRegion>>();
     toolbar.makeComparisonView = [&document, &edit, toolbarRegion](const ImageComparisonState &state,
@@ -199,12 +196,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         document.imports().toggleFolderWatch(folder);
     };
     sidebar.direct.syncingFolderPath = [&document] { return document.folderSync().syncingFolderPath(); };
-    if (CatalogEditController::Built::rating) {
-        sidebar.direct.onAssignItemIDsToLabel = [&fields](const std::vector<Uuid> &ids,
-                                                          const QString &label) {
-            return fields.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
-        };
-    }
+    sidebar.direct.onAssignItemIDsToLabel = [&fields](const std::vector<Uuid> &ids, const QString &label) {
+        return fields.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
+    };
     sidebar.refreshOriginalAvailability = [&browser](bool includingFileSizes) {
         browser.scans().refreshOriginalAvailability(includingFileSizes);
     };
@@ -315,28 +309,26 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     regions.sidebar->setCover(new CatalogOpeningSidebarCover(&document));
 
     MetadataRegionOperations metadata;
-    if (CatalogEditController::Built::rating) {
-        metadata.setRating = [&fields](int rating) { fields.setRating(rating); };
-        EditContext &context = edit.context();
-        metadata.applyToSelectedItems = [&context](const QString &actionName,
-                                                   const std::function<void(BrowserItem &)> &change) {
-            context.applySelectionEdit(change, actionName);
-        };
-        metadata.setKeywords = [&fields](const QStringList &keywords, const QString &) {
-            fields.setKeywords(keywords);
-        };
-        metadata.setCatalogSets = [&fields](const QStringList &paths) { fields.setCatalogSets(paths); };
-        metadata.setHierarchicalKeywords = [&fields](const QStringList &keywords, const QString &) {
-            fields.setHierarchicalKeywords(keywords);
-        };
-        metadata.setAIOrigin = [&fields](std::optional<AIOriginAssessment::Kind> kind, const QString &) {
-            fields.setAIOriginOverride(kind);
-        };
-        metadata.setNotes = [&fields](const std::optional<QString> &notes, const Uuid &itemID,
-                                      const std::unordered_set<Uuid> &selection) {
-            fields.setNotes(notes, itemID, selection);
-        };
-    }
+    metadata.setRating = [&fields](int rating) { fields.setRating(rating); };
+    EditContext &context = edit.context();
+    metadata.applyToSelectedItems = [&context](const QString &actionName,
+                                               const std::function<void(BrowserItem &)> &change) {
+        context.applySelectionEdit(change, actionName);
+    };
+    metadata.setKeywords = [&fields](const QStringList &keywords, const QString &) {
+        fields.setKeywords(keywords);
+    };
+    metadata.setCatalogSets = [&fields](const QStringList &paths) { fields.setCatalogSets(paths); };
+    metadata.setHierarchicalKeywords = [&fields](const QStringList &keywords, const QString &) {
+        fields.setHierarchicalKeywords(keywords);
+    };
+    metadata.setAIOrigin = [&fields](std::optional<AIOriginAssessment::Kind> kind, const QString &) {
+        fields.setAIOriginOverride(kind);
+    };
+    metadata.setNotes = [&fields](const std::optional<QString> &notes, const Uuid &itemID,
+                                  const std::unordered_set<Uuid> &selection) {
+        fields.setNotes(notes, itemID, selection);
+    };
     regions.metadata =
         new MainMetadataRegion(browser, document, std::move(metadata), std::make_unique<MetadataPanel>(), nullptr);
     regions.metadata->setUnreadableImages(&controllers.unreadableImages());

@@ -8,7 +8,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "database/ParallelFor.h"
 #include "items/FolderPaths.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 
 #include <QFileInfo>
 #include <QFuture>
@@ -62,7 +62,7 @@ OriginalMoves checkOriginals(std::size_t count, const Item &itemAt, unsigned wor
         },
         [&](std::size_t begin) {
             std::vector<std::pair<std::size_t, QString>> moved;
-            OriginalFolderPathReset::PlainPathTest plain;
+            OriginalLocations::PlainPathTest plain;
             for (std::size_t index = begin; index < std::min(count, begin + slice); ++index) {
                 const BrowserItem &item = itemAt(index);
                 if (!item.fileURL || item.originalStatus != BrowserItemOriginalStatus::available ||
@@ -78,7 +78,7 @@ OriginalMoves checkOriginals(std::size_t count, const Item &itemAt, unsigned wor
                     }
                 }
                 const QString recorded = item.fileURL->toLocalFile();
-                std::optional<QString> found = OriginalFolderPathReset::existingFilePath(recorded);
+                std::optional<QString> found = OriginalLocations::existingFilePath(recorded);
                 if (!found)
                     continue;
                 readable[index] = 1;

@@ -58,15 +58,9 @@ ContentRegionOperations ContentRegionOperations::inert()
 ContentRegionOperations ContentRegionOperations::forControllers(MainWindowControllers &controllers)
 {
     ContentRegionOperations made = inert();
-    // No controller carries these out yet.
-    made.deleteSelectedItems = nullptr;
-    made.rotateSelected = nullptr;
-    made.flipSelected = nullptr;
-    made.setRating = nullptr;
 
     // The controllers live as long as the window and its regions; held weakly all the same.
     QPointer<MainWindowControllers> weak(&controllers);
-    using Built = CatalogEditController::Built;
     made.applySelectedMetadataSync = [weak](const SelectedSyncReview &shown, const SelectedSyncFields &fields) {
         const auto *review = std::any_cast<SelectedMetadataSync::Review>(&shown);
         return weak && review && weak->edit().sidecars().applySelectedMetadataSync(*review, fields);
@@ -120,11 +114,10 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
         if (weak)
             weak->slideshow().removeEntryShowingItem(item.id);
     };
-    if (Built::removal)
-        made.deleteSelectedItems = [weak](const IDs &ids, int mode) {
-            if (weak)
-                weak->edit().removal().deleteSelectedItems(ids, mode);
-        };
+    made.deleteSelectedItems = [weak](const IDs &ids, int mode) {
+        if (weak)
+            weak->edit().removal().deleteSelectedItems(ids, mode);
+    };
     made.copyPathnames = [weak](const IDs &ids, const Items &items) {
         if (weak)
             weak->edit().clipboard().copyPathnames(ids, items);
@@ -133,53 +126,47 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
         if (weak)
             weak->edit().clipboard().copyImages(ids, items, ItemClipboardCommands::availableOriginalURL);
     };
-    if (Built::originalFileActions) {
-        made.resolveOriginalPaths = [weak](const IDs &ids) {
-            if (weak)
-                OriginalFileCommands::resolveOriginalPaths(weak->edit().context(), ids);
-        };
-        made.revealItemsInFinder = [weak](const IDs &ids, const Items &items) {
-            if (weak)
-                OriginalFileCommands::revealItems(weak->edit().context(), ids, items,
-                                                  OriginalFileCommands::existingOriginalURL);
-        };
-        made.openItems = [weak](const IDs &ids, const Items &items) {
-            if (weak)
-                OriginalFileCommands::openItems(weak->edit().context(), ids, items,
-                                                OriginalFileCommands::existingOriginalURL);
-        };
-        made.openOriginals = [weak](const IDs &ids, const HelperApplication &app, const Items &items) {
-            if (weak)
-                OriginalFileCommands::openWithHelperApplication(weak->edit().context(), ids, app.name,
-                                                                app.path, items);
-        };
-        made.chooseApplicationAndOpen = [weak](const Items &items) {
-            if (!weak)
-                return;
-            QList<Uuid> ids;
-            for (const BrowserItem &item : items)
-                ids.append(item.id);
-            OriginalFileCommands::chooseApplicationAndOpen(
-                weak->edit().context(), OriginalFileCommands::existingOriginalURLs(ids, items));
-        };
-    }
-    if (Built::rating)
-        made.setRating = [weak](int rating) {
-            if (weak)
-                weak->edit().fields().setRating(rating);
-        };
-    if (Built::orientation) {
-        made.rotateSelected = [weak](int degrees) {
-            if (weak)
-                weak->edit().orientation().rotateSelected(degrees);
-        };
-        made.flipSelected = [weak](bool horizontal) {
-            if (weak)
-                weak->edit().orientation().flipSelected(horizontal
-                                                            ? CatalogEditOrientation::FlipAxis::horizontal
-                                                            : CatalogEditOrientation::FlipAxis::vertical);
-        };
-    }
+    made.resolveOriginalPaths = [weak](const IDs &ids) {
+        if (weak)
+            OriginalFileCommands::resolveOriginalPaths(weak->edit().context(), ids);
+    };
+    made.revealItemsInFinder = [weak](const IDs &ids, const Items &items) {
+        if (weak)
+            OriginalFileCommands::revealItems(weak->edit().context(), ids, items,
+                                              OriginalFileCommands::existingOriginalURL);
+    };
+    made.openItems = [weak](const IDs &ids, const Items &items) {
+        if (weak)
+            OriginalFileCommands::openItems(weak->edit().context(), ids, items,
+                                            OriginalFileCommands::existingOriginalURL);
+    };
+    made.openOriginals = [weak](const IDs &ids, const HelperApplication &app, const Items &items) {
+        if (weak)
+            OriginalFileCommands::openWithHelperApplication(weak->edit().context(), ids, app.name, app.path,
+                                                            items);
+    };
+    made.chooseApplicationAndOpen = [weak](const Items &items) {
+        if (!weak)
+            return;
+        QList<Uuid> ids;
+        for (const BrowserItem &item : items)
+            ids.append(item.id);
+        OriginalFileCommands::chooseApplicationAndOpen(
+            weak->edit().context(), OriginalFileCommands::existingOriginalURLs(ids, items));
+    };
+    made.setRating = [weak](int rating) {
+        if (weak)
+            weak->edit().fields().setRating(rating);
+    };
+    made.rotateSelected = [weak](int degrees) {
+        if (weak)
+            weak->edit().orientation().rotateSelected(degrees);
+    };
+    made.flipSelected = [weak](bool horizontal) {
+        if (weak)
+            weak->edit().orientation().flipSelected(horizontal ? CatalogEditOrientation::FlipAxis::horizontal
+                                                               : CatalogEditOrientation::FlipAxis::vertical);
+    };
     // The document's operations as the window's command record reaches them.
     const WindowDocumentCommands document = WindowDocumentCommands::forController(controllers.document());
     made.importMedia = [import = document.importMedia](const QList<QUrl> &urls) { import(urls); };

@@ -33,15 +33,6 @@ namespace {
 
 using Actions = PondlarkCommandActions::Actions;
 using Command = PondlarkWindowCommandDispatcher::Command;
-using Built = CatalogEditController::Built;
-
-// The closure while its edit is built; none otherwise, so that nothing offers a command that does
-// nothing.
-template <class Function, class Closure> void offer(Function &target, bool built, Closure closure)
-{
-    if (built)
-        target = std::move(closure);
-}
 
 PresentationOrderMoves moveSet(const std::set<PresentationOrderMove> &moves)
 {
@@ -177,9 +168,8 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canCloseCatalog = hasContent;
     state.canOpenCatalogInCurrentWindow = document.canOpenCatalogInCurrentWindow();
     state.canSelectAllVisibleItems = !displayed.empty() && browser.viewMode() != BrowserViewMode::media;
-    // A flag of an edit that is not built stays off; its rule is kept for when it is.
-    state.canDeleteSelectedItems = Built::removal && hasSelection && !working;
-    state.canPasteItems = Built::paste && edit.folders().canPasteItemsIntoFolder();
+    state.canDeleteSelectedItems = hasSelection && !working;
+    state.canPasteItems = edit.folders().canPasteItemsIntoFolder();
     state.showsFileNames = state_.showsFileNames;
     state.includesItemsInSubfolders = state_.includesItemsInSubfolders;
     state.isMetadataInspectorVisible = state_.isMetadataInspectorVisible;
@@ -197,7 +187,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canRenameSelectedOriginals = document_.canRenameOriginals();
     state.canLocateMissingOriginals = document_.canLocateMissingOriginals();
     state.canResetOriginalPaths = document_.canResetOriginalPaths();
-    state.canRotateSelected = Built::orientation && hasSelection;
+    state.canRotateSelected = hasSelection;
     state.canUseBrowserState = hasItems;
     state.canHideSelectedItems = hasSelection;
     state.canGoBackBrowserState = !browser.history().browserStateBackStack.empty();
@@ -206,13 +196,12 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
         const std::optional<BrowserItem> selected = browser.selection().resolveSelectedItem();
         state.canFindSimilarImages = selected && !selected->isAudio();
     }
-    state.canUseSelectedFileAction = Built::originalFileActions && edit.hasAvailableSelectedOriginal();
+    state.canUseSelectedFileAction = edit.hasAvailableSelectedOriginal();
     const std::shared_ptr<CatalogDocumentSession> &edited = edit.context().session();
-    state.canExtractMetadata = Built::metadataExtraction && edited && !edited->items().empty();
-    state.canEstimateAIOriginExperimental =
-        Built::aiOriginEstimate && edit.aiOriginEstimate().canEstimateAIOrigin();
+    state.canExtractMetadata = edited && !edited->items().empty();
+    state.canEstimateAIOriginExperimental = edit.aiOriginEstimate().canEstimateAIOrigin();
     state.canCancelAIOriginEstimate = edit.aiOriginEstimate().communityForensicsTask() != nullptr;
-    state.canSyncMetadata = Built::sidecars && hasItems;
+    state.canSyncMetadata = hasItems;
     // The effective selection is empty exactly when there is no selection.
     state.canVerifyC2PA = hasSelection && !working;
     state.c2paVerificationInProgress = document_.hasC2PAVerificationTask();
@@ -225,12 +214,12 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
             !working && !document_.hasSemanticIndexBuild() && !document_.hasSemanticEmbeddingBuild();
     }
     const std::optional<CatalogSmartSet> smartSet = edit.smartSets().selectedSmartSet();
-    state.canEditSmartSet = Built::smartSetEditor && smartSet && smartSet->isFullySupported();
-    state.canDeleteSmartSet = Built::smartSetDefinitions && smartSet.has_value();
-    state.canSnapshotSmartResults = Built::smartSetDefinitions && browser.isSmartEvaluationCurrent() &&
-                                    (!smartSet || smartSet->isFullySupported());
+    state.canEditSmartSet = smartSet && smartSet->isFullySupported();
+    state.canDeleteSmartSet = smartSet.has_value();
+    state.canSnapshotSmartResults =
+        browser.isSmartEvaluationCurrent() && (!smartSet || smartSet->isFullySupported());
     state.isAutoRotateRunning = edit.orientation().autoRotateTask() != nullptr;
-    state.canWriteRotationToOriginals = Built::writeRotation && hasSelection && !working;
+    state.canWriteRotationToOriginals = hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
         const std::optional<BrowserItem> shown = browser.selection().mediaViewItem(displayed);
         state.canZoomMediaImage = shown && shown->isImage();
@@ -319,10 +308,9 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
         return document ? document->commandForNewWindow() : std::nullopt;
     };
     actions->selectAllVisibleItems = on(browser, [](CatalogBrowserModel &b) { b.selection().selectAllVisible(); });
-    offer(actions->deleteSelectedItems, Built::removal,
-          on(removal, [](CatalogEditRemoval &r) { WindowCommandHandlers::deleteSelectedItems(r); }));
-    offer(actions->pasteItems, Built::paste,
-          on(folders, [](CatalogEditFolders &f) { f.pasteItemsIntoFolder(); }));
+    actions->deleteSelectedItems =
+        on(removal, [](CatalogEditRemoval &r) { WindowCommandHandlers::deleteSelectedItems(r); });
+    actions->pasteItems = on(folders, [](CatalogEditFolders &f) { f.pasteItemsIntoFolder(); });
     actions->setBrowserViewMode =
         on(browser, [](CatalogBrowserModel &b, BrowserViewMode mode) { b.setViewModeWithoutAnimation(mode); });
 
@@ -387,16 +375,13 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->renameSelectedOriginals = forward([](const WindowDocumentCommands &d) { d.renameOriginals(); });
     using Edit = CatalogEditController;
     using Orientation = CatalogEditOrientation;
-    offer(actions->rotateSelectedLeft, Built::orientation,
-          on(orientation, [](Orientation &o) { o.rotateSelected(-90); }));
-    offer(actions->rotateSelectedRight, Built::orientation,
-          on(orientation, [](Orientation &o) { o.rotateSelected(90); }));
-    offer(actions->flipSelectedHorizontal, Built::orientation,
-          on(orientation, [](Orientation &o) { o.flipSelected(Orientation::FlipAxis::horizontal); }));
-    offer(actions->flipSelectedVertical, Built::orientation,
-          on(orientation, [](Orientation &o) { o.flipSelected(Orientation::FlipAxis::vertical); }));
-    offer(actions->resetSelectedOrientation, Built::orientation,
-          on(orientation, [](Orientation &o) { o.resetOrientation(); }));
+    actions->rotateSelectedLeft = on(orientation, [](Orientation &o) { o.rotateSelected(-90); });
+    actions->rotateSelectedRight = on(orientation, [](Orientation &o) { o.rotateSelected(90); });
+    actions->flipSelectedHorizontal =
+        on(orientation, [](Orientation &o) { o.flipSelected(Orientation::FlipAxis::horizontal); });
+    actions->flipSelectedVertical =
+        on(orientation, [](Orientation &o) { o.flipSelected(Orientation::FlipAxis::vertical); });
+    actions->resetSelectedOrientation = on(orientation, [](Orientation &o) { o.resetOrientation(); });
 
     actions->previousBrowserState = on(browser, [](CatalogBrowserModel &b) { b.history().goBack(); });
     actions->nextBrowserState = on(browser, [](CatalogBrowserModel &b) { b.history().goForward(); });
@@ -416,16 +401,13 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     actions->findDuplicateItems = on(browser, [](CatalogBrowserModel &b) { b.scans().findExactDuplicates(); });
     actions->findSimilarImages = on(browser, [](CatalogBrowserModel &b) { b.scans().findSimilarToSelection(); });
 
-    offer(actions->showMediaFile, Built::originalFileActions, on(edit, [](Edit &e) { e.revealInFinder(); }));
-    offer(actions->openSelectedMedia, Built::originalFileActions,
-          on(edit, [](Edit &e) { e.openSelectedOriginal(); }));
-    offer(actions->openSelectedMediaWithApplication, Built::originalFileActions,
-          on(edit, [](Edit &e) { e.openWithHelperApplication(); }));
-    offer(actions->extractMetadataForTargetItems, Built::metadataExtraction,
-          on(edit, [](Edit &e) { e.extractMetadata(); }));
+    actions->showMediaFile = on(edit, [](Edit &e) { e.revealInFinder(); });
+    actions->openSelectedMedia = on(edit, [](Edit &e) { e.openSelectedOriginal(); });
+    actions->openSelectedMediaWithApplication = on(edit, [](Edit &e) { e.openWithHelperApplication(); });
+    actions->extractMetadataForTargetItems = on(edit, [](Edit &e) { e.extractMetadata(); });
     using Estimate = CommunityForensicsEstimate;
-    offer(actions->estimateAIOriginExperimental, Built::aiOriginEstimate,
-          on(estimate, [](Estimate &e) { e.runCommunityForensicsEstimate(); }));
+    actions->estimateAIOriginExperimental =
+        on(estimate, [](Estimate &e) { e.runCommunityForensicsEstimate(); });
     actions->cancelAIOriginEstimate = on(estimate, [](Estimate &e) { e.cancelCommunityForensicsEstimate(); });
     actions->verifyC2PA = [commands, browser] {
         const WindowDocumentCommands *each = commands();
@@ -434,12 +416,9 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     };
     actions->cancelC2PA = forward([](const WindowDocumentCommands &d) { d.cancelC2PAVerification(); });
     using Sidecars = CatalogEditSidecars;
-    offer(actions->readMetadataFromSidecars, Built::sidecars,
-          on(sidecars, [](Sidecars &s) { s.readSidecars(); }));
-    offer(actions->writeMetadataToSidecars, Built::sidecars,
-          on(sidecars, [](Sidecars &s) { s.writeSidecars(); }));
-    offer(actions->showMetadataConflicts, Built::sidecars,
-          on(sidecars, [](Sidecars &s) { s.showMetadataConflicts(); }));
+    actions->readMetadataFromSidecars = on(sidecars, [](Sidecars &s) { s.readSidecars(); });
+    actions->writeMetadataToSidecars = on(sidecars, [](Sidecars &s) { s.writeSidecars(); });
+    actions->showMetadataConflicts = on(sidecars, [](Sidecars &s) { s.showMetadataConflicts(); });
     actions->backfillFileDates = on(browser, [](CatalogBrowserModel &b) { b.scans().backfillFileDates(); });
     actions->buildCatalogThumbnailCache = forward([](const WindowDocumentCommands &d) { d.rebuildThumbnailCache(); });
     actions->rebuildPresentationAssets = forward([](const WindowDocumentCommands &d) { d.rebuildPresentationAssets(); });
@@ -452,23 +431,19 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
         WindowCommandHandlers::confirmAndClearSemanticIndexes(d, WindowCommandHandlers::rebuildAllSemanticIndexes);
     });
     using SmartSets = CatalogEditSmartSets;
-    offer(actions->newSmartSet, Built::smartSetEditor,
-          on(smartSets, [](SmartSets &s) { s.beginSmartSetEditing(std::nullopt); }));
-    offer(actions->editSmartSet, Built::smartSetEditor, on(smartSets, [](SmartSets &s) {
-              if (std::optional<CatalogSmartSet> set = s.selectedSmartSet())
-                  s.beginSmartSetEditing(std::move(set));
-          }));
-    offer(actions->deleteSmartSet, Built::smartSetDefinitions, on(smartSets, [](SmartSets &s) {
-              if (const std::optional<CatalogSmartSet> set = s.selectedSmartSet())
-                  s.deleteSmartSet(*set);
-          }));
-    offer(actions->snapshotSmartResults, Built::smartSetDefinitions,
-          on(smartSets, [](SmartSets &s) { s.saveResultsAsCatalogSet(); }));
-    offer(actions->autoRotateSelected, Built::autoRotate,
-          on(orientation, [](Orientation &o) { o.runAutoRotate(); }));
+    actions->newSmartSet = on(smartSets, [](SmartSets &s) { s.beginSmartSetEditing(std::nullopt); });
+    actions->editSmartSet = on(smartSets, [](SmartSets &s) {
+        if (std::optional<CatalogSmartSet> set = s.selectedSmartSet())
+            s.beginSmartSetEditing(std::move(set));
+    });
+    actions->deleteSmartSet = on(smartSets, [](SmartSets &s) {
+        if (const std::optional<CatalogSmartSet> set = s.selectedSmartSet())
+            s.deleteSmartSet(*set);
+    });
+    actions->snapshotSmartResults = on(smartSets, [](SmartSets &s) { s.saveResultsAsCatalogSet(); });
+    actions->autoRotateSelected = on(orientation, [](Orientation &o) { o.runAutoRotate(); });
     actions->cancelAutoRotate = on(orientation, [](Orientation &o) { o.stopAutoRotate(); });
-    offer(actions->writeRotationToOriginals, Built::writeRotation,
-          on(orientation, [](Orientation &o) { o.writeRotationToOriginals(); }));
+    actions->writeRotationToOriginals = on(orientation, [](Orientation &o) { o.writeRotationToOriginals(); });
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
         WindowCommandHandlers::zoomMediaImage(z, command);
     });

@@ -8,7 +8,7 @@
 
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "shell/MainWindowControllers.h"
 
 #include <QDir>
@@ -88,7 +88,7 @@ void BM_ItemsSharingOriginals(benchmark::State &state)
     for (std::size_t index = 0; index < made.items.size(); index += 100)
         selected.insert(made.items[index].id);
     for (auto _ : state)
-        benchmark::DoNotOptimize(OriginalFolderPathReset::itemsSharingOriginals(made.items, selected).size());
+        benchmark::DoNotOptimize(OriginalLocations::itemsSharingOriginals(made.items, selected).size());
 }
 
 void BM_BareRealpathStatOfOriginals(benchmark::State &state)
@@ -107,8 +107,8 @@ void BM_MappedReadableTargets(benchmark::State &state)
     for (auto _ : state) {
         std::int64_t readable = 0;
         for (const BrowserItem &item : made.items) {
-            if (const auto target = OriginalFolderPathReset::mappedTarget(item, made.oldRoot(), made.newRoot()))
-                readable += OriginalFolderPathReset::isReadableTarget(*target, made.newRoot(), std::nullopt);
+            if (const auto target = OriginalLocations::mappedTarget(item, made.oldRoot(), made.newRoot()))
+                readable += OriginalLocations::isReadableTarget(*target, made.newRoot(), std::nullopt);
         }
         if (readable != itemCount)
             state.SkipWithError("not every target was readable");

@@ -6,7 +6,7 @@
 
 #include "items/ImportPathExclusion.h"
 #include "originals/AdaptiveRelinkLearning.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "originals/RelinkFileTreeIndex.h"
 #include "originals/views/OfflineOriginalsRelinkDialog.h"
 #include "originals/views/OfflineOriginalsRelinkModel.h"
@@ -97,7 +97,7 @@ void BM_BareReadableLoop(benchmark::State &state)
     for (auto _ : state) {
         std::size_t offline = 0;
         for (const BrowserItem &item : catalog.items)
-            offline += !OriginalFolderPathReset::isReadableRegularFile(*item.fileURL);
+            offline += !OriginalLocations::isReadableRegularFile(*item.fileURL);
         benchmark::DoNotOptimize(offline);
     }
 }

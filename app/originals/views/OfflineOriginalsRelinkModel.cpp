@@ -1,7 +1,7 @@
 #include "originals/views/OfflineOriginalsRelinkModel.h"
 
 #include "items/ImportPathExclusion.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "platform/Alert.h"
 #include "platform/MainThread.h"
 #include "platform/MountedVolumes.h"
@@ -472,8 +472,9 @@ void OfflineOriginalsRelinkModel::checkExactMappedTargets()
     const std::stop_token stop = startTask();
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
     QThreadPool::globalInstance()->start([receiver, token, stop, snapshot = snapshot_, oldRoot = *oldRoot_,
-                                          root = *root_, catalogURL = catalogURL_, access = accessTo(root_)]() mutable {
-        std::vector<OriginalFolderPathReset::Row> found = exactMappedTargetRows(
+                                          root = *root_, catalogURL = catalogURL_,
+                                          access = accessTo(root_)]() mutable {
+        std::vector<OriginalLocations::Row> found = exactMappedTargetRows(
             *snapshot, oldRoot, root, catalogURL, [stop] { return stop.stop_requested(); });
         const std::size_t count = snapshot->size();
         postToMainThread(receiver, [token, found = std::move(found), count,
@@ -483,7 +484,7 @@ void OfflineOriginalsRelinkModel::checkExactMappedTargets()
             model.task_.reset();
             std::vector<OfflineRelinkReviewRow> rows;
             rows.reserve(found.size());
-            for (const OriginalFolderPathReset::Row &each : found)
+            for (const OriginalLocations::Row &each : found)
                 rows.push_back(reviewRow(each));
             model.rows_ = std::move(rows);
             model.folderReviewReady_ = true;
@@ -508,7 +509,7 @@ std::set<Uuid> failedTargets(const std::vector<std::pair<Uuid, QUrl>> &pairs, bo
 {
     std::set<Uuid> failed;
     const auto eligible = [&](const QUrl &target) {
-        return root && OriginalFolderPathReset::isReadableTarget(target, *root, catalogURL);
+        return root && OriginalLocations::isReadableTarget(target, *root, catalogURL);
     };
     for (const auto &[id, target] : pairs) {
         if (stop.stop_requested())
@@ -517,14 +518,15 @@ std::set<Uuid> failedTargets(const std::vector<std::pair<Uuid, QUrl>> &pairs, bo
         if (folderReset) {
             passes = eligible(target);
         } else if (!suggestionIDs.contains(id)) {
-            passes = OriginalFolderPathReset::isReadableRegularFile(target);
+            passes = OriginalLocations::isReadableRegularFile(target);
         } else {
             const auto sources = evidenceSources.find(id);
             passes = sources != evidenceSources.end();
             if (passes)
                 for (const Uuid &source : sources->second) {
                     const auto confirmation = confirmations.find(source);
-                    if (confirmation == confirmations.end() || !OriginalFolderPathReset::isReadableRegularFile(confirmation->second.target)) {
+                    if (confirmation == confirmations.end() ||
+                        !OriginalLocations::isReadableRegularFile(confirmation->second.target)) {
                         passes = false;
                         break;
                     }
@@ -532,7 +534,7 @@ std::set<Uuid> failedTargets(const std::vector<std::pair<Uuid, QUrl>> &pairs, bo
             // An original back at its recorded place is not relinked from a suggestion.
             if (passes)
                 if (const auto item = itemsByID.find(id); item != itemsByID.end() && item->second.fileURL)
-                    passes = !OriginalFolderPathReset::isReadableRegularFile(*item->second.fileURL);
+                    passes = !OriginalLocations::isReadableRegularFile(*item->second.fileURL);
             passes = passes && eligible(target);
         }
         if (!passes)

@@ -1,6 +1,6 @@
 #include "originals/views/OriginalRecoveryDialogModel.h"
 
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "platform/MainThread.h"
 #include "platform/UtilityPriority.h"
 
@@ -103,7 +103,7 @@ std::vector<OriginalRecoveryRow> OriginalRecoveryDialogModel::buildRows(
         const auto before = previous.find(item.id);
         if (!root && before != previous.end()) {
             for (const QUrl &url : before->second.candidates) {
-                if (OriginalFolderPathReset::isReadableRegularFile(url))
+                if (OriginalLocations::isReadableRegularFile(url))
                     candidates.push_back(url);
             }
         }
@@ -250,7 +250,7 @@ void OriginalRecoveryDialogModel::applySelected()
                             self = QPointer<OriginalRecoveryDialogModel>(this)]() mutable {
         bool readable = true;
         for (const QUrl &file : files) {
-            if (stop.stop_requested() || !OriginalFolderPathReset::isReadableRegularFile(file)) {
+            if (stop.stop_requested() || !OriginalLocations::isReadableRegularFile(file)) {
                 readable = false;
                 break;
             }

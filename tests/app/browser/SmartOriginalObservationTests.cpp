@@ -3,7 +3,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "originals/SmartOriginalObservation.h"
 #include "platform/UserDefaults.h"
 
@@ -86,7 +86,7 @@ TEST_F(OriginalObservationTest, AnUnreadableFileIsUnknownNotOffline)
     const BrowserItem item = itemAt(file);
     testing::runUnprivileged([&] {
         EXPECT_EQ(SmartOriginalObservation::probe(item).status, Status::unknown);
-        EXPECT_FALSE(OriginalFolderPathReset::isReadableRegularFile(*item.fileURL));
+        EXPECT_FALSE(OriginalLocations::isReadableRegularFile(*item.fileURL));
     });
 }
 
@@ -108,7 +108,7 @@ TEST_F(OriginalObservationTest, EquivalentExtensionsAndExistingFiles)
 {
     auto variants = [](const QString &path) {
         QStringList paths;
-        for (const QUrl &url : OriginalFolderPathReset::equivalentExtensionURLs(QUrl::fromLocalFile(path)))
+        for (const QUrl &url : OriginalLocations::equivalentExtensionURLs(QUrl::fromLocalFile(path)))
             paths.push_back(url.toLocalFile());
         return paths;
     };
@@ -118,10 +118,10 @@ TEST_F(OriginalObservationTest, EquivalentExtensionsAndExistingFiles)
     EXPECT_TRUE(variants(QStringLiteral("/a/jpg")).isEmpty());
 
     write("IMG.tiff", "t");
-    EXPECT_EQ(OriginalFolderPathReset::existingFileURL(QUrl::fromLocalFile(pathOf("IMG.TIF"))),
+    EXPECT_EQ(OriginalLocations::existingFileURL(QUrl::fromLocalFile(pathOf("IMG.TIF"))),
               QUrl::fromLocalFile(pathOf("IMG.tiff")));
     write("other.TIFF", "t");
-    EXPECT_FALSE(OriginalFolderPathReset::existingFileURL(QUrl::fromLocalFile(pathOf("other.tif"))));
+    EXPECT_FALSE(OriginalLocations::existingFileURL(QUrl::fromLocalFile(pathOf("other.tif"))));
 }
 
 TEST_F(OriginalObservationTest, APlainPathTestAnswersOnlyWhereTheFullTestGivesThePathItself)
@@ -154,18 +154,18 @@ TEST_F(OriginalObservationTest, APlainPathTestAnswersOnlyWhereTheFullTestGivesTh
         {folder, QStringLiteral("IMG.jpg"), true},
         {QString(), QStringLiteral("no such original.jpg"), false},
     };
-    OriginalFolderPathReset::PlainPathTest plain;
+    OriginalLocations::PlainPathTest plain;
     for (const Case &c : cases) {
         const QString path = c.folder + u'/' + c.name;
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(plain.existsAsGiven(c.folder, c.name), c.fast);
         if (c.fast) {
-            EXPECT_EQ(OriginalFolderPathReset::existingFilePath(path), path);
+            EXPECT_EQ(OriginalLocations::existingFilePath(path), path);
         }
     }
     // What the table leaves to the full test, it finds.
-    EXPECT_TRUE(OriginalFolderPathReset::existingFilePath(folder + QStringLiteral("/\U0001F600.jpg")));
-    EXPECT_EQ(OriginalFolderPathReset::existingFilePath(sub + QStringLiteral("/../IMG.jpg")), pathOf("IMG.jpg"));
+    EXPECT_TRUE(OriginalLocations::existingFilePath(folder + QStringLiteral("/\U0001F600.jpg")));
+    EXPECT_EQ(OriginalLocations::existingFilePath(sub + QStringLiteral("/../IMG.jpg")), pathOf("IMG.jpg"));
 }
 
 TEST_F(OriginalObservationTest, TheViewerGetsTheSpellingOnDiskWhileTheCatalogKeepsItsOwn)

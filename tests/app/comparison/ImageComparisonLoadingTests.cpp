@@ -1,7 +1,7 @@
 // A pane's pair of requests, the shared gate and the loader, over a source the test answers.
 #include "app/items/EditMetadata.h"
 #include "comparison/ImageComparisonImageLoader.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "support/TemporaryDirectory.h"
 #include "support/WaitUntil.h"
 
@@ -101,7 +101,9 @@ struct FakeSource {
     {
         ImageComparisonImageLoader::Services services;
         if (resolving)
-            services.resolvePath = [](const QString &path) { return OriginalFolderPathReset::existingFilePath(path); };
+            services.resolvePath = [](const QString &path) {
+                return OriginalLocations::existingFilePath(path);
+            };
         services.imageSource = [this](const ThumbnailImageRequest &request, ImageComparisonImageLoader::Completion done) {
             asked.push_back(request);
             calls.push_back({request, std::move(done)});

@@ -1,16 +1,166 @@
-// Removing a settled journal takes with it the temporary copy a killed rewrite of it left, and
-// leaves the journals of other operations and their copies alone.
+// What the journal store leaves on the disk: the temporary copies killed writes left go (at a
+// journal's removal, and at the next open when their writer is gone), and only regular files of a
+// journal's size are read, without waiting on a FIFO or following a link.
 #include "maintenance/OperationJournalStore.h"
 
+#include "maintenance/BatchOriginalRenameService.h"
+#include "maintenance/BatchRenameJournal.h"
+#include "maintenance/FileOperationError.h"
+#include "maintenance/WriteRotationService.h"
+#include "platform/StagingNames.h"
 #include "support/FileBytes.h"
+#include "support/KilledChild.h"
+#include "support/ReturnsWithoutBlocking.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace pondlark {
 namespace {
+
+QString journalFolder(const testing::TemporaryDirectory &directory)
+{
+    return QString::fromStdString((directory.path() / "Operations").string());
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Things at a journal's name that are no journal of ours; each is made at the path given.
+struct NotAJournal {
+    const char *name;
+    std::function<void(const QString &)> make;
+};
+
+const std::vector<NotAJournal> &notJournals()
+{
+    static const std::vector<NotAJournal> cases{
+        {"a FIFO",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"a sparse file above the limit",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(OperationJournalStore::maximumJournalSize + 1));
+         }},
+        {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+    };
+    return cases;
+}
+
+TEST(OperationJournalStore, ReadsNothingButARegularFileOfAJournalsSize)
+{
+    for (const NotAJournal &thing : notJournals()) {
+        SCOPED_TRACE(thing.name);
+        const testing::TemporaryDirectory directory;
+        const OperationJournalStore store(journalFolder(directory), QStringLiteral("write-rotation-"));
+        store.createFolder();
+        const QString path = store.journalPath(Uuid::random());
+        thing.make(path);
+        QString failure;
+        testing::expectReturnsWithoutBlocking(path.toStdString(), [&] {
+            try {
+                (void)store.read(path);
+            } catch (const FileOperationError &error) {
+                failure = error.description();
+            }
+        });
+        EXPECT_TRUE(failure.startsWith(path)) << failure.toStdString();
+        // Kept for the user to see, and still listed, so that no operation starts past it.
+        EXPECT_EQ(store.journalPaths(), std::vector<QString>{path});
+    }
+    // A journal at the limit is still one.
+    const testing::TemporaryDirectory directory;
+    const OperationJournalStore store(journalFolder(directory), QStringLiteral("write-rotation-"));
+    store.createFolder();
+    const QString path = store.journalPath(Uuid::random());
+    store.write(path, "{\"entries\": []}");
+    EXPECT_EQ(store.read(path), QByteArray("{\"entries\": []}"));
+}
+
+TEST(OperationJournalStore, BothRecoveriesCallAJournalThatIsNoFileInvalid)
+{
+    const testing::TemporaryDirectory directory;
+    const QString renames = journalFolder(directory) + QStringLiteral("/Rename Operations");
+    const BatchOriginalRenameService renameService(renames);
+    const QString renameJournal = renames + u'/' + batchRenameJournalPrefix +
+                                  QString::fromStdString(Uuid::random().uuidString()) +
+                                  QStringLiteral(".json");
+    notJournals()[0].make(renameJournal);
+    testing::expectReturnsWithoutBlocking(renameJournal.toStdString(), [&] {
+        try {
+            (void)renameService.recoverInterrupted();
+            ADD_FAILURE() << "a FIFO was taken for a rename journal";
+        } catch (const BatchRenameError &error) {
+            EXPECT_EQ(error.errorCase(), BatchRenameError::Case::invalidJournal);
+            EXPECT_EQ(error.errorDescription(), QStringLiteral("The rename recovery journal is invalid: ") +
+                                                    renameJournal + QStringLiteral(" is not a regular file"));
+        }
+    });
+
+    const QString rotations = journalFolder(directory) + QStringLiteral("/Rotation Operations");
+    WriteRotationService rotationService(rotations, journalFolder(directory) + QStringLiteral("/Backups"));
+    const QString rotationJournal = rotations + u'/' + writeRotationJournalPrefix +
+                                    QString::fromStdString(Uuid::random().uuidString()) +
+                                    QStringLiteral(".json");
+    notJournals()[1].make(rotationJournal);
+    try {
+        (void)rotationService.recover(std::nullopt);
+        ADD_FAILURE() << "a link to /dev/zero was taken for a rotation journal";
+    } catch (const WriteRotationError &error) {
+        EXPECT_EQ(error.kind(), WriteRotationError::Case::invalidJournal);
+        EXPECT_EQ(error.description(), QStringLiteral("The rotation recovery journal is invalid: ") +
+                                           rotationJournal + QStringLiteral(" is not a regular file"));
+    }
+    EXPECT_TRUE(QFileInfo(rotationJournal).isSymLink());
+}
+
+// The child: a store's first write of a journal, killed before its copy takes the journal's name.
+TEST(OperationJournalStore, DISABLED_FirstWriteKilled)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs as the child of FirstWriteKilledLeavesNothingAfterTheNextOpen";
+    const OperationJournalStore store(folder, QStringLiteral("write-rotation-"));
+    store.createFolder();
+    store.write(store.journalPath(Uuid::random()), "{\"entries\": []}");
+    ADD_FAILURE() << "the write was not killed";
+}
+
+TEST(OperationJournalStore, FirstWriteKilledLeavesNothingAfterTheNextOpen)
+{
+    const testing::TemporaryDirectory directory;
+    const QString folder = journalFolder(directory);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testing::runKilledChild("OperationJournalStore.DISABLED_FirstWriteKilled",
+                                        folder.toStdString(), WriteCheckpoint::stagingWritten));
+    const QStringList leftover = folderEntries(folder);
+    ASSERT_EQ(leftover.size(), 1);
+    // A copy this process is writing now looks the same, and stays.
+    const QString live =
+        folder + u'/' +
+        StagingNames::make(StagingKind::replacement, QStringLiteral("write-rotation-") +
+                                                         QString::fromStdString(Uuid::random().uuidString()) +
+                                                         QStringLiteral(".json"));
+    testing::writeFile(live, "{\"entries\"");
+
+    const OperationJournalStore store(folder, QStringLiteral("write-rotation-"));
+    store.createFolder();
+    EXPECT_EQ(folderEntries(folder), QStringList{QFileInfo(live).fileName()});
+    EXPECT_TRUE(store.journalPaths().empty());
+}
 
 TEST(OperationJournalStore, RemovingAJournalTakesTheCopyAKilledRewriteLeft)
 {

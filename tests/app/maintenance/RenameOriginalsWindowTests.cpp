@@ -11,16 +11,16 @@
 #include "document/CatalogDocumentRenames.h"
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/ScopedVariable.h"
 #include "support/WaitUntil.h"
-#include "shell/CommandRouter.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -128,10 +128,11 @@ TEST(ItemsSharingAvailableOriginals, TakesEveryItemOfAChosenAvailableOriginalInL
             result.push_back(item.id);
         return result;
     };
-    EXPECT_EQ(ids(OriginalFolderPathReset::itemsSharingOriginals(items, {throughLink.id})), std::vector<Uuid>({first.id, throughLink.id}));
+    EXPECT_EQ(ids(OriginalLocations::itemsSharingOriginals(items, {throughLink.id})),
+              std::vector<Uuid>({first.id, throughLink.id}));
     // An offline item chooses nothing, though its file is there for another item.
-    EXPECT_TRUE(OriginalFolderPathReset::itemsSharingOriginals(items, {offline.id}).empty());
-    EXPECT_TRUE(OriginalFolderPathReset::itemsSharingOriginals(items, {}).empty());
+    EXPECT_TRUE(OriginalLocations::itemsSharingOriginals(items, {offline.id}).empty());
+    EXPECT_TRUE(OriginalLocations::itemsSharingOriginals(items, {}).empty());
     ::unlink(QFile::encodeName(linked).constData());
 }
 

@@ -31,8 +31,8 @@ TEST(OfflineRelinkReviewTests, ExactCheckMapsTheOldRootAndCountsWhatReads)
             testing::writeBytes(directory / "New" / "Photos" / "2019" / item.title.toStdString());
         snapshot.push_back(item);
     }
-    const std::vector<OriginalFolderPathReset::Row> rows = exactMappedTargetRows(snapshot, QUrl::fromLocalFile(oldRoot),
-                                                                   QUrl::fromLocalFile(newRoot), std::nullopt);
+    const std::vector<OriginalLocations::Row> rows = exactMappedTargetRows(
+        snapshot, QUrl::fromLocalFile(oldRoot), QUrl::fromLocalFile(newRoot), std::nullopt);
     ASSERT_EQ(rows.size(), 7U);
     EXPECT_EQ(rows[0].target.path(), newRoot + "/2019/p0.jpg");
     EXPECT_EQ(exactMappedTargetMessage(rows, snapshot.size()),

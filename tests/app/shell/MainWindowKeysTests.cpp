@@ -9,7 +9,6 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "editing/CatalogEditController.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
@@ -135,7 +134,6 @@ TEST_F(MainWindowKeys, EscapeLeavesTheMediaViewOnly)
 
 TEST_F(MainWindowKeys, DeleteKeysAskToDeleteTheSelection)
 {
-    ASSERT_TRUE(CatalogEditController::Built::removal);
     RecordingAlerts alerts;
     select(2);
     window->centralWidget()->setFocus();
@@ -151,7 +149,6 @@ TEST_F(MainWindowKeys, DeleteKeysAskToDeleteTheSelection)
 
 TEST_F(MainWindowKeys, ADigitRatesTheSelectedItemsAsOneUndoStep)
 {
-    ASSERT_TRUE(CatalogEditController::Built::rating);
     select(2);
     window->centralWidget()->setFocus();
     QTest::keyClick(window.get(), Qt::Key_3);
@@ -204,17 +201,13 @@ TEST_F(MainWindowKeys, DecisionsForTheWindowItself)
         MainWindowTextInput input;
         bool selection;
         Kind expected;
-        // Whether the window rates and removes items.
-        bool offers = true;
     };
     using In = MainWindowTextInput;
     for (const Case &c : {
              Case{Qt::Key_Tab, Qt::NoModifier, In::text, false, Kind::leaveToField},
              Case{Qt::Key_Delete, Qt::NoModifier, In::none, false, Kind::deleteSelection},
              Case{Qt::Key_Backspace, Qt::ControlModifier, In::none, false, Kind::deleteSelection},
-             Case{Qt::Key_Delete, Qt::NoModifier, In::none, true, Kind::pass, false},
-             Case{Qt::Key_Backspace, Qt::ControlModifier, In::none, true, Kind::pass, false},
-             Case{Qt::Key_Backspace, Qt::ControlModifier, In::text, true, Kind::leaveToField, false},
+             Case{Qt::Key_Backspace, Qt::ControlModifier, In::text, true, Kind::leaveToField},
              Case{Qt::Key_Backspace, Qt::ControlModifier, In::text, false, Kind::leaveToField},
              Case{Qt::Key_Backspace, Qt::NoModifier, In::text, false, Kind::pass},
              Case{Qt::Key_PageUp, Qt::ShiftModifier, In::none, false, Kind::moveSelection},
@@ -231,11 +224,10 @@ TEST_F(MainWindowKeys, DecisionsForTheWindowItself)
              Case{Qt::Key_3, Qt::NoModifier, In::none, false, Kind::pass},
              Case{Qt::Key_3, Qt::KeypadModifier, In::none, true, Kind::setRating},
              Case{Qt::Key_6, Qt::NoModifier, In::none, true, Kind::pass},
-             Case{Qt::Key_5, Qt::NoModifier, In::none, true, Kind::pass, false},
              Case{Qt::Key_Home, Qt::ShiftModifier, In::none, false, Kind::moveToEdge},
              Case{Qt::Key_Up, Qt::ControlModifier, In::none, false, Kind::pass},
          }) {
-        MainWindowKeyInput input{c.key, c.modifiers, c.input, c.selection, c.offers, c.offers};
+        MainWindowKeyInput input{c.key, c.modifiers, c.input, c.selection};
         EXPECT_EQ(decideMainWindowKey(input).kind, c.expected) << c.key << " " << int(c.modifiers);
     }
 }

@@ -4,7 +4,6 @@
 
 #include "browser/WindowStatusModel.h"
 #include "document/CatalogDocumentController.h"
-#include "editing/CatalogEditController.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "shell/PondlarkCommandActions.h"
@@ -160,7 +159,7 @@ TEST(MainWindow, PublishesTheWindowLevelCommandsAndItsLayoutStates)
     expected.includesItemsInSubfolders = true;
     expected.isMetadataInspectorVisible = window.isMetadataVisible();
     expected.sidePanelsVisibility = {window.isNavigationSidebarVisible(), window.isMetadataVisible()};
-    expected.canSnapshotSmartResults = CatalogEditController::Built::smartSetDefinitions;
+    expected.canSnapshotSmartResults = true;
     expected.savedSlideshows = record.state.savedSlideshows;
     // Locating originals and resetting paths answer an empty catalog with a status text.
     expected.canLocateMissingOriginals = true;

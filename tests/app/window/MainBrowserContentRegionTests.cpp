@@ -4,7 +4,6 @@
 #include "app/window/ContentRegionFixture.h"
 
 #include "browser/BrowserViewMode.h"
-#include "editing/CatalogEditController.h"
 #include "support/RecordingDiagnostics.h"
 #include "thumbnails/UnreadableImages.h"
 #include "window/BrowserEmptyStateView.h"
@@ -326,20 +325,19 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     own.evaluateNow();
     const ContentViewCallbacks &c = own.callbacks();
     EXPECT_TRUE(c.onExportMedia);
-    EXPECT_EQ(bool(c.onRemoveItemsFromCatalog), CatalogEditController::Built::removal);
-    EXPECT_EQ(bool(c.onMoveItemsToTrash), CatalogEditController::Built::removal);
+    EXPECT_TRUE(c.onRemoveItemsFromCatalog);
+    EXPECT_TRUE(c.onMoveItemsToTrash);
     EXPECT_TRUE(c.onAddItemsToSlideshow);
     EXPECT_TRUE(c.onAddItemsToCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCatalogSet);
     EXPECT_TRUE(c.onRemoveItemsFromCurrentView);
-    using Built = CatalogEditController::Built;
     EXPECT_TRUE(c.onCopyPathnames);
     EXPECT_TRUE(c.onCopyImages);
     for (const bool offered : {bool(c.onRevealItemsInFinder), bool(c.onOpenItems), bool(c.onOpenItemsWithHelperApp),
                                bool(c.onOpenItemsWithOtherApplication)})
-        EXPECT_EQ(offered, Built::originalFileActions);
-    EXPECT_EQ(bool(c.onRotateLeft), Built::orientation);
-    EXPECT_EQ(bool(c.onFlipVertical), Built::orientation);
+        EXPECT_TRUE(offered);
+    EXPECT_TRUE(c.onRotateLeft);
+    EXPECT_TRUE(c.onFlipVertical);
     EXPECT_TRUE(c.onOpenPreview);
     EXPECT_TRUE(c.onOpenItems) << "the desktop opens the originals";
     EXPECT_TRUE(c.onSetShowsFileNames);
@@ -347,8 +345,8 @@ TEST_F(ContentRegion, TheWindowsOwnOperationsLeaveTheCommandsNotBuiltEmpty)
     const SelectionActionBar &bar = *own.actionBar();
     ASSERT_TRUE(bar.state().canTransform());
     for (ToolbarIconButton *button : bar.transformButtons())
-        EXPECT_EQ(button->isEnabled(), Built::orientation);
-    EXPECT_EQ(bar.starButtons()[0]->isEnabled(), Built::rating);
+        EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(bar.starButtons()[0]->isEnabled());
     EXPECT_TRUE(bar.syncButton()->isEnabled()) << "two selected with an active one";
 }
 

@@ -27,7 +27,6 @@ namespace pondlark {
 namespace {
 
 using State = PondlarkCommandActions::State;
-using Built = CatalogEditController::Built;
 
 BrowserItem itemAt(const QString &path)
 {
@@ -147,22 +146,16 @@ TEST(WindowCommandActionsHost, WorkInProgressTurnsOffWhatWouldInterfereButKeepsV
                                  state.canBuildSemanticIndex, state.canEstimateAIOriginExperimental,
                                  state.canWriteRotationToOriginals};
     };
-    // Those whose edits are not built stay off all the time.
-    const std::vector<bool> idle{
-        true, Built::removal,          Built::paste,      true, true, true, true, true,
-        true, Built::aiOriginEstimate, Built::writeRotation};
-    EXPECT_EQ(interfering(window.state()), idle);
+    EXPECT_EQ(interfering(window.state()), std::vector<bool>(11, true));
 
     window.controllers.status().setIsWorking(true);
     const State working = window.state();
     EXPECT_EQ(interfering(working), std::vector<bool>(11, false));
     // A menu item that was enabled a moment earlier refuses rather than interferes.
-    if (Built::removal) {
-        window.host->actions()->deleteSelectedItems();
-        EXPECT_EQ(window.controllers.status().statusText(),
-                  QStringLiteral("Wait for the current operation to finish before deleting"));
-    }
-    EXPECT_EQ(working.canRotateSelected, Built::orientation);
+    window.host->actions()->deleteSelectedItems();
+    EXPECT_EQ(window.controllers.status().statusText(),
+              QStringLiteral("Wait for the current operation to finish before deleting"));
+    EXPECT_TRUE(working.canRotateSelected);
     EXPECT_TRUE(working.canHideSelectedItems);
     EXPECT_TRUE(working.canExportSelection);
 }
@@ -198,7 +191,7 @@ TEST(WindowCommandActionsHost, SimilarImagesAreFoundFromAnyItemButAudio)
     EXPECT_FALSE(window.state().canFindSimilarImages);
     window.browser().selection().selectItem(items[1].id);
     EXPECT_TRUE(window.state().canFindSimilarImages);
-    EXPECT_EQ(window.state().canUseSelectedFileAction, Built::originalFileActions);
+    EXPECT_TRUE(window.state().canUseSelectedFileAction);
 }
 
 TEST(WindowCommandActionsHost, ThePresentationCommandsFollowTheOpenPresentation)
@@ -234,14 +227,13 @@ TEST(WindowCommandActionsHost, APreservedSmartSetCanBeDeletedButNeitherEditedNor
     window.session().setSmartSets({preserved});
     window.browser().filters().setActiveSidebarFacet(SidebarFacet::smartCatalogSet(preserved.id));
     const State state = window.state();
-    EXPECT_EQ(state.canDeleteSmartSet, Built::smartSetDefinitions);
+    EXPECT_TRUE(state.canDeleteSmartSet);
     EXPECT_FALSE(state.canEditSmartSet);
     EXPECT_FALSE(state.canSnapshotSmartResults);
 }
 
-// Every rule of these commands would offer them here; while their edits are not built, the record
-// offers none of them and holds no closure that would run one.
-TEST(WindowCommandActionsHost, CommandsWhoseEditsAreNotBuiltAreOffAndHaveNoClosure)
+// Every rule of these commands offers them here, and the record holds the closure that runs each.
+TEST(WindowCommandActionsHost, TheEditCommandsAreOfferedWithTheirClosures)
 {
     HostWindow window;
     const auto items = window.fill({QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")});
@@ -257,54 +249,39 @@ TEST(WindowCommandActionsHost, CommandsWhoseEditsAreNotBuiltAreOffAndHaveNoClosu
 
     struct Case {
         const char *name;
-        bool built;
         std::optional<bool> flag;
         bool hasClosure;
     };
     for (const Case &c : {
-             Case{"deleteSelectedItems", Built::removal, state.canDeleteSelectedItems,
-                  bool(actions.deleteSelectedItems)},
-             Case{"pasteItems", Built::paste, state.canPasteItems, bool(actions.pasteItems)},
-             Case{"rotateSelectedLeft", Built::orientation, state.canRotateSelected,
-                  bool(actions.rotateSelectedLeft)},
-             Case{"rotateSelectedRight", Built::orientation, std::nullopt, bool(actions.rotateSelectedRight)},
-             Case{"flipSelectedHorizontal", Built::orientation, std::nullopt,
-                  bool(actions.flipSelectedHorizontal)},
-             Case{"flipSelectedVertical", Built::orientation, std::nullopt,
-                  bool(actions.flipSelectedVertical)},
-             Case{"resetSelectedOrientation", Built::orientation, std::nullopt,
-                  bool(actions.resetSelectedOrientation)},
-             Case{"autoRotateSelected", Built::autoRotate, std::nullopt, bool(actions.autoRotateSelected)},
-             Case{"writeRotationToOriginals", Built::writeRotation, state.canWriteRotationToOriginals,
+             Case{"deleteSelectedItems", state.canDeleteSelectedItems, bool(actions.deleteSelectedItems)},
+             Case{"pasteItems", state.canPasteItems, bool(actions.pasteItems)},
+             Case{"rotateSelectedLeft", state.canRotateSelected, bool(actions.rotateSelectedLeft)},
+             Case{"rotateSelectedRight", std::nullopt, bool(actions.rotateSelectedRight)},
+             Case{"flipSelectedHorizontal", std::nullopt, bool(actions.flipSelectedHorizontal)},
+             Case{"flipSelectedVertical", std::nullopt, bool(actions.flipSelectedVertical)},
+             Case{"resetSelectedOrientation", std::nullopt, bool(actions.resetSelectedOrientation)},
+             Case{"autoRotateSelected", std::nullopt, bool(actions.autoRotateSelected)},
+             Case{"writeRotationToOriginals", state.canWriteRotationToOriginals,
                   bool(actions.writeRotationToOriginals)},
-             Case{"showMediaFile", Built::originalFileActions, state.canUseSelectedFileAction,
-                  bool(actions.showMediaFile)},
-             Case{"openSelectedMedia", Built::originalFileActions, std::nullopt,
-                  bool(actions.openSelectedMedia)},
-             Case{"openSelectedMediaWithApplication", Built::originalFileActions, std::nullopt,
+             Case{"showMediaFile", state.canUseSelectedFileAction, bool(actions.showMediaFile)},
+             Case{"openSelectedMedia", std::nullopt, bool(actions.openSelectedMedia)},
+             Case{"openSelectedMediaWithApplication", std::nullopt,
                   bool(actions.openSelectedMediaWithApplication)},
-             Case{"extractMetadataForTargetItems", Built::metadataExtraction, state.canExtractMetadata,
+             Case{"extractMetadataForTargetItems", state.canExtractMetadata,
                   bool(actions.extractMetadataForTargetItems)},
-             Case{"readMetadataFromSidecars", Built::sidecars, state.canSyncMetadata,
-                  bool(actions.readMetadataFromSidecars)},
-             Case{"writeMetadataToSidecars", Built::sidecars, std::nullopt,
-                  bool(actions.writeMetadataToSidecars)},
-             Case{"showMetadataConflicts", Built::sidecars, std::nullopt,
-                  bool(actions.showMetadataConflicts)},
-             Case{"estimateAIOriginExperimental", Built::aiOriginEstimate,
-                  state.canEstimateAIOriginExperimental, bool(actions.estimateAIOriginExperimental)},
-             Case{"newSmartSet", Built::smartSetEditor, std::nullopt, bool(actions.newSmartSet)},
-             Case{"snapshotSmartResults", Built::smartSetDefinitions, state.canSnapshotSmartResults,
-                  bool(actions.snapshotSmartResults)},
+             Case{"readMetadataFromSidecars", state.canSyncMetadata, bool(actions.readMetadataFromSidecars)},
+             Case{"writeMetadataToSidecars", std::nullopt, bool(actions.writeMetadataToSidecars)},
+             Case{"showMetadataConflicts", std::nullopt, bool(actions.showMetadataConflicts)},
+             Case{"estimateAIOriginExperimental", state.canEstimateAIOriginExperimental,
+                  bool(actions.estimateAIOriginExperimental)},
+             Case{"newSmartSet", std::nullopt, bool(actions.newSmartSet)},
+             Case{"snapshotSmartResults", state.canSnapshotSmartResults, bool(actions.snapshotSmartResults)},
          }) {
-        if (c.built)
-            continue;
         if (c.flag) {
-            EXPECT_FALSE(*c.flag) << c.name;
+            EXPECT_TRUE(*c.flag) << c.name;
         }
-        EXPECT_FALSE(c.hasClosure) << c.name;
+        EXPECT_TRUE(c.hasClosure) << c.name;
     }
-    // Built commands beside them keep their closures and flags.
     EXPECT_TRUE(state.canHideSelectedItems);
     EXPECT_TRUE(actions.hideSelectedItems);
     EXPECT_TRUE(actions.cancelAutoRotate);

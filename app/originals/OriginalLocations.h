@@ -1,7 +1,7 @@
-// The small file tests shared by the availability, relink and viewer code: whether an original
-// can be read, the file at a location that may carry the other spelling of its extension, the
-// location of an item once a moved folder is given its new place, and every record of one file.
-// Nothing here writes to the file system.
+// Where an original is: whether it can be read, the file at a location that may carry the other
+// spelling of its extension, the location of an item once a moved folder is given its new place,
+// the path with its links resolved, and every record of one file; shared by the availability,
+// relink, folder reset and viewer code. Nothing here writes to the file system.
 #pragma once
 
 #include "items/BrowserItem.h"
@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace pondlark::OriginalFolderPathReset {
+namespace pondlark::OriginalLocations {
 
 // A regular file (links followed) that opens for reading; false on any error.
 bool isReadableRegularFile(const QUrl &fileURL);
@@ -73,4 +73,4 @@ private:
     qsizetype folderBytes_ = 0;
 };
 
-} // namespace pondlark::OriginalFolderPathReset
+} // namespace pondlark::OriginalLocations

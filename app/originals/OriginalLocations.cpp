@@ -1,5 +1,5 @@
 // File tests of the originals, through the platform's stat and open: nothing here writes.
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 
 #include "items/CompactOptional.h"
 #include "items/FolderPaths.h"
@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-namespace pondlark::OriginalFolderPathReset {
+namespace pondlark::OriginalLocations {
 
 namespace {
 
@@ -182,7 +182,8 @@ bool isReadableRegularPath(const QString &path)
 std::optional<QString> resolvedPath(const QString &path)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr),
+                                                               &std::free);
     if (!resolved)
         return std::nullopt;
     // Already absolute, without ".", ".." or a trailing "/".
@@ -233,8 +234,8 @@ bool PlainPathTest::existsAsGiven(QAnyStringView folder, QAnyStringView name)
         folder_ = folder.toString();
         // An empty folder is the root's: the path is "/" + name.
         folderIsPlain_ = folder.isEmpty() || (folder.front() == u'/' && readHeldText(folder, [](auto view) {
-                                                 return isPlainPathTail(view.sliced(1));
-                                             }));
+                                                  return isPlainPathTail(view.sliced(1));
+                                              }));
         path_.clear();
         readHeldText(folder, [&](auto view) { appendUtf8(path_, view); });
         path_.append('/');
@@ -257,7 +258,8 @@ std::optional<QUrl> mappedTarget(const BrowserItem &item, const QUrl &oldRoot, c
         return std::nullopt;
     const QString oldPath = oldRoot.toLocalFile();
     const QString newPath = newRoot.toLocalFile();
-    if (Components(*location).hasParent() || Components(oldPath).hasParent() || Components(newPath).hasParent())
+    if (Components(*location).hasParent() || Components(oldPath).hasParent() ||
+        Components(newPath).hasParent())
         return std::nullopt;
     const std::optional<QString> rest = componentsAfter(*location, oldPath);
     if (!rest)
@@ -298,7 +300,8 @@ bool isReadableTarget(const QUrl &target, const QUrl &newRoot, const std::option
     // A file inside any package is never a target, even with the package above the new root. A
     // folder is a package by its extension; the catalog's own package, whatever its name, is
     // refused above as a path the exclusion names.
-    for (qsizetype slash = resolvedTarget->indexOf(u'/', 1); slash > 0; slash = resolvedTarget->indexOf(u'/', slash + 1)) {
+    for (qsizetype slash = resolvedTarget->indexOf(u'/', 1); slash > 0;
+         slash = resolvedTarget->indexOf(u'/', slash + 1)) {
         const qsizetype start = resolvedTarget->lastIndexOf(u'/', slash - 1) + 1;
         if (QStringView(*resolvedTarget).sliced(start, slash - start).contains(u'.') &&
             exclusion.shouldSkipDirectory(QUrl::fromLocalFile(resolvedTarget->left(slash))))
@@ -326,8 +329,8 @@ std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &i
         return {};
     std::unordered_set<QString> paths;
     for (const BrowserItem &item : items) {
-        if (item.fileURL && item.fileURL.isLocalFile() && item.originalStatus == BrowserItemOriginalStatus::available &&
-            selectedIDs.contains(item.id))
+        if (item.fileURL && item.fileURL.isLocalFile() &&
+            item.originalStatus == BrowserItemOriginalStatus::available && selectedIDs.contains(item.id))
             paths.insert(resolvedOriginalPath(*item.fileURL));
     }
     if (paths.empty())
@@ -335,11 +338,11 @@ std::vector<BrowserItem> itemsSharingOriginals(const std::vector<BrowserItem> &i
     std::vector<BrowserItem> sharing;
     std::unordered_set<Uuid> added;
     for (const BrowserItem &item : items) {
-        if (item.fileURL && item.fileURL.isLocalFile() && paths.contains(resolvedOriginalPath(*item.fileURL)) &&
-            added.insert(item.id).second)
+        if (item.fileURL && item.fileURL.isLocalFile() &&
+            paths.contains(resolvedOriginalPath(*item.fileURL)) && added.insert(item.id).second)
             sharing.push_back(item);
     }
     return sharing;
 }
 
-} // namespace pondlark::OriginalFolderPathReset
+} // namespace pondlark::OriginalLocations

@@ -1,6 +1,6 @@
 // A moved folder's new place: which items map under the new root and where, which mapped targets
 // may be linked there, and the widening of a selection to every record of one file.
-#include "originals/OriginalFolderPathReset.h"
+#include "originals/OriginalLocations.h"
 
 #include "support/TemporaryDirectory.h"
 #include "support/UnprivilegedChild.h"
@@ -13,7 +13,7 @@
 namespace pondlark {
 namespace {
 
-namespace Reset = OriginalFolderPathReset;
+namespace Locations = OriginalLocations;
 using Status = BrowserItemOriginalStatus;
 
 BrowserItem itemAt(const QString &path, Status status = Status::available)
@@ -37,14 +37,14 @@ BrowserItem itemWithSourcePath(const QString &sourcePath)
 
 std::optional<QString> mappedPath(const BrowserItem &item, const char *oldRoot, const char *newRoot)
 {
-    const auto target = Reset::mappedTarget(item, QUrl::fromLocalFile(QString::fromUtf8(oldRoot)),
-                                            QUrl::fromLocalFile(QString::fromUtf8(newRoot)));
+    const auto target = Locations::mappedTarget(item, QUrl::fromLocalFile(QString::fromUtf8(oldRoot)),
+                                                QUrl::fromLocalFile(QString::fromUtf8(newRoot)));
     if (!target)
         return std::nullopt;
     return target->toLocalFile();
 }
 
-TEST(OriginalFolderPathReset, MapsAnItemByItsExactFolderPrefix)
+TEST(OriginalLocations, MapsAnItemByItsExactFolderPrefix)
 {
     BrowserItem granted = itemAt("/Volumes/Old/Photos/x.jpg");
     granted.originalRelativePath = QStringLiteral("x.jpg");
@@ -59,9 +59,11 @@ TEST(OriginalFolderPathReset, MapsAnItemByItsExactFolderPrefix)
          "/Volumes/New/Archive/Photos", QStringLiteral("/Volumes/New/Archive/Photos/2019/Trip/a.jpg")},
         {"a sibling sharing the name's start", itemAt("/Volumes/Old/Photoshop/b.jpg"), "/Volumes/Old/Photos",
          "/New", std::nullopt},
-        {"a trailing slash on the roots", itemAt("/Old/a.jpg"), "/Old/", "/New/", QStringLiteral("/New/a.jpg")},
+        {"a trailing slash on the roots", itemAt("/Old/a.jpg"), "/Old/", "/New/",
+         QStringLiteral("/New/a.jpg")},
         {"addressed through a grant", granted, "/Volumes/Old/Photos", "/New", std::nullopt},
-        {"an absolute source path", itemWithSourcePath("/Old/x.jpg"), "/Old", "/New", QStringLiteral("/New/x.jpg")},
+        {"an absolute source path", itemWithSourcePath("/Old/x.jpg"), "/Old", "/New",
+         QStringLiteral("/New/x.jpg")},
         {"a relative source path", itemWithSourcePath("Old/x.jpg"), "/Old", "/New", std::nullopt},
         {"a location with ..", itemAt("/Old/a/../b.jpg"), "/Old", "/New", std::nullopt},
         {"a new root with ..", itemAt("/Old/b.jpg"), "/Old", "/New/../Other", std::nullopt},
@@ -74,9 +76,12 @@ TEST(OriginalFolderPathReset, MapsAnItemByItsExactFolderPrefix)
         EXPECT_EQ(mappedPath(each.item, each.oldRoot, each.newRoot), each.target) << each.name;
 }
 
-class OriginalFolderPathResetFiles : public ::testing::Test {
+class OriginalLocationsFiles : public ::testing::Test {
 protected:
-    QString pathOf(const std::string &name) const { return QString::fromStdString((directory / name).string()); }
+    QString pathOf(const std::string &name) const
+    {
+        return QString::fromStdString((directory / name).string());
+    }
     QString write(const std::string &name)
     {
         std::filesystem::create_directories((directory / name).parent_path());
@@ -89,14 +94,14 @@ protected:
         std::optional<QUrl> catalogURL;
         if (catalog)
             catalogURL = QUrl::fromLocalFile(pathOf(*catalog));
-        return Reset::isReadableTarget(QUrl::fromLocalFile(pathOf(target)), QUrl::fromLocalFile(pathOf(root)),
-                                       catalogURL);
+        return Locations::isReadableTarget(QUrl::fromLocalFile(pathOf(target)),
+                                           QUrl::fromLocalFile(pathOf(root)), catalogURL);
     }
 
     testing::TemporaryDirectory directory;
 };
 
-TEST_F(OriginalFolderPathResetFiles, RefusesTargetsThatLeaveTheRootOrLieInPackages)
+TEST_F(OriginalLocationsFiles, RefusesTargetsThatLeaveTheRootOrLieInPackages)
 {
     write("New/2019/a.jpg");
     write("Elsewhere/2019/b.jpg");
@@ -127,16 +132,16 @@ TEST_F(OriginalFolderPathResetFiles, RefusesTargetsThatLeaveTheRootOrLieInPackag
         EXPECT_EQ(readable(each.target, each.root, each.catalog), each.readable) << each.name;
 }
 
-TEST_F(OriginalFolderPathResetFiles, AFileWithoutReadPermissionIsNotReadable)
+TEST_F(OriginalLocationsFiles, AFileWithoutReadPermissionIsNotReadable)
 {
     write("New/locked.jpg");
     std::filesystem::permissions(directory / "New/locked.jpg", std::filesystem::perms::none);
     const QUrl target = QUrl::fromLocalFile(pathOf("New/locked.jpg"));
     const QUrl root = QUrl::fromLocalFile(pathOf("New"));
-    testing::runUnprivileged([&] { EXPECT_FALSE(Reset::isReadableTarget(target, root, std::nullopt)); });
+    testing::runUnprivileged([&] { EXPECT_FALSE(Locations::isReadableTarget(target, root, std::nullopt)); });
 }
 
-TEST_F(OriginalFolderPathResetFiles, ASelectionWidensToEveryRecordOfItsFile)
+TEST_F(OriginalLocationsFiles, ASelectionWidensToEveryRecordOfItsFile)
 {
     const QString file = write("a.jpg");
     std::filesystem::create_symlink(directory / "a.jpg", directory / "link.jpg");
@@ -152,11 +157,11 @@ TEST_F(OriginalFolderPathResetFiles, ASelectionWidensToEveryRecordOfItsFile)
             result.push_back(item.id);
         return result;
     };
-    EXPECT_EQ(ids(Reset::itemsSharingOriginals(items, {selected.id})),
+    EXPECT_EQ(ids(Locations::itemsSharingOriginals(items, {selected.id})),
               (std::vector<Uuid>{offlineTwin.id, selected.id, throughLink.id}));
     // An offline record alone names no file to widen to.
-    EXPECT_TRUE(Reset::itemsSharingOriginals(items, {offlineTwin.id}).empty());
-    EXPECT_TRUE(Reset::itemsSharingOriginals(items, {}).empty());
+    EXPECT_TRUE(Locations::itemsSharingOriginals(items, {offlineTwin.id}).empty());
+    EXPECT_TRUE(Locations::itemsSharingOriginals(items, {}).empty());
 }
 
 } // namespace

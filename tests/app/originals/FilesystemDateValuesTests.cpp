@@ -1,5 +1,5 @@
 // The two file-system dates of one file, read for import, folder sync and old catalogs.
-#include "comparison/FilesystemDateValues.h"
+#include "originals/FilesystemDateValues.h"
 
 #include "support/TemporaryDirectory.h"
 
@@ -25,7 +25,8 @@ TEST(FilesystemDateValuesTests, ContentModificationDateOfAFileAndNothingForAMiss
     const utimbuf times{1'000'000'000, 1'234'567'890};
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
 
-    const FilesystemDateValues dates = readFilesystemDateValues(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const FilesystemDateValues dates =
+        readFilesystemDateValues(QUrl::fromLocalFile(QString::fromStdString(path)));
     ASSERT_TRUE(dates.modifiedAt.has_value());
     EXPECT_DOUBLE_EQ(*dates.modifiedAt, 1'234'567'890.0);
     if (dates.createdAt) {

@@ -1,4 +1,4 @@
-#include "comparison/FilesystemDateValues.h"
+#include "originals/FilesystemDateValues.h"
 
 #include "platform/FileValues.h"
 #include "platform/SecurityScopedBookmark.h"
