@@ -593,10 +593,10 @@ TEST(OrientationTag, APNGTaggedByTheMetadataToolKeepsItsExifInItsNewEXIf)
     EXPECT_EQ(pillowTurned(path), QStringLiteral("40 64 tr"));
 }
 
-// JPEG, TIFF and HEIC originals planned and written in one run, a HEIC among them in place: each
-// keeps its picture data, exiftool reads every new tag, and the HEICs show turned both to libheif's
-// own converter and in the thumbnails the run makes.
-TEST(WriteRotationRun, JPEGTIFFAndHEICOriginalsAreWrittenInOneRun)
+// JPEG, TIFF, PNG and HEIC originals planned and written in one run, a HEIC among them in place:
+// each keeps its picture data, exiftool reads every new tag, Pillow turns the PNG by it, and the
+// HEICs show turned both to libheif's own converter and in the thumbnails the run makes.
+TEST(WriteRotationRun, JPEGTIFFPNGAndHEICOriginalsAreWrittenInOneRun)
 {
     ASSERT_TRUE(testing::haveHEIFTools()) << "scripts/setup installs libheif's programs";
     testing::TemporaryDirectory folder;
@@ -609,7 +609,10 @@ TEST(WriteRotationRun, JPEGTIFFAndHEICOriginalsAreWrittenInOneRun)
     fs::create_directories(folder / "locked");
     const QString grid = qPath(folder / "locked/d.heic");
     writeFile(grid, testing::encodedHEIC(testing::cornerPicture(64, 48)));
-    const std::vector<QString> paths{jpeg, tiff, heic, grid};
+    const QString png = qPath(folder / "e.png");
+    writeTaggedPicture(png, 1, "PNG");
+    const QSize pngStored = storedPixels(png).size();
+    const std::vector<QString> paths{jpeg, tiff, heic, grid, png};
     std::vector<QByteArray> originals;
     std::map<QString, WriteRotationFileFacts> facts;
     for (const QString &path : paths) {
@@ -617,9 +620,9 @@ TEST(WriteRotationRun, JPEGTIFFAndHEICOriginalsAreWrittenInOneRun)
         facts[QDir::cleanPath(path)] = *WriteRotationFileFacts::collect(path);
     }
     const std::vector<BrowserItem> items{itemAt(jpeg, 90), itemAt(tiff, 90), itemAt(heic, 90),
-                                         itemAt(grid, 0, true)};
+                                         itemAt(grid, 0, true), itemAt(png, 90)};
     WriteRotationPlan plan = WriteRotationPlan::build(items, true, facts);
-    ASSERT_EQ(plan.candidates.size(), 4u);
+    ASSERT_EQ(plan.candidates.size(), 5u);
     ASSERT_TRUE(plan.skipped.empty());
     plan.candidates[3].directoryIsWritable = false;
 
@@ -627,9 +630,9 @@ TEST(WriteRotationRun, JPEGTIFFAndHEICOriginalsAreWrittenInOneRun)
     WriteRotationService::RunOptions options;
     options.backupFolderName = QStringLiteral("20240305T141502");
     const WriteRotationOutcome outcome = service.write(plan.candidates, options);
-    ASSERT_EQ(outcome.written.size(), 4u);
+    ASSERT_EQ(outcome.written.size(), 5u);
     EXPECT_FALSE(outcome.failure);
-    const std::vector<int> expected{6, 6, 6, 2};
+    const std::vector<int> expected{6, 6, 6, 2, 6};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(paths[i].toStdString());
         EXPECT_EQ(OrientationTag::read(paths[i]), expected[i]);
@@ -644,13 +647,17 @@ TEST(WriteRotationRun, JPEGTIFFAndHEICOriginalsAreWrittenInOneRun)
     EXPECT_LE(std::inner_product(heicData.begin(), heicData.end(), heicBefore.begin(), 0, std::plus<>(),
                                  std::not_equal_to<>()),
               1);
-    for (const QString &path : {jpeg, tiff, heic}) {
+    for (const QString &path : {jpeg, tiff, heic, png}) {
         QByteArray tag;
         ASSERT_TRUE(testing::runTool(QStringLiteral("exiftool"),
                                      {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-IFD0:Orientation"), path},
                                      &tag));
         EXPECT_EQ(tag.trimmed(), "6") << path.toStdString();
     }
+
+    EXPECT_EQ(storedPixels(png), storedPixels(outcome.written[4].backupPath));
+    EXPECT_EQ(pillowTurned(png).section(QLatin1Char(' '), 0, 1),
+              QStringLiteral("%1 %2").arg(pngStored.height()).arg(pngStored.width()));
 
     const std::optional<QImage> turned = testing::decodedHEIC(heic);
     ASSERT_TRUE(turned);
