@@ -8,6 +8,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
@@ -72,17 +73,7 @@ struct CatalogDocumentRenames::PreviewSnapshot {
     std::shared_ptr<std::vector<OriginalFolderAccessGrant>> grants;
 };
 
-CatalogDocumentRenames::CatalogDocumentRenames(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
-{
-    QPointer<CatalogDocumentRenames> weak(this);
-    owner.opening().setRenameRecovery(
-        [weak](const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &recordedPaths) {
-            if (weak)
-                weak->startRenameRecoveryAtOpen(catalogURL, recordedPaths);
-        });
-    QObject::connect(&owner, &CatalogDocumentController::catalogSaved, this,
-                     [this](const QUrl &url) { finishPendingRenameAfterSave(url); });
-}
+CatalogDocumentRenames::CatalogDocumentRenames(CatalogDocumentController &owner) : CatalogDocumentPart(owner) {}
 
 bool CatalogDocumentRenames::canRenameOriginals() const
 {
@@ -472,56 +463,37 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
 
 void CatalogDocumentRenames::finishPendingRenameAfterSave(const QUrl &savedURL)
 {
-    if (!pendingPlan_ || !pendingCatalogURL_ || *pendingCatalogURL_ != standardizedFileURL(savedURL))
-        return;
-    runRenameWork(
-        QPointer<CatalogDocumentRenames>(this),
-        [plan = *pendingPlan_] {
-            BatchOriginalRenameService().finalize(plan);
-            return true;
-        },
-        [journal = pendingPlan_->journalOperationID](CatalogDocumentRenames &part, RenameOutcome<bool> outcome) {
-            if (!outcome.value) {
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; rename recovery journal retained: ") + outcome.error);
-                return;
-            }
-            part.clearPendingIfStill(journal);
-        });
+    owner_.originalOperations().finishAfterSave(savedURL);
 }
 
-void CatalogDocumentRenames::startRenameRecoveryAtOpen(const QUrl &catalogURL,
-                                                       std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths)
+std::optional<BatchRenamePlan> CatalogDocumentRenames::pendingRenameSavedAt(const QUrl &savedURL) const
 {
-    const Uuid sessionID = session()->id();
-    if (!recordedPaths) {
-        recordedPaths.emplace();
-        for (const BrowserItem &item : session()->items()) {
-            if (item.fileURL)
-                recordedPaths->emplace(item.id, *item.fileURL);
-        }
-    }
+    if (!pendingPlan_ || !pendingCatalogURL_ || *pendingCatalogURL_ != standardizedFileURL(savedURL))
+        return std::nullopt;
+    return pendingPlan_;
+}
+
+void CatalogDocumentRenames::renameFinalizedAfterSave(const std::optional<Uuid> &journalOperationID)
+{
+    clearPendingIfStill(journalOperationID);
+}
+
+void CatalogDocumentRenames::reportReconciliation(const QUrl &catalogURL, const Uuid &sessionID,
+                                                  BatchOriginalRenameService::ReconciliationResult result,
+                                                  const std::optional<QString> &error)
+{
     using Result = BatchOriginalRenameService::ReconciliationResult;
-    runRenameWork(
-        QPointer<CatalogDocumentRenames>(this),
-        [catalogURL, paths = std::move(*recordedPaths)] { return BatchOriginalRenameService().reconcile(catalogURL, paths); },
-        [catalogURL, sessionID](CatalogDocumentRenames &part, RenameOutcome<Result> outcome) {
-            if (!outcome.value) {
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; rename recovery needs attention: ") + outcome.error);
-                return;
-            }
-            const std::optional<QUrl> &saved = part.session()->savedCatalogURL();
-            if (part.session()->id() != sessionID || !saved ||
-                standardizedFileURL(*saved) != standardizedFileURL(catalogURL))
-                return;
-            if (*outcome.value == Result::restoredOldPaths)
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; restored files from an interrupted unsaved rename"));
-            else if (*outcome.value == Result::acknowledgedNewPaths)
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; finalized a previously saved rename"));
-        });
+    if (error) {
+        status_.setStatusText(status_.statusText() + QStringLiteral("; rename recovery needs attention: ") + *error);
+        return;
+    }
+    const std::optional<QUrl> &saved = session()->savedCatalogURL();
+    if (session()->id() != sessionID || !saved || standardizedFileURL(*saved) != standardizedFileURL(catalogURL))
+        return;
+    if (result == Result::restoredOldPaths)
+        status_.setStatusText(status_.statusText() + QStringLiteral("; restored files from an interrupted unsaved rename"));
+    else if (result == Result::acknowledgedNewPaths)
+        status_.setStatusText(status_.statusText() + QStringLiteral("; finalized a previously saved rename"));
 }
 
 void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<void(bool mayClose)> completion)
@@ -539,7 +511,7 @@ void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<vo
     startAtUtilityPriority([weak, journal, done] {
         RenameOutcome<bool> outcome;
         try {
-            outcome.value = BatchOriginalRenameService().recoverInterrupted();
+            outcome.value = BatchOriginalRenameService().recoverInterrupted(journal);
         } catch (const std::exception &error) {
             outcome.error = renameErrorDescription(error);
         }

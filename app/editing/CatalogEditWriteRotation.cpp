@@ -9,6 +9,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "items/BrowserItem.h"
+#include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationCatalog.h"
 #include "maintenance/WriteRotationReview.h"
 #include "maintenance/WriteRotationService.h"
@@ -148,12 +149,20 @@ void CatalogEditOrientation::writeRotationToOriginals()
                 return;
             }
             try {
-                if (!command->service->pendingJournalPaths().empty()) {
-                    status.setStatusText(QStringLiteral(
-                        "An earlier write to originals is still being reconciled; save the catalog, then try again."));
+                std::vector<OperationJournal::File> files;
+                for (const WriteRotationCandidate &candidate : plan.candidates)
+                    files.push_back({candidate.filePath, candidate.observedIdentity});
+                const std::optional<QUrl> catalogURL = part.session()->savedCatalogURL();
+                if (const auto refusal = OriginalOperations().refusal(files, OperationCatalog::at(catalogURL))) {
+                    status.setStatusText(
+                        refusal->isRename && !refusal->isUnreadable
+                            ? QStringLiteral("A rename of these originals waits for the catalog to be saved; save the "
+                                             "catalog, then try again.")
+                            : QStringLiteral("An earlier write to originals is still being reconciled; save the "
+                                             "catalog, then try again."));
                     return;
                 }
-            } catch (const WriteRotationError &) {
+            } catch (const std::exception &) {
                 // Unknown: the run itself refuses if a journal is there.
             }
             command->backupFolderName = writeRotationBackupTimestamp(catalogNow());

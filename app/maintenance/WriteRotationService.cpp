@@ -3,6 +3,8 @@
 #include "maintenance/WriteRotationService.h"
 
 #include "maintenance/FileOperationError.h"
+#include "maintenance/OriginalOperations.h"
+#include "database/ParallelFor.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
@@ -23,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,14 +138,27 @@ void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint
         failWithErrno(errno);
 }
 
-// Overwrites target's bytes with source's, keeping the target file itself.
+// Overwrites target's bytes with source's, keeping the target file itself; checkpoint is passed
+// halfway through the first chunk.
 void copyContentsInPlace(const QString &target, const QString &source, WriteCheckpoint checkpoint)
 {
     const Descriptor from(openOrThrow(source, O_RDONLY));
     const Descriptor to(openOrThrow(target, O_WRONLY));
     if (::ftruncate(to.get(), 0) != 0)
         failWithErrno(errno);
-    copyBytes(from.get(), to.get(), nullptr, checkpoint);
+    std::vector<char> buffer(chunkBytes);
+    bool first = true;
+    while (const std::size_t count = readChunk(from.get(), buffer)) {
+        WriteCheckpoints::reach(WriteCheckpoint::rotationInPlaceWriting);
+        const std::size_t half = first ? count / 2 : 0;
+        writeAll(to.get(), buffer.data(), half);
+        if (first)
+            WriteCheckpoints::reach(checkpoint);
+        writeAll(to.get(), buffer.data() + half, count - half);
+        first = false;
+    }
+    if (::fsync(to.get()) != 0)
+        failWithErrno(errno);
 }
 
 void removeOwnFile(const QString &path)
@@ -245,6 +259,37 @@ QString partialBackupPath(const WriteRotationJournalEntry &entry)
     return QFileInfo(entry.backupPath).absolutePath() + u'/' + name;
 }
 
+// Where a restore builds the original's copy before it takes the original's name: beside it,
+// named after the entry's staged copy, so that a recovery after a kill finds and removes it.
+QString restoreCopyPath(const WriteRotationJournalEntry &entry)
+{
+    QString name = QFileInfo(entry.stagedPath).fileName();
+    name.replace(QStringLiteral(".pondlark-rotation-"), QStringLiteral(".pondlark-rotation-restore-"));
+    return QFileInfo(entry.filePath).absolutePath() + u'/' + name;
+}
+
+// Whether an entry's original holds what the run wrote. With the staged copy's size and hash on
+// record only exactly those bytes are (a kill while bytes were overwritten in place leaves a
+// file cut short whose tag still reads right); a file found otherwise after the run recorded it
+// done was changed since by someone else and is left as it is when it still carries the turn.
+// A journal without them (written before they were recorded) is judged by the tag.
+bool isWritten(const WriteRotationJournalEntry &entry)
+{
+    const bool tagIsWritten = !OrientationTag::verify(entry.filePath, entry.newOrientation);
+    if (!entry.stagedSize || !entry.stagedSHA256)
+        return tagIsWritten;
+    const FileValues values = readFileValues(entry.filePath);
+    if (values.sizeBytes && *values.sizeBytes == *entry.stagedSize) {
+        try {
+            if (WriteRotationService::sha256OfFile(entry.filePath) == *entry.stagedSHA256)
+                return true;
+        } catch (const WriteRotationError &) {
+            return false;
+        }
+    }
+    return entry.state == WriteRotationEntryState::done && tagIsWritten;
+}
+
 // The catalog's new thumbnail, decoded from the written file with its new orientation applied.
 std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize)
 {
@@ -294,10 +339,16 @@ WriteRotationGuard::~WriteRotationGuard()
     guardActive = false;
 }
 
-WriteRotationService::WriteRotationService(std::optional<QString> journalFolder, std::optional<QString> backupFolder)
-    : journals_(journalFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Rotation Operations"))),
-                writeRotationJournalPrefix),
-      backups_(backupFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Backups"))))
+QString WriteRotationService::defaultJournalFolder()
+{
+    return OperationJournalStore::defaultFolder(QStringLiteral("Rotation Operations"));
+}
+
+WriteRotationService::WriteRotationService(std::optional<QString> journalFolder, std::optional<QString> backupFolder,
+                                           std::optional<QString> renameJournalFolder)
+    : journals_(journalFolder.value_or(defaultJournalFolder()), writeRotationJournalPrefix),
+      backups_(backupFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Backups")))),
+      renameJournals_(renameJournalFolder.value_or(BatchOriginalRenameService::defaultJournalDirectory()))
 {
     try {
         journals_.createFolder();
@@ -407,6 +458,21 @@ QString WriteRotationService::sha256OfFile(const QString &path)
     return sha256HexString(context.finish());
 }
 
+void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal) const
+{
+    const OperationJournal record = OperationJournal::of({}, journal);
+    const auto refusal =
+        OriginalOperations({renameJournals_, journals_.folder()}).refusal(record.files, record.catalog);
+    if (!refusal)
+        return;
+    if (!refusal->isRename)
+        throw WriteRotationError::journalExists(refusal->journalPath);
+    if (refusal->isUnreadable)
+        throw WriteRotationError(WriteRotationError::Case::journalExists,
+                                 QStringLiteral("An unfinished rename must be recovered first: ") + refusal->journalPath);
+    throw WriteRotationError::renamePending(refusal->journalPath);
+}
+
 // ---- The run
 
 struct WriteRotationService::Run {
@@ -470,11 +536,19 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
     const QString &original = candidate.filePath;
     const int newValue = candidate.newOrientation.exifValue();
 
-    // 1. The file must be the one the review showed.
+    // 1. The file must be the one the review showed: another file put at its name with the same
+    // size and date is not.
     const FileValues observed = readFileValues(original);
     if (!observed.sizeBytes || !observed.modifiedAt || *observed.sizeBytes != candidate.observedSize ||
         std::abs(*observed.modifiedAt - candidate.observedModified) > 0.001)
         throw WriteRotationError::changedSincePreview(original);
+    if (candidate.observedIdentity) {
+        struct stat status {};
+        if (::stat(encoded(original).constData(), &status) != 0 ||
+            OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)} !=
+                *candidate.observedIdentity)
+            throw WriteRotationError::changedSincePreview(original);
+    }
 
     // 2-4. The backup, new and synced with its folders, before the journal says backedUp.
     QString hash;
@@ -560,7 +634,29 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             removeOwnFile(staged);
         throw;
     }
-    recordState(run, index, WriteRotationEntryState::staged);
+    // What the original must hold once it is written, recorded before its first byte changes: a
+    // recovery accepts an original only when it holds exactly these bytes.
+    QString stagedHash;
+    std::int64_t stagedSize = 0;
+    try {
+        stagedHash = sha256OfFile(staged);
+        const FileValues stagedValues = readFileValues(staged);
+        if (!stagedValues.sizeBytes)
+            throw WriteRotationError::other(
+                orientationVerificationFailedText(staged, QStringLiteral("could not stat the staged copy")));
+        stagedSize = *stagedValues.sizeBytes;
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (...) {
+        removeOwnFile(staged);
+        throw;
+    }
+    recordState(run, index, WriteRotationEntryState::staged, [&](WriteRotationJournalEntry &changed) {
+        changed.stagedSize = stagedSize;
+        changed.stagedSHA256 = stagedHash;
+    });
+    entry.stagedSize = stagedSize;
+    entry.stagedSHA256 = stagedHash;
     recordState(run, index, WriteRotationEntryState::replacing);
     WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
 
@@ -576,6 +672,10 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         }
         if (const auto message = OrientationTag::verify(original, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
+        // Bytes overwritten in place are read back: a short or torn write must not pass.
+        if (entry.inPlace && sha256OfFile(original) != stagedHash)
+            throw WriteRotationError::other(orientationVerificationFailedText(
+                original, QStringLiteral("the written bytes differ from the staged copy")));
     } catch (const SimulatedCrash &) {
         throw;
     } catch (const std::exception &error) {
@@ -604,7 +704,9 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         result.flippedVertically = candidate.flippedVertically;
         result.size = *written.sizeBytes;
         result.modified = *written.modifiedAt;
-        result.sha256 = sha256OfFile(original);
+        // Renamed over the original, the staged copy is the original now; written in place, its bytes
+        // were read back above.
+        result.sha256 = stagedHash;
         result.backupPath = entry.backupPath;
         result.thumbnailJPEG = thumbnailJPEG(original, 480);
         return result;
@@ -619,17 +721,16 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
                                                  const RunOptions &options)
 {
     const WriteRotationGuard guard;
-    const std::vector<QString> pending = pendingJournalPaths();
-    if (!pending.empty())
-        throw WriteRotationError::journalExists(pending.front());
     const BackupPlan backups = planBackups(candidates, options.backupFolderName);
 
     Run run;
     run.options = &options;
     run.journal.operationID = Uuid::random();
     run.journal.createdAt = catalogNow();
-    if (options.catalogURL)
+    if (options.catalogURL) {
         run.journal.catalogURL = QUrl::fromLocalFile(standardizedCatalog(*options.catalogURL));
+        run.journal.catalogIdentity = OperationCatalog::at(run.journal.catalogURL).identity;
+    }
     run.journal.backupLocation = backups.location;
     run.journal.backupFolders = backups.folders;
     for (const WriteRotationCandidate &candidate : candidates) {
@@ -648,12 +749,17 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         entry.flippedHorizontally = candidate.flippedHorizontally;
         entry.flippedVertically = candidate.flippedVertically;
         entry.inPlace = !candidate.directoryIsWritable || candidate.hasOtherLinks;
+        entry.identity = candidate.observedIdentity;
         run.journal.entries.push_back(entry);
     }
     run.journalPath = journals_.journalPath(run.journal.operationID);
     run.text.emplace(run.journal);
     run.text->assemble(run.journalBytes);
-    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+    {
+        const std::lock_guard starting(OriginalOperations::startLock());
+        refuseIfPending(run.journal);
+        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+    }
     WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
 
     const auto stopRequested = [&] { return options.isStopRequested && options.isStopRequested(); };
@@ -699,14 +805,8 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
             }
         }
     };
-    const bool twoWorkers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2;
-    if (twoWorkers) {
-        std::thread second(work);
-        work();
-        second.join();
-    } else {
-        work();
-    }
+    const unsigned workers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2 ? 2 : 1;
+    parallelFor(workers, workers, [&](std::size_t) { work(); });
     if (run.crashed)
         throw SimulatedCrash();
 
@@ -755,8 +855,7 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
             copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceCopying);
             return;
         }
-        const QString temporary = QFileInfo(original).absolutePath() + QStringLiteral("/.pondlark-rotation-restore-") +
-                                  QString::fromStdString(Uuid::random().uuidString()) + QStringLiteral(".tmp");
+        const QString temporary = restoreCopyPath(entry);
         try {
             {
                 const Descriptor to(openOrThrow(temporary, O_WRONLY | O_CREAT | O_EXCL));
@@ -776,21 +875,58 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
     }
 }
 
+bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const
+{
+    const auto isOwnName = [](const QString &name, QStringView prefix) {
+        if (!name.startsWith(prefix) || !name.endsWith(u".tmp"))
+            return false;
+        const QString identifier = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        const auto parsed = Uuid::parse(identifier.toStdString());
+        return parsed && QString::fromStdString(parsed->uuidString()) == identifier;
+    };
+    const QString originalFolder = QFileInfo(entry.filePath).absolutePath();
+    const auto isBackupFolder = [&](const QString &folder) {
+        if (std::find(journal.backupFolders.begin(), journal.backupFolders.end(), folder) == journal.backupFolders.end())
+            return false;
+        const QFileInfo info(folder);
+        const QString parent = info.absolutePath();
+        return !info.fileName().isEmpty() &&
+               (parent == originalFolder + QStringLiteral("/Pondlark Backups") || parent == QDir::cleanPath(backups_));
+    };
+    const QFileInfo staged(entry.stagedPath);
+    const QString stagedFolder = staged.absolutePath();
+    return isOwnName(staged.fileName(), u".pondlark-rotation-") &&
+           (stagedFolder == originalFolder || isBackupFolder(stagedFolder)) &&
+           isBackupFolder(QFileInfo(entry.backupPath).absolutePath());
+}
+
 WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog)
 {
     WriteRotationJournal journal = readJournal(path);
     WriteRotationRecovery recovery;
     recovery.catalogURL = journal.catalogURL;
+    const OperationCatalog own{journal.catalogURL, journal.catalogIdentity};
+    const OperationCatalog opened = OperationCatalog::at(openedCatalog);
+    recovery.forOpenedCatalog = !own.isKnown() || own.isSameAs(opened);
     std::vector<WriteRotationJournalEntry> completedEntries;
+    std::vector<WriteRotationJournalEntry> damagedEntries;
     for (const WriteRotationJournalEntry &entry : journal.entries) {
+        // A journal is found where anything may have been left: it removes and restores only
+        // through the names the run itself gives its files.
+        if (!namesOwnFiles(journal, entry)) {
+            recovery.damaged.push_back(entry.filePath);
+            damagedEntries.push_back(entry);
+            continue;
+        }
         const FileOrientation orientation = fileOrientationFromEXIF(entry.newOrientation);
-        // Only the staged copy and partial backup this run made can be at their names (O_EXCL).
-        for (const QString &own : {entry.stagedPath, partialBackupPath(entry)})
+        // Only the staged copy, partial backup and restore copy this run made can be at their
+        // names (O_EXCL).
+        for (const QString &own : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
             if (!QFileInfo(own).isSymLink())
                 removeOwnFile(own);
         if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
             continue;
-        if (!OrientationTag::verify(entry.filePath, entry.newOrientation)) {
+        if (isWritten(entry)) {
             recovery.completed.push_back({entry.itemID, entry.filePath, orientation, entry.catalogRotation,
                                           entry.flippedHorizontally, entry.flippedVertically});
             WriteRotationJournalEntry completed = entry;
@@ -802,13 +938,16 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         }
     }
     // Another catalog that still exists needs the corrections of its completed entries.
-    const bool forAnotherCatalog =
-        journal.catalogURL && (!openedCatalog || standardizedCatalog(*journal.catalogURL) != standardizedCatalog(*openedCatalog)) &&
-        QFileInfo::exists(journal.catalogURL->toLocalFile());
+    const bool forAnotherCatalog = !recovery.forOpenedCatalog && journal.catalogURL &&
+                                   QFileInfo::exists(journal.catalogURL->toLocalFile());
+    std::vector<WriteRotationJournalEntry> kept = damagedEntries;
     if (forAnotherCatalog && !completedEntries.empty()) {
-        journal.entries = completedEntries;
-        writeJournal(journal, path);
+        kept.insert(kept.end(), completedEntries.begin(), completedEntries.end());
         recovery.keptForItsCatalog = true;
+    }
+    if (!kept.empty()) {
+        journal.entries = std::move(kept);
+        writeJournal(journal, path);
         return recovery;
     }
     try {

@@ -56,8 +56,12 @@ public:
 
     // The folders of the program's data ("Rotation Operations", "Backups") unless given. Makes the
     // journal folder; throws WriteRotationError when it cannot.
+    // The renames' journals (by default in their own folder of the program's data) are read by the
+    // check before a run.
     explicit WriteRotationService(std::optional<QString> journalFolder = std::nullopt,
-                                  std::optional<QString> backupFolder = std::nullopt);
+                                  std::optional<QString> backupFolder = std::nullopt,
+                                  std::optional<QString> renameJournalFolder = std::nullopt);
+    static QString defaultJournalFolder();
 
     const QString &journalFolder() const { return journals_.folder(); }
     const QString &applicationSupportBackups() const { return backups_; }
@@ -93,9 +97,15 @@ private:
     void recordState(Run &run, std::size_t index, WriteRotationEntryState state,
                      const std::function<void(WriteRotationJournalEntry &)> &change = {});
     WriteRotationRecovery recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog);
+    // The one check of the operations on originals, for the run's journal about to be written.
+    void refuseIfPending(const WriteRotationJournal &journal) const;
+    // The names this program gives an entry's staged copy and partial backup, in the folders it
+    // puts them in; recovery touches nothing else a journal names.
+    bool namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const;
 
     OperationJournalStore journals_;
     QString backups_;
+    QString renameJournals_;
     std::mutex journalLock_;
 };
 
