@@ -7,8 +7,11 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace pondlark {
 
+class CatalogMaintenanceWriteRotation;
 class EditContext;
 
 class CatalogMaintenanceParts : public QObject {
@@ -19,8 +22,12 @@ public:
 
     EditContext &context() const { return context_; }
 
+    // Write Rotation to Originals.
+    CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
+
 private:
     EditContext &context_;
+    std::unique_ptr<CatalogMaintenanceWriteRotation> writeRotation_;
 };
 
 } // namespace pondlark

@@ -16,6 +16,7 @@
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "maintenance/views/FolderSyncReview.h"
@@ -101,7 +102,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
         AutoRotateReviewPresenter::open(std::move(model));
     };
     // So does every Write Rotation to Originals.
-    edit_->orientation().presentWriteRotationReview = [](std::shared_ptr<WriteRotationReviewSheetModel> model) {
+    maintenance_->writeRotation().presentWriteRotationReview = [](std::shared_ptr<WriteRotationReviewSheetModel> model) {
         WriteRotationReviewPresenter::open(std::move(model));
     };
     // Every folder sync that reaches its review opens a window of its own.

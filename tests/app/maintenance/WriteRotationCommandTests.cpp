@@ -6,7 +6,8 @@
 #include "support/TemporaryDirectory.h"
 #include "support/WaitUntil.h"
 
-#include "editing/CatalogEditOrientation.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/WriteRotationCatalog.h"
 #include "maintenance/WriteRotationReview.h"
 #include "platform/UndoManager.h"
@@ -36,7 +37,7 @@ protected:
         }
         window.session().setSavedCatalogURL(
             QUrl::fromLocalFile(QString::fromStdString((folder / "Cat.plk").string())));
-        orientation().presentWriteRotationReview = [this](std::shared_ptr<Model> model) {
+        writeRotation().presentWriteRotationReview = [this](std::shared_ptr<Model> model) {
             reviews.push_back(std::move(model));
         };
     }
@@ -48,7 +49,7 @@ protected:
             QFile::remove(path);
     }
 
-    CatalogEditOrientation &orientation() { return window.edit().orientation(); }
+    CatalogMaintenanceWriteRotation &writeRotation() { return window.controllers.maintenance().writeRotation(); }
     WindowStatusModel &status() { return window.controllers.status(); }
 
     testing::TemporaryDirectory folder;
@@ -60,12 +61,12 @@ protected:
 TEST_F(WriteRotationCommandTest, RefusesWithoutASelectionAndWhileOtherWorkRuns)
 {
     window.select({});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     EXPECT_EQ(status().statusText(), QStringLiteral("Select one or more images before writing rotation to originals."));
     status().setWorkActivityName(QStringLiteral("the auto-rotate scan"));
     status().setIsWorking(true);
     window.select({0});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     EXPECT_EQ(status().statusText(),
               QStringLiteral("Finish the auto-rotate scan before writing rotation to originals."));
     EXPECT_TRUE(reviews.empty());
@@ -74,7 +75,7 @@ TEST_F(WriteRotationCommandTest, RefusesWithoutASelectionAndWhileOtherWorkRuns)
 TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndTheJournalWaitsForTheSave)
 {
     window.select({0, 1});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals: checking 2 originals…"));
     ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
     EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals: 2 files to write · 0 skipped"));
@@ -100,7 +101,7 @@ TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndThe
 
     // Until the save removes the journal, a second write is refused.
     window.select({2});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     ASSERT_TRUE(waitUntil([&] { return !status().isWorking(); }));
     EXPECT_EQ(status().statusText(),
               QStringLiteral("An earlier write to originals is still being reconciled; save the catalog, then try again."));
@@ -110,7 +111,7 @@ TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndThe
 TEST_F(WriteRotationCommandTest, CancellingTheReviewChangesNothing)
 {
     window.select({0});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
     reviews[0]->cancel();
     EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals cancelled; no files were changed."));

@@ -2,7 +2,7 @@
 // reviewing (the plan in its window), writing (the run, off the main thread, with progress and a
 // stop) and finishing (the catalog side and the journal that waits for the save). Between stages
 // the window may have changed catalogs: each stage compares the session it began with first.
-#include "editing/CatalogEditOrientation.h"
+#include "maintenance/CatalogMaintenanceWriteRotation.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -93,7 +93,7 @@ void finishWriting(WindowStatusModel &status, CatalogBrowserModel &browser,
 
 } // namespace
 
-void CatalogEditOrientation::writeRotationToOriginals()
+void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
 {
     WindowStatusModel &windowStatus = status();
     if (windowStatus.isWorking() && windowStatus.workActivityName()) {
@@ -124,12 +124,12 @@ void CatalogEditOrientation::writeRotationToOriginals()
     windowStatus.setStatusText(
         QStringLiteral("Write Rotation to Originals: checking %1 original%2…").arg(count).arg(plural(count)));
 
-    QPointer<CatalogEditOrientation> weak(this);
+    QPointer<CatalogMaintenanceWriteRotation> weak(this);
     startAtUtilityPriority([weak, command] {
         for (const QString &path : command->paths)
             if (auto facts = WriteRotationFileFacts::collect(path))
                 command->facts.emplace(path, std::move(*facts));
-        postToMainThread(weak, [command](CatalogEditOrientation &part) {
+        postToMainThread(weak, [command](CatalogMaintenanceWriteRotation &part) {
             WindowStatusModel &status = part.status();
             status.setIsWorking(false);
             status.setWorkProgressText(std::nullopt);
@@ -175,7 +175,7 @@ void CatalogEditOrientation::writeRotationToOriginals()
                                            .arg(plural(candidates))
                                            .arg(skipped)
                                      : QStringLiteral("Write Rotation to Originals: nothing to write · %1 skipped").arg(skipped));
-            QPointer<CatalogEditOrientation> owner(&part);
+            QPointer<CatalogMaintenanceWriteRotation> owner(&part);
             auto review = std::make_shared<WriteRotationReviewSheetModel>(
                 std::move(plan), backups.location, backups.folders,
                 [owner, command](std::vector<WriteRotationCandidate> confirmed) {
@@ -193,7 +193,7 @@ void CatalogEditOrientation::writeRotationToOriginals()
     });
 }
 
-void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRotationCommand> &command,
+void CatalogMaintenanceWriteRotation::startWritingRotation(const std::shared_ptr<WriteRotationCommand> &command,
                                                   std::vector<WriteRotationCandidate> confirmed)
 {
     const std::shared_ptr<WriteRotationReviewSheetModel> shown = command->review.lock();
@@ -222,7 +222,7 @@ void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRot
     review.onStop = [stop = command->stop] { *stop = true; };
     const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
 
-    QPointer<CatalogEditOrientation> weak(this);
+    QPointer<CatalogMaintenanceWriteRotation> weak(this);
     startAtUtilityPriority([weak, command, confirmed = std::move(confirmed), catalogURL] {
         WriteRotationService::RunOptions options;
         options.backupFolderName = command->backupFolderName;
@@ -230,7 +230,7 @@ void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRot
         options.maxConcurrentFiles = 2;
         options.isStopRequested = [stop = command->stop] { return stop->load(); };
         options.progress = [weak, command](int done) {
-            postToMainThread(weak, [command, done](CatalogEditOrientation &part) {
+            postToMainThread(weak, [command, done](CatalogMaintenanceWriteRotation &part) {
                 if (const auto review = command->review.lock(); review && isStillWriting(*review))
                     review->setPhase(WriteRotationReviewSheetModel::Writing{done, command->total});
                 part.status().setWorkProgressText(QStringLiteral("Writing %1 of %2").arg(done).arg(command->total));
@@ -244,7 +244,7 @@ void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRot
         } catch (const std::exception &error) {
             result.error = QString::fromUtf8(error.what());
         }
-        postToMainThread(weak, [command, result = std::move(result)](CatalogEditOrientation &part) {
+        postToMainThread(weak, [command, result = std::move(result)](CatalogMaintenanceWriteRotation &part) {
             finishWriting(part.status(), part.browser(), part.session(), part.context().undo(), *command, result);
         });
     });
