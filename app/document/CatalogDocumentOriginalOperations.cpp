@@ -11,7 +11,7 @@
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
 #include "maintenance/OriginalOperations.h"
-#include "maintenance/RenameBackgroundCall.h"
+#include "maintenance/OriginalFileWork.h"
 #include "maintenance/WriteRotationCatalog.h"
 
 #include <QFileInfo>
@@ -52,11 +52,11 @@ void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
                 recordedPaths->emplace(item.id, *item.fileURL);
         }
     }
-    runRenameWork(
+    runOriginalFileWork(
         QPointer<CatalogDocumentOriginalOperations>(this),
         [catalogURL, paths = std::move(*recordedPaths)] { return OriginalOperations().reconcileAtOpen(catalogURL, paths); },
         [catalogURL, sessionID](CatalogDocumentOriginalOperations &part,
-                                RenameOutcome<OriginalOperations::OpenReconciliation> outcome) {
+                                OriginalFileWorkOutcome<OriginalOperations::OpenReconciliation> outcome) {
             if (!outcome.value) {
                 part.status_.setStatusText(part.status_.statusText() +
                                            QStringLiteral("; rename recovery needs attention: ") + outcome.error);
@@ -124,12 +124,12 @@ void CatalogDocumentOriginalOperations::finishAfterSave(const QUrl &savedURL)
     std::vector<Uuid> rotations = std::move(pending);
     pending.clear();
     const std::optional<Uuid> renameJournal = rename ? rename->journalOperationID : std::nullopt;
-    runRenameWork(
+    runOriginalFileWork(
         QPointer<CatalogDocumentOriginalOperations>(this),
         [rename = std::move(rename), rotations = std::move(rotations)] {
             return OriginalOperations().finishAfterSave(rename, rotations);
         },
-        [renameJournal](CatalogDocumentOriginalOperations &part, RenameOutcome<OriginalOperations::SaveFinish> outcome) {
+        [renameJournal](CatalogDocumentOriginalOperations &part, OriginalFileWorkOutcome<OriginalOperations::SaveFinish> outcome) {
             if (!outcome.value) {
                 part.status_.setStatusText(part.status_.statusText() +
                                            QStringLiteral("; rename recovery journal retained: ") + outcome.error);

@@ -12,7 +12,7 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
-#include "maintenance/RenameBackgroundCall.h"
+#include "maintenance/OriginalFileWork.h"
 #include "originals/OriginalFolderPathReset.h"
 #include "originals/RelinkRecords.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -376,7 +376,7 @@ void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
         // The undo of a saved rename, whose journal waits for the next save.
         std::optional<BatchRenamePlan> reversed;
     };
-    runRenameWork(
+    runOriginalFileWork(
         QPointer<CatalogDocumentRenames>(this),
         [pendingRename, plan = *step.plan, catalogURL] {
             const BatchOriginalRenameService service;
@@ -386,7 +386,7 @@ void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
             }
             return Undone{service.undo(plan, catalogURL)};
         },
-        [step, redo, undoJournal, pendingRename, catalogURL](CatalogDocumentRenames &part, RenameOutcome<Undone> outcome) {
+        [step, redo, undoJournal, pendingRename, catalogURL](CatalogDocumentRenames &part, OriginalFileWorkOutcome<Undone> outcome) {
             if (!outcome.value) {
                 part.dropRenameStep(redo);
                 part.status_.setStatusText(QStringLiteral("Could not undo original-file rename: ") + outcome.error);
@@ -425,7 +425,7 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
     // The undo this redo follows is still unsaved: putting its files back is the redo.
     const bool pendingUndo = step.undoJournal && *step.undoJournal && pendingPlan_ &&
                              pendingPlan_->journalOperationID == *step.undoJournal;
-    runRenameWork(
+    runOriginalFileWork(
         QPointer<CatalogDocumentRenames>(this),
         [pendingUndo, plan = *step.plan, catalogURL]() -> std::optional<BatchRenamePlan> {
             const BatchOriginalRenameService service;
@@ -436,7 +436,7 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
             return service.execute(plan, catalogURL);
         },
         [step, undo, redone, pendingUndo, catalogURL](CatalogDocumentRenames &part,
-                                                      RenameOutcome<std::optional<BatchRenamePlan>> outcome) {
+                                                      OriginalFileWorkOutcome<std::optional<BatchRenamePlan>> outcome) {
             if (!outcome.value) {
                 part.dropRenameStep(undo);
                 part.status_.setStatusText(QStringLiteral("Could not redo original-file rename: ") + outcome.error);
@@ -509,7 +509,7 @@ void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<vo
     auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
     QPointer<CatalogDocumentRenames> weak(this);
     startAtUtilityPriority([weak, journal, done] {
-        RenameOutcome<bool> outcome;
+        OriginalFileWorkOutcome<bool> outcome;
         try {
             outcome.value = BatchOriginalRenameService().recoverInterrupted(journal);
         } catch (const std::exception &error) {
