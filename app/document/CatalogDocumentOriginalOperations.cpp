@@ -81,31 +81,40 @@ void CatalogDocumentOriginalOperations::applyRotationRecoveries(const std::vecto
 {
     qsizetype restored = 0;
     std::vector<WriteRotationCompletedEntry> completed;
+    std::vector<WriteRotationCompletedEntry> undone;
     QStringList damaged;
     for (const WriteRotationRecovery &recovery : recoveries) {
         restored += qsizetype(recovery.restored.size());
         for (const QString &path : recovery.damaged)
             damaged << QFileInfo(path).fileName();
-        if (!recovery.keptForItsCatalog && recovery.forOpenedCatalog)
-            completed.insert(completed.end(), recovery.completed.begin(), recovery.completed.end());
+        if (recovery.keptForItsCatalog || !recovery.forOpenedCatalog)
+            continue;
+        std::vector<WriteRotationCompletedEntry> &into = recovery.undoesWrite ? undone : completed;
+        into.insert(into.end(), recovery.completed.begin(), recovery.completed.end());
     }
     QStringList messages;
     if (restored > 0)
         messages << QStringLiteral("restored ") + plural(restored, QStringLiteral("original")) +
                         QStringLiteral(" from backup after an interrupted write");
-    if (!completed.empty()) {
+    const auto change = [&](const std::vector<WriteRotationCompletedEntry> &entries, auto apply, const QString &text) {
+        if (entries.empty())
+            return;
         std::unordered_set<Uuid> ids;
-        for (const WriteRotationCompletedEntry &entry : completed)
+        for (const WriteRotationCompletedEntry &entry : entries)
             ids.insert(entry.itemID);
         std::vector<BrowserItem> items = session()->items();
-        const int changed = applyCompletedRotationToCatalog(completed, items);
+        const int changed = apply(entries, items);
         if (changed > 0) {
             writeLocally(browser_, [&] { session()->setItems(std::move(items)); });
             noteItemsEdited(browser_, ids, true);
-            messages << QStringLiteral("zeroed the catalog rotation of ") + plural(changed, QStringLiteral("record")) +
-                            QStringLiteral(" whose file already carries it (save to keep this)");
+            messages << text.arg(plural(changed, QStringLiteral("record")));
         }
-    }
+    };
+    change(completed, &applyCompletedRotationToCatalog,
+           QStringLiteral("zeroed the catalog rotation of %1 whose file already carries it (save to keep this)"));
+    change(undone, &applyUndoneRotationToCatalog,
+           QStringLiteral("gave back the catalog rotation of %1 whose file was put back from its backup (save to "
+                          "keep this)"));
     if (!damaged.isEmpty())
         messages << QStringLiteral("write-rotation recovery needs attention: the journal names files Pondlark does "
                                    "not make for ") +

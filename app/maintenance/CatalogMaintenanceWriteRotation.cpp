@@ -79,7 +79,7 @@ void finishWriting(WindowStatusModel &status, CatalogBrowserModel &browser,
     const WriteRotationOutcome &outcome = *result.outcome;
     int changed = 0;
     if (session->id() == command.sessionID) {
-        changed = applyWrittenRotationToCatalog(outcome.written, browser, session, &undo, status);
+        changed = applyWrittenRotationToCatalog(outcome.written, outcome.journalOperationID, browser, session, &undo, status);
         // A file that failed after it was written keeps its journal for the next open, which
         // settles the record that still carries the turn.
         if (!outcome.failureLeftFileWritten)

@@ -58,12 +58,15 @@ OriginalOperations::Listing OriginalOperations::pending() const
 }
 
 std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std::vector<OperationJournal::File> &files,
-                                                                       const OperationCatalog &catalog) const
+                                                                       const OperationCatalog &catalog,
+                                                                       const std::optional<Uuid> &undoing) const
 {
     const Listing listing = pending();
     if (!listing.unreadable.empty())
         return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true};
     for (const OperationJournal &journal : listing.journals) {
+        if (undoing && journal.operationID == *undoing)
+            continue;
         // Where either side names no catalog, nothing tells that they serve different ones.
         if (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog) ||
             journal.touchesAny(files))

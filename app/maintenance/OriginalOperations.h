@@ -57,8 +57,9 @@ public:
         bool isUnreadable = false;
     };
     // The one check; the caller holds startLock() from it until its own journal is written.
-    std::optional<Refusal> refusal(const std::vector<OperationJournal::File> &files,
-                                   const OperationCatalog &catalog) const;
+    // The journal of the operation being undone, when one is, does not count.
+    std::optional<Refusal> refusal(const std::vector<OperationJournal::File> &files, const OperationCatalog &catalog,
+                                   const std::optional<Uuid> &undoing = std::nullopt) const;
     static std::mutex &startLock();
 
     // What the open of a catalog settled: renames of this catalog reconciled with the paths it

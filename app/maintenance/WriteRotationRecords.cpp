@@ -361,6 +361,8 @@ WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &j
     writer.setDate("createdAt", journal.createdAt);
     writer.set("entries", CatalogJSONValue::array({}));
     writer.setUuid("operationID", journal.operationID);
+    if (journal.undoes)
+        writer.setUuid("undoesOperationID", *journal.undoes);
     writer.setInteger("version", journal.version);
     // The empty list is where the entries go; no string can hold the marker's line break.
     const std::string whole = JSON::text(writer.finish()).toStdString();
@@ -411,6 +413,7 @@ WriteRotationJournal WriteRotationJournal::decoded(const QByteArray &bytes)
         if (reader.requiredInteger("version") != 1)
             throw WriteRotationError::invalidJournal(QStringLiteral("unsupported journal version"));
         journal.operationID = reader.requiredUuid("operationID");
+        journal.undoes = reader.optionalUuid("undoesOperationID");
         journal.createdAt = reader.requiredDate("createdAt");
         journal.catalogURL = JSON::optionalURLAt(reader, "catalogURL");
         journal.catalogIdentity = JSON::optionalIdentityAt(reader, "catalogIdentity");

@@ -130,6 +130,9 @@ struct WriteRotationJournal {
     std::optional<QUrl> catalogURL;
     // The catalog package's identity, so that a moved package still finds its journal.
     std::optional<OperationFileIdentity> catalogIdentity;
+    // The run this one undoes: each entry puts its original back from the run's backup, and a
+    // recovery finishes that (a file found otherwise is put back all the same).
+    std::optional<Uuid> undoes;
     WriteRotationBackupLocation backupLocation = WriteRotationBackupLocation::besideOriginals;
     std::vector<QString> backupFolders;
     std::vector<WriteRotationJournalEntry> entries;
@@ -216,6 +219,9 @@ struct WriteRotationRecovery {
     std::optional<QUrl> catalogURL;
     // The journal names the catalog that was opened, by its identity or its URL.
     bool forOpenedCatalog = false;
+    // An undo's journal: its completed entries are originals put back, whose records take their
+    // turn again.
+    bool undoesWrite = false;
     // The journal stays, holding only its completed entries, for the other catalog it names.
     bool keptForItsCatalog = false;
     // The originals of entries naming files this program does not make: nothing was touched for

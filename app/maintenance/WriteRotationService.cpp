@@ -458,11 +458,11 @@ QString WriteRotationService::sha256OfFile(const QString &path)
     return sha256HexString(context.finish());
 }
 
-void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal) const
+void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing) const
 {
     const OperationJournal record = OperationJournal::of({}, journal);
     const auto refusal =
-        OriginalOperations({renameJournals_, journals_.folder()}).refusal(record.files, record.catalog);
+        OriginalOperations({renameJournals_, journals_.folder()}).refusal(record.files, record.catalog, undoing);
     if (!refusal)
         return;
     if (!refusal->isRename)
@@ -717,6 +717,36 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
     }
 }
 
+void WriteRotationService::startJournal(Run &run, const std::optional<Uuid> &undoing)
+{
+    run.journalPath = journals_.journalPath(run.journal.operationID);
+    run.text.emplace(run.journal);
+    run.text->assemble(run.journalBytes);
+    const std::lock_guard starting(OriginalOperations::startLock());
+    refuseIfPending(run.journal, undoing);
+    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+}
+
+bool WriteRotationService::finishJournal(Run &run)
+{
+    WriteCheckpoints::reach(WriteCheckpoint::rotationFinalJournal);
+    const auto started = [](const WriteRotationJournalEntry &entry) {
+        return entry.state != WriteRotationEntryState::planned;
+    };
+    if (std::any_of(run.journal.entries.begin(), run.journal.entries.end(), started)) {
+        run.text->assemble(run.journalBytes, [&](std::size_t index) { return started(run.journal.entries[index]); });
+        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+        return true;
+    }
+    try {
+        journals_.remove(run.journalPath);
+        return false;
+    } catch (const FileOperationError &) {
+        // An empty journal left behind is settled by the next recovery.
+        return true;
+    }
+}
+
 WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotationCandidate> &candidates,
                                                  const RunOptions &options)
 {
@@ -752,14 +782,7 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         entry.identity = candidate.observedIdentity;
         run.journal.entries.push_back(entry);
     }
-    run.journalPath = journals_.journalPath(run.journal.operationID);
-    run.text.emplace(run.journal);
-    run.text->assemble(run.journalBytes);
-    {
-        const std::lock_guard starting(OriginalOperations::startLock());
-        refuseIfPending(run.journal);
-        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
-    }
+    startJournal(run);
     WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
 
     const auto stopRequested = [&] { return options.isStopRequested && options.isStopRequested(); };
@@ -822,21 +845,159 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         else if (index != run.failedIndex)
             outcome.notWritten.push_back(candidates[index].filePath);
     }
-    WriteCheckpoints::reach(WriteCheckpoint::rotationFinalJournal);
-    const auto started = [](const WriteRotationJournalEntry &entry) {
-        return entry.state != WriteRotationEntryState::planned;
-    };
-    if (std::any_of(run.journal.entries.begin(), run.journal.entries.end(), started)) {
-        run.text->assemble(run.journalBytes, [&](std::size_t index) { return started(run.journal.entries[index]); });
-        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
-    } else {
+    finishJournal(run);
+    outcome.wasStopped = !outcome.failure && !outcome.notWritten.empty() && stopRequested();
+    return outcome;
+}
+
+// ---- Undo of a run
+
+// The run's backup copied to the staged name, synced and checked, then put in the original's
+// place as a run puts its staged copy; the journal records each step before the next.
+void WriteRotationService::undoFile(Run &run, std::size_t index)
+{
+    WriteRotationJournalEntry entry;
+    {
+        const std::lock_guard box(run.journalBoxLock);
+        entry = run.journal.entries[index];
+    }
+    const QString &original = entry.filePath;
+    const QString &staged = entry.stagedPath;
+    bool stagedCreated = false;
+    try {
+        if (run.options->hooks.beforeStage)
+            run.options->hooks.beforeStage(original);
+        {
+            const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
+            stagedCreated = true;
+            const Descriptor from(openOrThrow(entry.backupPath, O_RDONLY));
+            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying, TargetSync::left);
+        }
+        if (entry.inPlace)
+            syncOrThrow(staged);
+        else
+            syncWithAttributesOf(staged, original);
+        if (sha256OfFile(staged) != *entry.originalSHA256)
+            throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
+        syncOrThrow(QFileInfo(staged).absolutePath());
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (...) {
+        if (stagedCreated)
+            removeOwnFile(staged);
+        throw;
+    }
+    recordState(run, index, WriteRotationEntryState::staged, [&](WriteRotationJournalEntry &changed) {
+        changed.stagedSize = entry.originalSize;
+        changed.stagedSHA256 = entry.originalSHA256;
+    });
+    recordState(run, index, WriteRotationEntryState::replacing);
+    WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
+    if (run.options->hooks.beforeReplace)
+        run.options->hooks.beforeReplace(original);
+    try {
+        if (entry.inPlace) {
+            copyContentsInPlace(original, staged, WriteCheckpoint::rotationInPlaceCopying);
+            removeOwnFile(staged);
+            if (sha256OfFile(original) != *entry.originalSHA256)
+                throw WriteRotationError::other(orientationVerificationFailedText(
+                    original, QStringLiteral("the written bytes differ from the backup")));
+        } else {
+            renameOver(original, staged);
+        }
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (const std::exception &) {
+        // Half put back is only ever finished: the backup holds the bytes wanted.
+        removeOwnFile(staged);
+        restoreFromBackup(entry);
+    }
+    recordState(run, index, WriteRotationEntryState::done);
+    WriteCheckpoints::reach(WriteCheckpoint::rotationDone);
+}
+
+WriteRotationService::UndoOutcome WriteRotationService::undoWrite(const std::vector<WriteRotationWrittenFile> &written,
+                                                                  const Uuid &undoneRun,
+                                                                  const std::optional<QUrl> &catalogURL,
+                                                                  const Hooks &hooks)
+{
+    const WriteRotationGuard guard;
+    UndoOutcome outcome;
+    RunOptions options;
+    options.hooks = hooks;
+    Run run;
+    run.options = &options;
+    run.journal.operationID = Uuid::random();
+    run.journal.createdAt = catalogNow();
+    run.journal.undoes = undoneRun;
+    if (catalogURL) {
+        run.journal.catalogURL = QUrl::fromLocalFile(standardizedCatalog(*catalogURL));
+        run.journal.catalogIdentity = OperationCatalog::at(run.journal.catalogURL).identity;
+    }
+    std::vector<Uuid> items;
+    for (const WriteRotationWrittenFile &file : written) {
+        // Only the file the run wrote goes back; one changed since is the user's now.
+        const std::optional<WriteRotationFileFacts> facts = WriteRotationFileFacts::collect(file.filePath);
+        QString why;
+        QString backupHash;
         try {
-            journals_.remove(run.journalPath);
-        } catch (const FileOperationError &) {
-            // An empty journal left behind is settled by the next recovery.
+            if (!facts || facts->size != file.size || sha256OfFile(file.filePath) != file.sha256)
+                why = QStringLiteral("it changed after the rotation was written");
+            else if (!QFileInfo(file.backupPath).isFile() || QFileInfo(file.backupPath).isSymLink())
+                why = QStringLiteral("its backup is missing at ") + file.backupPath;
+            else
+                backupHash = sha256OfFile(file.backupPath);
+        } catch (const WriteRotationError &error) {
+            why = error.description();
+        }
+        if (!why.isEmpty()) {
+            outcome.leftAlone.emplace_back(file, why);
+            continue;
+        }
+        WriteRotationJournalEntry entry;
+        entry.itemID = file.itemID;
+        entry.title = QFileInfo(file.filePath).fileName();
+        entry.filePath = facts->canonicalPath;
+        entry.backupPath = file.backupPath;
+        const QString backupFolder = QFileInfo(file.backupPath).absolutePath();
+        const bool ownFolder = facts->directoryIsWritable;
+        entry.stagedPath = (ownFolder ? QFileInfo(entry.filePath).absolutePath() : backupFolder) +
+                           QStringLiteral("/.pondlark-rotation-") + QString::fromStdString(Uuid::random().uuidString()) +
+                           QStringLiteral(".tmp");
+        entry.currentOrientation = file.newOrientation.exifValue();
+        entry.newOrientation = OrientationTag::read(file.backupPath).value_or(1);
+        entry.catalogRotation = file.catalogRotation;
+        entry.flippedHorizontally = file.flippedHorizontally;
+        entry.flippedVertically = file.flippedVertically;
+        entry.inPlace = !ownFolder || facts->hasOtherLinks;
+        entry.identity = facts->identity;
+        entry.originalSize = readFileValues(file.backupPath).sizeBytes;
+        entry.originalSHA256 = backupHash;
+        if (std::find(run.journal.backupFolders.begin(), run.journal.backupFolders.end(), backupFolder) ==
+            run.journal.backupFolders.end())
+            run.journal.backupFolders.push_back(backupFolder);
+        run.journal.entries.push_back(entry);
+        items.push_back(file.itemID);
+    }
+    if (run.journal.entries.empty())
+        return outcome;
+    startJournal(run, undoneRun);
+    outcome.journalOperationID = run.journal.operationID;
+    WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
+    for (std::size_t index = 0; index < run.journal.entries.size(); ++index) {
+        try {
+            undoFile(run, index);
+            outcome.restored.push_back(items[index]);
+        } catch (const SimulatedCrash &) {
+            throw;
+        } catch (const std::exception &error) {
+            const WriteRotationJournalEntry &entry = run.journal.entries[index];
+            outcome.failure = WriteRotationFailure{entry.itemID, entry.title, entry.filePath, messageOf(error)};
+            break;
         }
     }
-    outcome.wasStopped = !outcome.failure && !outcome.notWritten.empty() && stopRequested();
+    if (!finishJournal(run))
+        outcome.journalOperationID.reset();
     return outcome;
 }
 
@@ -908,6 +1069,7 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     const OperationCatalog own{journal.catalogURL, journal.catalogIdentity};
     const OperationCatalog opened = OperationCatalog::at(openedCatalog);
     recovery.forOpenedCatalog = !own.isKnown() || own.isSameAs(opened);
+    recovery.undoesWrite = journal.undoes.has_value();
     std::vector<WriteRotationJournalEntry> completedEntries;
     std::vector<WriteRotationJournalEntry> damagedEntries;
     for (const WriteRotationJournalEntry &entry : journal.entries) {
@@ -926,7 +1088,10 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
                 removeOwnFile(own);
         if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
             continue;
-        if (isWritten(entry)) {
+        // An undo is only ever finished: the backup holds the bytes it puts back.
+        if (journal.undoes && entry.state == WriteRotationEntryState::replacing && !isWritten(entry))
+            restoreFromBackup(entry);
+        if (journal.undoes || isWritten(entry)) {
             recovery.completed.push_back({entry.itemID, entry.filePath, orientation, entry.catalogRotation,
                                           entry.flippedHorizontally, entry.flippedVertically});
             WriteRotationJournalEntry completed = entry;

@@ -121,7 +121,7 @@ void renameAndSave(const Case &at, Catalog &catalog)
 
 // The catalog's turn written into every original, the catalog saved with the turns cleared, and
 // the run's journal finished.
-void rotateAndSave(const Case &at, Catalog &catalog)
+void rotateAndSave(const Case &at, Catalog &catalog, std::vector<WriteRotationWrittenFile> *writtenFiles = nullptr)
 {
     std::vector<WriteRotationCandidate> candidates;
     for (const auto &[id, record] : catalog) {
@@ -137,6 +137,8 @@ void rotateAndSave(const Case &at, Catalog &catalog)
     ASSERT_FALSE(outcome.failure);
     for (const WriteRotationWrittenFile &written : outcome.written)
         catalog[written.itemID].rotation = 0;
+    if (writtenFiles)
+        *writtenFiles = outcome.written;
     at.save(catalog);
     const auto finish = OriginalOperations(at.folders()).finishAfterSave(std::nullopt, {outcome.journalOperationID});
     ASSERT_FALSE(finish.rotationError) << finish.rotationError->toStdString();
@@ -149,9 +151,17 @@ TEST(OriginalOperationsKill, DISABLED_Child)
         GTEST_SKIP() << "runs only as the child of the kill test";
     const Case at{folder.toStdString()};
     Catalog catalog = at.saved();
-    if (readFile(qPath(at.root / "order")) == "rename first") {
+    const QByteArray order = readFile(qPath(at.root / "order"));
+    if (order == "rename first") {
         renameAndSave(at, catalog);
         rotateAndSave(at, catalog);
+    } else if (order == "rotation undone") {
+        // The undo runs before the next save: the saved catalog still shows no turn.
+        std::vector<WriteRotationWrittenFile> written;
+        rotateAndSave(at, catalog, &written);
+        const auto undone = at.rotations().undoWrite(written, Uuid::random(), at.catalogURL());
+        ASSERT_FALSE(undone.failure);
+        ASSERT_EQ(undone.restored.size(), 2u);
     } else {
         rotateAndSave(at, catalog);
         renameAndSave(at, catalog);
@@ -178,7 +188,10 @@ Catalog openCatalog(const Case &at, const QUrl &catalogURL)
     for (const WriteRotationRecovery &recovery : reconciled.rotations) {
         EXPECT_TRUE(recovery.forOpenedCatalog);
         EXPECT_TRUE(recovery.damaged.empty());
-        applyCompletedRotationToCatalog(recovery.completed, items);
+        if (recovery.undoesWrite)
+            applyUndoneRotationToCatalog(recovery.completed, items);
+        else
+            applyCompletedRotationToCatalog(recovery.completed, items);
     }
     for (const BrowserItem &item : items)
         catalog[item.id].rotation = int(item.rotationDegrees);
@@ -264,6 +277,28 @@ TEST(OriginalOperationsKill, EveryStepOfARenameAndARotationOfTheSameFilesIsSettl
             // A second open finds nothing left to do.
             EXPECT_EQ(openCatalog(at, at.catalogURL()).size(), opened.size());
         }
+    }
+}
+
+// The undo of a saved run, killed at each of its steps: the next open finishes what it began, so
+// that every original is back with its record's turn, or still written with none.
+TEST(OriginalOperationsKill, EveryStepOfAnUndoOfWrittenRotationIsSettledAtTheNextOpen)
+{
+    // The run passes each step once per file first; the undo's passes follow.
+    const std::vector<Kill> kills{
+        {WriteCheckpoint::rotationJournalWritten, 2}, {WriteCheckpoint::rotationStagedCopying, 3},
+        {WriteCheckpoint::rotationReplacing, 3},      {WriteCheckpoint::rotationReplacing, 4},
+        {WriteCheckpoint::rotationDone, 3},           {WriteCheckpoint::rotationDone, 4},
+        {WriteCheckpoint::rotationFinalJournal, 2},
+    };
+    for (const Kill &kill : kills) {
+        SCOPED_TRACE(::testing::Message() << "step " << int(kill.step) << " pass " << kill.pass);
+        testing::TemporaryDirectory folder;
+        std::vector<QByteArray> originals;
+        const Case at = prepare(folder.path(), QStringLiteral("rotation undone"), originals);
+        ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
+        expectOtherCatalogRenames(at);
+        expectWholeOriginals(at, openCatalog(at, at.catalogURL()), originals);
     }
 }
 

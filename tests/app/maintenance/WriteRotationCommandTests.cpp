@@ -108,6 +108,42 @@ TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndThe
     EXPECT_EQ(reviews.size(), 1u);
 }
 
+// Undo puts back each file still as the run wrote it, from its backup, and gives its record its
+// turn again; a file changed since is left alone and named, and its record keeps no turn.
+TEST_F(WriteRotationCommandTest, UndoPutsBackTheFilesStillAsWrittenAndThenTheirTurns)
+{
+    std::vector<QByteArray> before;
+    for (const QString &path : paths)
+        before.push_back(testing::readFile(path));
+    window.select({0, 1, 2});
+    writeRotation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
+    reviews[0]->requestWrite();
+    reviews[0]->confirm();
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<Model::Finished>(reviews[0]->phase()); }));
+    ASSERT_EQ(OrientationTag::read(paths[1]), 6);
+    // Edited elsewhere after the write.
+    QByteArray edited = testing::readFile(paths[1]);
+    edited.append("edited");
+    testing::writeFile(paths[1], edited);
+
+    window.undo.undo();
+    ASSERT_TRUE(waitUntil([&] { return status().statusText().startsWith(QStringLiteral("Undid")); }));
+    EXPECT_EQ(status().statusText(),
+              QStringLiteral("Undid Write Rotation to Originals: put back 2 originals from backup; left alone, keeping "
+                             "no catalog turn: IMG_1.jpg (it changed after the rotation was written)."));
+    for (std::size_t index : {0u, 2u}) {
+        EXPECT_EQ(testing::readFile(paths[index]), before[index]) << index;
+        EXPECT_EQ(window.item(index).rotationDegrees, 90) << index;
+    }
+    EXPECT_EQ(testing::readFile(paths[1]), edited);
+    EXPECT_EQ(window.item(1).rotationDegrees, 0);
+    // The run's journal and the undo's wait for the save.
+    EXPECT_EQ(window.session().pendingWriteRotationJournalIDs().size(), 2u);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".pondlark-")) << entry.path();
+}
+
 TEST_F(WriteRotationCommandTest, CancellingTheReviewChangesNothing)
 {
     window.select({0});
