@@ -651,31 +651,15 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         removeOwnFile(staged);
         throw;
     }
-    recordState(run, index, WriteRotationEntryState::staged, [&](WriteRotationJournalEntry &changed) {
-        changed.stagedSize = stagedSize;
-        changed.stagedSHA256 = stagedHash;
-    });
     entry.stagedSize = stagedSize;
     entry.stagedSHA256 = stagedHash;
-    recordState(run, index, WriteRotationEntryState::replacing);
-    WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
+    beginReplacing(run, index, stagedSize, stagedHash);
 
     // 11-13. The replacement, verified, or the original put back from its backup.
-    if (run.options->hooks.beforeReplace)
-        run.options->hooks.beforeReplace(original);
     try {
-        if (entry.inPlace) {
-            copyContentsInPlace(original, staged, WriteCheckpoint::rotationInPlaceCopying);
-            removeOwnFile(staged);
-        } else {
-            renameOver(original, staged);
-        }
+        replaceWithStaged(entry);
         if (const auto message = OrientationTag::verify(original, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
-        // Bytes overwritten in place are read back: a short or torn write must not pass.
-        if (entry.inPlace && sha256OfFile(original) != stagedHash)
-            throw WriteRotationError::other(orientationVerificationFailedText(
-                original, QStringLiteral("the written bytes differ from the staged copy")));
     } catch (const SimulatedCrash &) {
         throw;
     } catch (const std::exception &error) {
@@ -850,6 +834,34 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
     return outcome;
 }
 
+// The staged copy's bytes on record, then the replacement about to begin.
+void WriteRotationService::beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash)
+{
+    recordState(run, index, WriteRotationEntryState::staged, [&](WriteRotationJournalEntry &changed) {
+        changed.stagedSize = stagedSize;
+        changed.stagedSHA256 = stagedHash;
+    });
+    recordState(run, index, WriteRotationEntryState::replacing);
+    WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
+    if (run.options->hooks.beforeReplace)
+        run.options->hooks.beforeReplace(run.journal.entries[index].filePath);
+}
+
+// The staged copy takes the original's place; bytes overwritten in place are read back, so that
+// a short or torn write does not pass.
+void WriteRotationService::replaceWithStaged(const WriteRotationJournalEntry &entry)
+{
+    if (!entry.inPlace) {
+        renameOver(entry.filePath, entry.stagedPath);
+        return;
+    }
+    copyContentsInPlace(entry.filePath, entry.stagedPath, WriteCheckpoint::rotationInPlaceCopying);
+    removeOwnFile(entry.stagedPath);
+    if (sha256OfFile(entry.filePath) != entry.stagedSHA256)
+        throw WriteRotationError::other(orientationVerificationFailedText(
+            entry.filePath, QStringLiteral("the written bytes differ from the staged copy")));
+}
+
 // ---- Undo of a run
 
 // The run's backup copied to the staged name, synced and checked, then put in the original's
@@ -887,24 +899,11 @@ void WriteRotationService::undoFile(Run &run, std::size_t index)
             removeOwnFile(staged);
         throw;
     }
-    recordState(run, index, WriteRotationEntryState::staged, [&](WriteRotationJournalEntry &changed) {
-        changed.stagedSize = entry.originalSize;
-        changed.stagedSHA256 = entry.originalSHA256;
-    });
-    recordState(run, index, WriteRotationEntryState::replacing);
-    WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
-    if (run.options->hooks.beforeReplace)
-        run.options->hooks.beforeReplace(original);
+    entry.stagedSize = entry.originalSize;
+    entry.stagedSHA256 = entry.originalSHA256;
+    beginReplacing(run, index, entry.originalSize.value_or(0), *entry.originalSHA256);
     try {
-        if (entry.inPlace) {
-            copyContentsInPlace(original, staged, WriteCheckpoint::rotationInPlaceCopying);
-            removeOwnFile(staged);
-            if (sha256OfFile(original) != *entry.originalSHA256)
-                throw WriteRotationError::other(orientationVerificationFailedText(
-                    original, QStringLiteral("the written bytes differ from the backup")));
-        } else {
-            renameOver(original, staged);
-        }
+        replaceWithStaged(entry);
     } catch (const SimulatedCrash &) {
         throw;
     } catch (const std::exception &) {

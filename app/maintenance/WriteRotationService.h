@@ -115,6 +115,8 @@ private:
     // The one check of the operations on originals, for the run's journal about to be written.
     void refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing = std::nullopt) const;
     void undoFile(Run &run, std::size_t index);
+    void beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash);
+    void replaceWithStaged(const WriteRotationJournalEntry &entry);
     // The run's first journal, written under the start lock once the one check let it start.
     void startJournal(Run &run, const std::optional<Uuid> &undoing = std::nullopt);
     // The last journal, holding the entries that left planned; removed when none did. Whether a
