@@ -834,14 +834,15 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
     return outcome;
 }
 
-// The staged copy's bytes on record, then the replacement about to begin.
+// The staged copy's bytes on record with the replacement about to begin, in one synced update:
+// nothing happens between the two states, and a recovery that finds the original untouched puts
+// the same bytes back from the backup.
 void WriteRotationService::beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash)
 {
-    recordState(run, index, WriteRotationEntryState::staged, [&](WriteRotationJournalEntry &changed) {
+    recordState(run, index, WriteRotationEntryState::replacing, [&](WriteRotationJournalEntry &changed) {
         changed.stagedSize = stagedSize;
         changed.stagedSHA256 = stagedHash;
     });
-    recordState(run, index, WriteRotationEntryState::replacing);
     WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
     if (run.options->hooks.beforeReplace)
         run.options->hooks.beforeReplace(run.journal.entries[index].filePath);
