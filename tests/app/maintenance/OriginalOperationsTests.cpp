@@ -94,6 +94,30 @@ TEST_F(OriginalOperationsCheck, APendingRenameRefusesOnlyItsFilesAndItsCatalog)
     EXPECT_EQ(rotate(renamed, main).written.size(), 1u);
 }
 
+// With renames of two catalogs pending, a close without saving puts back its own, and an open
+// reconciles only its own.
+TEST_F(OriginalOperationsCheck, EachCatalogSettlesOnlyItsOwnPendingRename)
+{
+    const QUrl first = catalog("First.plk");
+    const QUrl second = catalog("Second.plk");
+    const QString a = picture("a.jpg");
+    const QString b = picture("b.jpg");
+    const BatchRenamePlan renamedA = rename(a, "renamedA", first);
+    const BatchRenamePlan renamedB = rename(b, "renamedB", second);
+
+    EXPECT_TRUE(renames().recoverInterrupted(renamedB.journalOperationID));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(a).absolutePath() + QStringLiteral("/a.jpg")));
+    EXPECT_FALSE(renames().recoverInterrupted(renamedB.journalOperationID));
+
+    // The first catalog's saved records still name a.jpg: its open puts the file back.
+    const auto reconciled = OriginalOperations(folders()).reconcileAtOpen(
+        first, {{renamedA.references[0].itemID, QUrl::fromLocalFile(a)}});
+    EXPECT_EQ(reconciled.rename, BatchOriginalRenameService::ReconciliationResult::restoredOldPaths);
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(OriginalOperations(folders()).pending().journals.empty());
+}
+
 TEST_F(OriginalOperationsCheck, AJournalThatCannotBeReadOrNamesNoCatalogRefusesEverything)
 {
     const QUrl main = catalog("Main.plk");
