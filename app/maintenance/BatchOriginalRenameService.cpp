@@ -221,8 +221,11 @@ void BatchOriginalRenameService::removeJournal(const QUrl &url, const std::vecto
 
 void BatchOriginalRenameService::refuseIfPending(const BatchRenameJournal &journal) const
 {
+    const OriginalOperations engine({store_.folder(), rotationJournals_});
+    if (!engine.anyPending())
+        return;
     const OperationJournal record = OperationJournal::of({}, journal);
-    const auto refusal = OriginalOperations({store_.folder(), rotationJournals_}).refusal(record.files, record.catalog);
+    const auto refusal = engine.refusal(record.files, record.catalog);
     if (!refusal)
         return;
     const QUrl pending = QUrl::fromLocalFile(refusal->journalPath);

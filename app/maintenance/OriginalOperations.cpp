@@ -57,6 +57,12 @@ OriginalOperations::Listing OriginalOperations::pending() const
     return listing;
 }
 
+bool OriginalOperations::anyPending() const
+{
+    return !journalPathsIn(folders_.renames, batchRenameJournalPrefix).empty() ||
+           !journalPathsIn(folders_.rotations, writeRotationJournalPrefix).empty();
+}
+
 std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std::vector<OperationJournal::File> &files,
                                                                        const OperationCatalog &catalog,
                                                                        const std::optional<Uuid> &undoing) const

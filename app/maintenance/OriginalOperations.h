@@ -49,6 +49,8 @@ public:
     };
     // A folder that cannot be listed throws FileOperationError.
     Listing pending() const;
+    // Whether any journal is there, read or not: nothing to check when none is.
+    bool anyPending() const;
 
     struct Refusal {
         QString journalPath;

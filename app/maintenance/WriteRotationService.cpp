@@ -460,9 +460,11 @@ QString WriteRotationService::sha256OfFile(const QString &path)
 
 void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing) const
 {
+    const OriginalOperations engine({renameJournals_, journals_.folder()});
+    if (!engine.anyPending())
+        return;
     const OperationJournal record = OperationJournal::of({}, journal);
-    const auto refusal =
-        OriginalOperations({renameJournals_, journals_.folder()}).refusal(record.files, record.catalog, undoing);
+    const auto refusal = engine.refusal(record.files, record.catalog, undoing);
     if (!refusal)
         return;
     if (!refusal->isRename)
