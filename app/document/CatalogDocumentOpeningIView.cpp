@@ -136,7 +136,6 @@ void CatalogDocumentOpening::readIViewCatalogInBackground(std::shared_ptr<IViewL
             check();
             const IViewCatalogParser parser = IViewCatalogParser::fromFile(load->catalogURL, 0);
             check();
-            parser.readVersion();
             const std::optional<std::int64_t> estimate = parser.estimatedRecordCount(load->stop);
             check();
             postToMainThread(weak, [load, estimate](CatalogDocumentOpening &opening) {
