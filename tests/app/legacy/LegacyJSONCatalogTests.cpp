@@ -1,15 +1,22 @@
 // The single-file JSON catalog: what it reads back of what it wrote, what it refuses to write and
-// leaves untouched, and the reading rules for files written elsewhere.
+// leaves untouched, the reading rules for files written elsewhere, and files too large or of
+// another kind refused before they are read.
 #include "support/TemporaryDirectory.h"
 
 #include "browser/SmartCatalogSetEvaluator.h"
 #include "items/BrowserItemMetadata.h"
 #include "legacy/LegacyCatalogWriter.h"
+#include "legacy/LegacyJSONCatalogReading.h"
 #include "platform/CancellationError.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -296,6 +303,51 @@ TEST_F(LegacyJSONCatalogTests, PresentationsAndSettingsReadExactlyOrFailAtTheirK
         } catch (const CatalogError &error) {
             EXPECT_NE(std::string(error.what()).find(key), std::string::npos) << error.what();
         }
+    }
+}
+
+// A file of size bytes starting with head, its rest a hole: as large as wanted at no cost.
+void writeSparse(const QString &path, const QByteArray &head, std::int64_t size)
+{
+    writeAll(path, head);
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0);
+}
+
+TEST_F(LegacyJSONCatalogTests, FilesTooLargeOrOfAnotherKindAreRefusedBeforeTheyAreRead)
+{
+    const std::int64_t limit = LegacyJSONCatalogContents::maximumFileSize;
+    struct Case {
+        const char *name;
+        QByteArray head;
+        std::int64_t size;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"zeros.json", {}, std::int64_t(4) << 30, "zeros.json is not a catalog file that can be read."},
+        {"list.json", "  [", std::int64_t(1) << 30, "list.json is not a catalog file that can be read."},
+        {"huge.json", "\xEF\xBB\xBF\n{\"items\":[", limit + 1,
+         "huge.json is not a catalog file that can be read: it holds " + std::to_string(limit + 1) +
+             " bytes, more than a catalog of a million items takes (" + std::to_string(limit) + " bytes)."},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString file = path(testCase.name);
+        writeSparse(file, testCase.head, testCase.size);
+        try {
+            LegacyJSONCatalogContents::read(file);
+            ADD_FAILURE() << "read";
+        } catch (const CatalogError &error) {
+            EXPECT_EQ(error.what(), testCase.error);
+        }
+        QFile::remove(file);
+    }
+    // A small file is decoded whole, so that the decoder says what is wrong with it.
+    writeAll(path("small.json"), "[]");
+    try {
+        LegacyJSONCatalogContents::read(path("small.json"));
+        ADD_FAILURE() << "read";
+    } catch (const CatalogError &error) {
+        EXPECT_EQ(std::string(error.what()).find("not a catalog file"), std::string::npos) << error.what();
     }
 }
 
