@@ -76,7 +76,7 @@ std::size_t openDescriptorCount()
     return std::size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndNeverFollowsLinks)
+TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndBackupsAndNeverFollowsLinks)
 {
     testing::TemporaryDirectory root;
     writeFile(root / "a.jpg", "A");
@@ -86,6 +86,8 @@ TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndNeverFollo
     writeFile(root / "Bundle.pages" / "inner.jpg", "in a package");
     writeFile(root / "Catalog.plk" / "Originals" / "x.jpg", "in the catalog");
     writeFile(root / "sub" / "c.png", "C");
+    // Written rotation's backups are copies of pictures the catalog holds already.
+    writeFile(root / "Pondlark Backups" / "2026-01-02 10.11.12" / "a.jpg", "old A");
     fs::create_directories(root / "empty");
     fs::create_symlink(root / "a.jpg", root / "link.jpg");
     fs::create_directory_symlink(root / "sub", root / "linked-folder");
