@@ -111,6 +111,28 @@ TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndBackupsAnd
               (FolderSyncKnownFingerprint{sha("A"), 1, modifiedAt(root / "a.jpg")}));
 }
 
+TEST(FolderSyncScan, MediaAndFoldersWhoseNamesAreNotTextAreListedEscapedAndLeftAlone)
+{
+    testing::TemporaryDirectory root;
+    writeFile(root / "a.jpg", "A");
+    writeFile(root / "IMG_\xFF.JPG", "not text");
+    writeFile(root / "caf\xE9" / "b.jpg", "inside");
+    writeFile(root / "tab\t\xC3(.png", "a tab and a cut sequence");
+    writeFile(root / "notes\xFF.txt", "no media");
+    writeFile(root / ".hidden\xFF.jpg", "hidden");
+
+    const FolderSyncScan scan = FolderSyncReconciler::scan(argumentsFor(root.path()));
+    EXPECT_EQ(scan.files, (QHash<QUrl, QString>{{urlOf(root / "a.jpg"), sha("A")}}));
+    EXPECT_EQ(scan.folderPaths, QStringList{pathOf(root.path())});
+    QStringList names = scan.unreadableNames;
+    names.sort();
+    const QString folder = pathOf(root.path()) + u'/';
+    EXPECT_EQ(names, (QStringList{folder + QStringLiteral("IMG_\\xff.JPG"), folder + QStringLiteral("caf\\xe9"),
+                                  folder + QStringLiteral("tab\\t\\xc3(.png")}));
+    EXPECT_TRUE(scan.unreadableFolders.empty());
+    EXPECT_TRUE(scan.unstablePaths.isEmpty());
+}
+
 TEST(FolderSyncScan, AnEmptyFolderGivesAnEmptyScanWithItsOwnPath)
 {
     testing::TemporaryDirectory root;
