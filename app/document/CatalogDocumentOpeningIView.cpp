@@ -221,8 +221,9 @@ void CatalogDocumentOpening::failIViewCatalogOpen(const IViewLoad &load, const s
     else
         status_.setStatusText(QStringLiteral("Could not open ") + load.name + QStringLiteral(": ") +
                               CatalogOpenFailureAlert(error, load.catalogURL).message);
+    const bool windowGoes = !dynamic_cast<const CancellationError *>(&error) && windowGoesAfterFailedOpen();
     finishOpeningState(load.ticket);
-    presentCatalogOpenFailure(error, load.catalogURL);
+    presentCatalogOpenFailure(error, load.catalogURL, windowGoes);
 }
 
 void CatalogDocumentOpening::installIViewCatalog(IViewLoad &load)
