@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -165,6 +167,8 @@ void CatalogDocumentOpening::advanceOpeningState(const Ticket &ticket, const QSt
 
 void CatalogDocumentOpening::finishOpeningState(const Ticket &ticket)
 {
+    // An open that ended well keeps its window; a failed one has asked by now.
+    windowGoesIfOpenFails_ = {};
     cancelIViewOpening(ticket.generation);
     std::optional<CatalogOpeningState> removed;
     if (openingTracker_.current && openingTracker_.current->generation == ticket.generation) {
@@ -346,8 +350,15 @@ void CatalogDocumentOpening::failCatalogOpen(const Ticket &ticket, const QUrl &u
     status_.setWorkProgressText(std::nullopt);
     status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) + QStringLiteral(": ") +
                           CatalogOpenFailureAlert(error, url).message);
+    const bool windowGoes = windowGoesAfterFailedOpen();
     finishOpeningState(ticket);
-    presentCatalogOpenFailure(error, url);
+    presentCatalogOpenFailure(error, url, windowGoes);
+}
+
+bool CatalogDocumentOpening::windowGoesAfterFailedOpen()
+{
+    const std::function<bool()> mayGo = std::exchange(windowGoesIfOpenFails_, {});
+    return mayGo && owner_.window() && owner_.canOpenCatalogInCurrentWindow() && mayGo();
 }
 
 void CatalogDocumentOpening::completeCatalogOpen(PackageLoad &load)
@@ -420,13 +431,24 @@ void CatalogDocumentOpening::installLoadedCatalog(PondlarkCatalogDocument docume
         catalogURL, preparation ? std::optional(std::move(preparation->referencesByItemID)) : std::nullopt);
 }
 
-void CatalogDocumentOpening::presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL)
+void CatalogDocumentOpening::presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL,
+                                                       bool windowGoes)
 {
     // A cancelled open was the user's own doing.
     if (dynamic_cast<const CancellationError *>(&error))
         return;
-    presentCatalogOpenFailureAlert(CatalogOpenFailureAlert(error, catalogURL), catalogURL,
-                                   owner_.window() ? owner_.window() : QApplication::activeWindow());
+    if (!windowGoes) {
+        presentCatalogOpenFailureAlert(CatalogOpenFailureAlert(error, catalogURL), catalogURL,
+                                       owner_.window() ? owner_.window() : QApplication::activeWindow());
+        return;
+    }
+    // The alert stands on its own, as the window it would be shown on goes: on the next turn, so
+    // that the close comes after this open's ending has run.
+    presentCatalogOpenFailureAlert(CatalogOpenFailureAlert(error, catalogURL), catalogURL, nullptr);
+    QTimer::singleShot(0, owner_.window(), [window = QPointer<QWidget>(owner_.window())] {
+        if (window)
+            window->close();
+    });
 }
 
 } // namespace pondlark

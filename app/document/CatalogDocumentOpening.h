@@ -93,7 +93,11 @@ public:
     void installLoadedCatalog(PondlarkCatalogDocument document, const QUrl &catalogURL,
                               std::optional<CatalogOpenPreparation> preparation,
                               const BrowserItemSorter &sorter, std::int64_t fileSizeRevision);
-    void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL);
+    void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL, bool windowGoes = false);
+    // For a window made to open one catalog, before it starts that open: when the open fails with
+    // the window still holding nothing, the window goes, provided mayGo answers true (it is not
+    // the last window), so that a failed open leaves no window of its own behind.
+    void closeWindowIfOpenFails(std::function<bool()> mayGo) { windowGoesIfOpenFails_ = std::move(mayGo); }
 
     void checkCatalogChangedOnDisk();
     bool hasBackgroundCatalogWork() const;
@@ -131,6 +135,8 @@ private:
     void completeCatalogOpen(PackageLoad &load);
     void failCatalogOpen(const PackageLoad &load, const std::exception &error);
     void failCatalogOpen(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url, const std::exception &error);
+    // Whether the window goes after the failed open ending now; asked once.
+    bool windowGoesAfterFailedOpen();
     void installLegacyJSONCatalog(LegacyJSONCatalogContents contents, const QUrl &url);
     void observeApplicationActivation();
     void deferCatalogChangeCheck();
@@ -156,6 +162,8 @@ private:
     std::optional<CatalogOpeningState> openingCatalog_;
     std::optional<CatalogFileStamp> lastKnownCatalogStamp_;
     OperationsReconciliation operationsReconciliation_;
+    // Set for the one open a window was made for; cleared when that open ends either way.
+    std::function<bool()> windowGoesIfOpenFails_;
     QPointer<QTimer> deferredChangeCheck_;
     QMetaObject::Connection appActivationConnection_;
 };

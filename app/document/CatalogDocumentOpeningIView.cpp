@@ -136,7 +136,6 @@ void CatalogDocumentOpening::readIViewCatalogInBackground(std::shared_ptr<IViewL
             check();
             const IViewCatalogParser parser = IViewCatalogParser::fromFile(load->catalogURL, 0);
             check();
-            parser.readVersion();
             const std::optional<std::int64_t> estimate = parser.estimatedRecordCount(load->stop);
             check();
             postToMainThread(weak, [load, estimate](CatalogDocumentOpening &opening) {
@@ -222,8 +221,9 @@ void CatalogDocumentOpening::failIViewCatalogOpen(const IViewLoad &load, const s
     else
         status_.setStatusText(QStringLiteral("Could not open ") + load.name + QStringLiteral(": ") +
                               CatalogOpenFailureAlert(error, load.catalogURL).message);
+    const bool windowGoes = !dynamic_cast<const CancellationError *>(&error) && windowGoesAfterFailedOpen();
     finishOpeningState(load.ticket);
-    presentCatalogOpenFailure(error, load.catalogURL);
+    presentCatalogOpenFailure(error, load.catalogURL, windowGoes);
 }
 
 void CatalogDocumentOpening::installIViewCatalog(IViewLoad &load)

@@ -86,6 +86,9 @@ void CatalogDocumentOpening::installLegacyJSONCatalog(LegacyJSONCatalogContents 
     lastKnownCatalogStamp_.reset();
     status_.setStatusText(QStringLiteral("Opened ") + QString::number(itemCount) + QStringLiteral(" items from ") +
                           url.toLocalFile());
+    // The file's statuses are what they were when it was saved: its originals are looked at as a
+    // package's are, so that Missing Originals counts what is missing now.
+    refreshOriginalAvailabilityAfterOpen();
 }
 
 } // namespace pondlark

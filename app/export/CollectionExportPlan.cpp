@@ -3,6 +3,7 @@
 #include "catalog/CatalogSaveArtifacts.h"
 #include "export/ExportDestination.h"
 #include "export/MediaExportPlan.h"
+#include "items/NameCharacters.h"
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 
@@ -129,30 +130,10 @@ QString candidateName(const QString &stem, const QString &extension, std::int64_
 
 } // namespace
 
-bool isControlCharacter(char32_t scalar)
-{
-    const QChar::Category category = QChar::category(scalar);
-    return category == QChar::Other_Control || category == QChar::Other_Format;
-}
-
-bool containsControlCharacter(const QString &text)
-{
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        char32_t scalar = text[index].unicode();
-        if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
-            scalar = QChar::surrogateToUcs4(text[index], text[index + 1]);
-            ++index;
-        }
-        if (isControlCharacter(scalar))
-            return true;
-    }
-    return false;
-}
-
 void validateCollectionExportName(const QString &name)
 {
     if (name.trimmed().isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u':') ||
-        containsControlCharacter(name) || name.toUtf8().size() > maximumNameBytes)
+        holdsForbiddenNameCharacter(name) || name.toUtf8().size() > maximumNameBytes)
         throw CollectionExportFailure(nameMessage);
 }
 

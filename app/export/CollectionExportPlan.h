@@ -75,12 +75,6 @@ struct CollectionExportPreflight {
 // Throws CollectionExportFailure with "Enter a non-empty name without /, :, or control
 // characters (maximum 240 bytes)." for the export name and for every planned file name.
 void validateCollectionExportName(const QString &name);
-// True when the scalar is in Unicode general category Cc or Cf, which no exported name holds:
-// control characters, and format characters such as direction overrides and zero-width spaces
-// that make a name look like another.
-bool isControlCharacter(char32_t scalar);
-// True when a scalar of text is one.
-bool containsControlCharacter(const QString &text);
 
 // Where the export is put in place: the destination joined with the name, plus ".zip" when zipping.
 QString collectionExportFinalPath(const CollectionExportRequest &request);

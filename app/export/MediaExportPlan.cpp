@@ -5,6 +5,7 @@
 #include "export/CollectionExportPlan.h"
 
 #include "items/BrowserItem.h"
+#include "items/NameCharacters.h"
 #include "platform/ContentTypes.h"
 
 #include <QDir>

@@ -44,10 +44,19 @@ const QSet<QString> &ImportPathExclusion::excludedBundleExtensions()
     return extensions;
 }
 
+const QString &ImportPathExclusion::backupFolderName()
+{
+    static const QString name = QStringLiteral("Pondlark Backups");
+    return name;
+}
+
 bool ImportPathExclusion::shouldSkipDirectory(const QUrl &url) const
 {
     const QString path = standardizedPath(url);
-    const QString extension = extensionOf(path.sliced(path.lastIndexOf(u'/') + 1));
+    const QStringView name = QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
+    if (name == backupFolderName())
+        return true;
+    const QString extension = extensionOf(name);
     if (excludedBundleExtensions().contains(extension))
         return true;
     if (!packagePath_.isEmpty() && path.normalized(QString::NormalizationForm_C) == packagePath_)

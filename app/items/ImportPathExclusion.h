@@ -1,6 +1,6 @@
-// The one rule that keeps package contents and the open catalog's own package out of every
-// folder walk: imports, folder watches, folder sync, relink and the removal of items inside the
-// catalog package each build one for the current catalog.
+// The one rule that keeps package contents, the open catalog's own package and the program's own
+// backup folders out of every folder walk: imports, folder watches, folder sync, relink and the
+// removal of items inside the catalog package each build one for the current catalog.
 #pragma once
 
 #include <QSet>
@@ -19,6 +19,10 @@ struct ImportPathExclusion {
 
     // Folder extensions (lower case) whose contents are never walked, the catalog's own first.
     static const QSet<QString> &excludedBundleExtensions();
+
+    // The name of the folder written rotation keeps its backups in, beside the originals: copies of
+    // pictures already in the catalog, never new ones.
+    static const QString &backupFolderName();
 
     // For a folder met during a walk (never a chosen one): true when the walk must not enter it.
     bool shouldSkipDirectory(const QUrl &url) const;

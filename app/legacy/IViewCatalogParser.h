@@ -89,7 +89,11 @@ private:
     std::string what_;
 };
 
-class IViewCatalogParser {
+namespace detail {
+
+// The parser's steps, each of the format's pieces read by one of them; the reader's face is
+// IViewCatalogParser below. Kept apart so that its tests and the fuzz harness can reach each step.
+class IViewCatalogParserSteps {
 public:
     using Diagnostics = std::vector<IViewCatalogParserDiagnostic>;
     using Progress = std::function<void(const IViewCatalogParseProgress &)>;
@@ -161,17 +165,16 @@ public:
     };
     class DatasetTextOracle;
 
-    IViewCatalogParser(QByteArray data, std::optional<std::int64_t> inlineThumbnailLimit);
-    // Refuses a path the system denies with the package error's access-denied case; a file that
-    // cannot be read fails with the read's error. The file is read into memory, never mapped: a
-    // mapped file that another program truncates kills the reader.
-    static IViewCatalogParser fromFile(const QUrl &url, std::optional<std::int64_t> inlineThumbnailLimit);
+    IViewCatalogParserSteps(QByteArray data, std::optional<std::int64_t> inlineThumbnailLimit);
 
     const QByteArray &data() const { return data_; }
     std::optional<std::int64_t> inlineThumbnailLimit() const { return inlineThumbnailLimit_; }
 
     // Layout.
     void readVersion() const;
+    // The same test on the first bytes alone, so that a file is judged before it is read whole.
+    static void checkHeader(QByteArrayView header);
+    static constexpr std::int64_t headerSize = 9;
     std::optional<Trailer> trailerChunks() const;
     std::optional<QString> printableTag(std::int64_t offset) const;
     static std::optional<ByteRange> trailerChunkPayload(const QString &tag, const std::vector<TrailerChunk> &chunks);
@@ -196,6 +199,9 @@ public:
     static std::uint32_t readUInt32BE(QByteArrayView run);
     static std::uint16_t readUInt16BE(QByteArrayView run);
     static std::optional<QString> decodeCountedUTF16BE(QByteArrayView run);
+    // The run as UTF-16 of that byte order, or none when it is not valid UTF-16: an odd length or
+    // a surrogate without its partner (Qt's decoder would copy such a surrogate through).
+    static std::optional<QString> strictUTF16(QByteArrayView run, bool bigEndian);
     static std::optional<QString> decodePathText(QByteArrayView run);
     static std::optional<QString> decodeDatasetText(QByteArrayView run);
     static std::optional<std::int64_t> decodeDatasetDigit(QByteArrayView run);
@@ -285,7 +291,6 @@ public:
     // Driver.
     std::optional<std::int64_t> estimatedRecordCount(std::stop_token stop = {}) const;
     IViewCatalogParseResult parse(const Progress &progress = {}, std::stop_token stop = {}) const;
-    std::vector<IViewCatalogRecord> parseRecords(std::stop_token stop = {}) const;
     void readHeaderRecordFields(std::int64_t from, IViewCatalogRecord &record, std::vector<IViewCatalogRecord> &records,
                                 const std::vector<JPEGCandidate> &jpegs, std::size_t &jpegIndex,
                                 Diagnostics &diagnostics) const;
@@ -312,6 +317,39 @@ private:
     std::optional<std::int64_t> inlineThumbnailLimit_;
     // The stop of the estimate or parse that runs now.
     mutable std::stop_token stop_;
+};
+
+} // namespace detail
+
+class IViewCatalogParser {
+public:
+    using Progress = detail::IViewCatalogParserSteps::Progress;
+    static constexpr std::size_t maximumDiagnostics = detail::IViewCatalogParserSteps::maximumDiagnostics;
+    static constexpr std::size_t maximumRecords = detail::IViewCatalogParserSteps::maximumRecords;
+    // The largest file read: a million records of the bytes a record takes with its thumbnail,
+    // with room to spare (see the definition). Anything larger is refused before it is read.
+    static const std::int64_t maximumFileSize;
+
+    // Over bytes already in memory.
+    IViewCatalogParser(QByteArray data, std::optional<std::int64_t> inlineThumbnailLimit);
+    // Refuses a path the system denies with the package error's access-denied case; a file that
+    // cannot be read fails with the read's error. The header is read and checked first, and a file
+    // larger than maximumFileSize is refused, both before the rest is read. The file is read into
+    // memory, never mapped: a mapped file that another program truncates kills the reader.
+    static IViewCatalogParser fromFile(const QUrl &url, std::optional<std::int64_t> inlineThumbnailLimit);
+
+    // The number of "CELL" rows, or none.
+    std::optional<std::int64_t> estimatedRecordCount(std::stop_token stop = {}) const
+    {
+        return steps_.estimatedRecordCount(std::move(stop));
+    }
+    IViewCatalogParseResult parse(const Progress &progress = {}, std::stop_token stop = {}) const
+    {
+        return steps_.parse(progress, std::move(stop));
+    }
+
+private:
+    detail::IViewCatalogParserSteps steps_;
 };
 
 } // namespace pondlark

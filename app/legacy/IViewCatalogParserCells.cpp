@@ -7,7 +7,7 @@
 
 namespace pondlark {
 
-std::vector<IViewCatalogParser::CellRow> IViewCatalogParser::cellRows(std::int64_t,
+std::vector<detail::IViewCatalogParserSteps::CellRow> detail::IViewCatalogParserSteps::cellRows(std::int64_t,
                                                                     const std::vector<TrailerChunk> &chunks) const
 {
     std::vector<CellRow> rows;
@@ -24,12 +24,12 @@ std::vector<IViewCatalogParser::CellRow> IViewCatalogParser::cellRows(std::int64
     return rows;
 }
 
-void IViewCatalogParser::sortCellRowsByOffset(std::vector<CellRow> &rows)
+void detail::IViewCatalogParserSteps::sortCellRowsByOffset(std::vector<CellRow> &rows)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const CellRow &a, const CellRow &b) { return a.offset < b.offset; });
 }
 
-IViewCatalogParseResult IViewCatalogParser::readCellRecords(const std::vector<CellRow> &rows, std::int64_t markerOffset,
+IViewCatalogParseResult detail::IViewCatalogParserSteps::readCellRecords(const std::vector<CellRow> &rows, std::int64_t markerOffset,
                                                             const std::vector<TrailerChunk> &chunks,
                                                             Diagnostics diagnostics, const Progress &progress) const
 {

@@ -4,6 +4,7 @@
 
 #include "database/CatalogPackageError.h"
 #include "database/CatalogPathProbe.h"
+#include "legacy/LegacyCatalogFileSize.h"
 #include "platform/RegularFile.h"
 
 #include <cerrno>
@@ -32,6 +33,16 @@ private:
 
 } // namespace
 
+// A record with a 4 KB thumbnail, a path of forty characters and two datasets takes 5.4 KB of the
+// file (measured on the bench's catalogs). A million records of 16 KiB, three times that to leave
+// room for larger thumbnails, is 16 GiB: no catalog this reader serves is larger.
+const std::int64_t IViewCatalogParser::maximumFileSize = std::int64_t(16) << 30;
+
+IViewCatalogParser::IViewCatalogParser(QByteArray data, std::optional<std::int64_t> inlineThumbnailLimit)
+    : steps_(std::move(data), inlineThumbnailLimit)
+{
+}
+
 IViewCatalogParser IViewCatalogParser::fromFile(const QUrl &url, std::optional<std::int64_t> inlineThumbnailLimit)
 {
     const QString path = url.toLocalFile();
@@ -51,13 +62,22 @@ IViewCatalogParser IViewCatalogParser::fromFile(const QUrl &url, std::optional<s
             code = EINVAL;
         throw std::system_error(code, std::generic_category(), "The iView catalog could not be read");
     }
+    const auto readFailed = [] {
+        return std::system_error(EIO, std::generic_category(), "The iView catalog could not be read");
+    };
+    // A file of another kind, or an empty one as large as a disk, ends here on its first bytes.
+    const std::optional<QByteArray> header = file->read(0, detail::IViewCatalogParserSteps::headerSize);
+    if (!header)
+        throw readFailed();
+    detail::IViewCatalogParserSteps::checkHeader(*header);
+    LegacyCatalogFileSize::refuseLargerThan(path, file->size(), maximumFileSize);
     std::optional<QByteArray> bytes = file->read(0, file->size());
     if (!bytes)
-        throw std::system_error(EIO, std::generic_category(), "The iView catalog could not be read");
+        throw readFailed();
     return IViewCatalogParser(std::move(*bytes), inlineThumbnailLimit);
 }
 
-std::optional<std::int64_t> IViewCatalogParser::estimatedRecordCount(std::stop_token stop) const
+std::optional<std::int64_t> detail::IViewCatalogParserSteps::estimatedRecordCount(std::stop_token stop) const
 {
     const StopScope scope(stop_, std::move(stop));
     throwIfCancelled();
@@ -72,7 +92,7 @@ std::optional<std::int64_t> IViewCatalogParser::estimatedRecordCount(std::stop_t
     return static_cast<std::int64_t>(rows.size());
 }
 
-IViewCatalogParseResult IViewCatalogParser::parse(const Progress &progress, std::stop_token stop) const
+IViewCatalogParseResult detail::IViewCatalogParserSteps::parse(const Progress &progress, std::stop_token stop) const
 {
     const StopScope scope(stop_, std::move(stop));
     throwIfCancelled();
@@ -116,12 +136,7 @@ IViewCatalogParseResult IViewCatalogParser::parse(const Progress &progress, std:
     return result;
 }
 
-std::vector<IViewCatalogRecord> IViewCatalogParser::parseRecords(std::stop_token stop) const
-{
-    return parse({}, std::move(stop)).records;
-}
-
-void IViewCatalogParser::readHeaderRecordFields(std::int64_t from, IViewCatalogRecord &record,
+void detail::IViewCatalogParserSteps::readHeaderRecordFields(std::int64_t from, IViewCatalogRecord &record,
                                                 std::vector<IViewCatalogRecord> &records,
                                                 const std::vector<JPEGCandidate> &jpegs, std::size_t &jpegIndex,
                                                 Diagnostics &diagnostics) const

@@ -13,6 +13,8 @@ namespace {
 
 std::optional<QString> strictlyDecoded(QStringConverter::Encoding encoding, QByteArrayView run)
 {
+    if (encoding == QStringConverter::Utf16BE || encoding == QStringConverter::Utf16LE)
+        return detail::IViewCatalogParserSteps::strictUTF16(run, encoding == QStringConverter::Utf16BE);
     // Stateless: a sequence cut off at the end of the run is an error, not text still to come.
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(run);
@@ -23,13 +25,13 @@ std::optional<QString> strictlyDecoded(QStringConverter::Encoding encoding, QByt
 
 bool acceptsDatasetText(const QString &text)
 {
-    return !text.isEmpty() && IViewCatalogParser::scalarCount(text) <= 4096 &&
-           !IViewCatalogParser::containsDisallowedControl(text);
+    return !text.isEmpty() && detail::IViewCatalogParserSteps::scalarCount(text) <= 4096 &&
+           !detail::IViewCatalogParserSteps::containsDisallowedControl(text);
 }
 
 } // namespace
 
-std::uint32_t IViewCatalogParser::readUInt32BE(QByteArrayView run)
+std::uint32_t detail::IViewCatalogParserSteps::readUInt32BE(QByteArrayView run)
 {
     std::uint32_t value = 0;
     for (qsizetype i = 0; i < std::min<qsizetype>(4, run.size()); ++i)
@@ -37,7 +39,7 @@ std::uint32_t IViewCatalogParser::readUInt32BE(QByteArrayView run)
     return value;
 }
 
-std::uint16_t IViewCatalogParser::readUInt16BE(QByteArrayView run)
+std::uint16_t detail::IViewCatalogParserSteps::readUInt16BE(QByteArrayView run)
 {
     std::uint16_t value = 0;
     for (qsizetype i = 0; i < std::min<qsizetype>(2, run.size()); ++i)
@@ -45,7 +47,27 @@ std::uint16_t IViewCatalogParser::readUInt16BE(QByteArrayView run)
     return value;
 }
 
-std::optional<QString> IViewCatalogParser::decodeCountedUTF16BE(QByteArrayView run)
+std::optional<QString> detail::IViewCatalogParserSteps::strictUTF16(QByteArrayView run, bool bigEndian)
+{
+    if (run.size() % 2 != 0)
+        return std::nullopt;
+    QString text(run.size() / 2, Qt::Uninitialized);
+    char16_t *units = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto first = static_cast<std::uint8_t>(run[2 * i]);
+        const auto second = static_cast<std::uint8_t>(run[2 * i + 1]);
+        units[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < text.size() && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(units[i]))
+            return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<QString> detail::IViewCatalogParserSteps::decodeCountedUTF16BE(QByteArrayView run)
 {
     if (run.size() < 2)
         return std::nullopt;
@@ -58,7 +80,7 @@ std::optional<QString> IViewCatalogParser::decodeCountedUTF16BE(QByteArrayView r
     return trimmedText(*text);
 }
 
-std::optional<QString> IViewCatalogParser::decodePathText(QByteArrayView run)
+std::optional<QString> detail::IViewCatalogParserSteps::decodePathText(QByteArrayView run)
 {
     if (const std::optional<QString> text = strictlyDecoded(QStringConverter::Utf8, run);
         text && !text->contains(QChar(0xFFFD)))
@@ -66,7 +88,7 @@ std::optional<QString> IViewCatalogParser::decodePathText(QByteArrayView run)
     return trimmedText(decodeMacOSRoman(run));
 }
 
-std::optional<QString> IViewCatalogParser::decodeDatasetText(QByteArrayView run)
+std::optional<QString> detail::IViewCatalogParserSteps::decodeDatasetText(QByteArrayView run)
 {
     const QString utf8 = trimmedText(strictlyDecoded(QStringConverter::Utf8, run).value_or(QString()));
     if (acceptsDatasetText(utf8))
@@ -77,12 +99,12 @@ std::optional<QString> IViewCatalogParser::decodeDatasetText(QByteArrayView run)
     return std::nullopt;
 }
 
-QString IViewCatalogParser::lenientUTF8Text(QByteArrayView run)
+QString detail::IViewCatalogParserSteps::lenientUTF8Text(QByteArrayView run)
 {
     return trimmedText(QString::fromUtf8(run));
 }
 
-std::optional<std::int64_t> IViewCatalogParser::decodeDatasetDigit(QByteArrayView run)
+std::optional<std::int64_t> detail::IViewCatalogParserSteps::decodeDatasetDigit(QByteArrayView run)
 {
     if (run.size() == 1) {
         const auto byte = static_cast<std::uint8_t>(run[0]);
@@ -113,7 +135,7 @@ std::optional<std::int64_t> IViewCatalogParser::decodeDatasetDigit(QByteArrayVie
     return value;
 }
 
-void IViewCatalogParser::appendCandidate(const std::optional<QString> &text, QStringList &list)
+void detail::IViewCatalogParserSteps::appendCandidate(const std::optional<QString> &text, QStringList &list)
 {
     if (!text)
         return;
@@ -122,7 +144,7 @@ void IViewCatalogParser::appendCandidate(const std::optional<QString> &text, QSt
         list.append(trimmed);
 }
 
-QStringList IViewCatalogParser::textCandidates(QByteArrayView run)
+QStringList detail::IViewCatalogParserSteps::textCandidates(QByteArrayView run)
 {
     QStringList candidates;
     if (run.size() >= 2) {
@@ -139,7 +161,7 @@ QStringList IViewCatalogParser::textCandidates(QByteArrayView run)
     return candidates;
 }
 
-bool IViewCatalogParser::isDatasetNumber(int number)
+bool detail::IViewCatalogParserSteps::isDatasetNumber(int number)
 {
     switch (number) {
     case 5:
@@ -164,7 +186,7 @@ bool IViewCatalogParser::isDatasetNumber(int number)
     }
 }
 
-void IViewCatalogParser::applyDataset(int number, const QString &text, IViewCatalogRecord &record)
+void detail::IViewCatalogParserSteps::applyDataset(int number, const QString &text, IViewCatalogRecord &record)
 {
     switch (number) {
     case 5:
@@ -215,7 +237,7 @@ void IViewCatalogParser::applyDataset(int number, const QString &text, IViewCata
     }
 }
 
-void IViewCatalogParser::appendUniqueIgnoringCase(const QString &text, QStringList &list)
+void detail::IViewCatalogParserSteps::appendUniqueIgnoringCase(const QString &text, QStringList &list)
 {
     for (const QString &present : list)
         if (equalIgnoringCase(present, text))
@@ -223,7 +245,7 @@ void IViewCatalogParser::appendUniqueIgnoringCase(const QString &text, QStringLi
     list.append(text);
 }
 
-std::optional<CatalogTime> IViewCatalogParser::decodeFieldDate(QByteArrayView payload)
+std::optional<CatalogTime> detail::IViewCatalogParserSteps::decodeFieldDate(QByteArrayView payload)
 {
     std::uint64_t seconds = 0;
     if (payload.size() == 8)

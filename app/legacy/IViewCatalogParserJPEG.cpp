@@ -18,7 +18,7 @@ bool isStartMarker(QByteArrayView bytes, std::int64_t at)
 }
 
 std::optional<std::int64_t> endMarkerIn(QByteArrayView bytes, std::int64_t from, std::int64_t limit,
-                                        IViewCatalogParser::EndMarkerMemo *memo, const std::stop_token &stop)
+                                        detail::IViewCatalogParserSteps::EndMarkerMemo *memo, const std::stop_token &stop)
 {
     if (memo && memo->limit == limit && memo->searchedFrom >= 0 && from >= memo->searchedFrom &&
         (memo->found < 0 || memo->found >= from)) {
@@ -54,13 +54,13 @@ std::optional<std::int64_t> endMarkerIn(QByteArrayView bytes, std::int64_t from,
 
 } // namespace
 
-std::optional<std::int64_t> IViewCatalogParser::endMarker(std::int64_t from, std::int64_t limit,
+std::optional<std::int64_t> detail::IViewCatalogParserSteps::endMarker(std::int64_t from, std::int64_t limit,
                                                           EndMarkerMemo *memo) const
 {
     return endMarkerIn(bytes_, from, limit, memo, stop_);
 }
 
-std::vector<IViewCatalogParser::JPEGCandidate> IViewCatalogParser::jpegCandidates(QByteArrayView run) const
+std::vector<detail::IViewCatalogParserSteps::JPEGCandidate> detail::IViewCatalogParserSteps::jpegCandidates(QByteArrayView run) const
 {
     std::vector<JPEGCandidate> candidates;
     const std::int64_t n = run.size();
@@ -95,7 +95,7 @@ std::vector<IViewCatalogParser::JPEGCandidate> IViewCatalogParser::jpegCandidate
     return candidates;
 }
 
-std::vector<QByteArray> IViewCatalogParser::embeddedJPEGs(QByteArrayView run) const
+std::vector<QByteArray> detail::IViewCatalogParserSteps::embeddedJPEGs(QByteArrayView run) const
 {
     std::vector<QByteArray> streams;
     for (const JPEGCandidate &candidate : jpegCandidates(run))
@@ -103,7 +103,7 @@ std::vector<QByteArray> IViewCatalogParser::embeddedJPEGs(QByteArrayView run) co
     return streams;
 }
 
-std::optional<IViewCatalogParser::ByteRange> IViewCatalogParser::jpegCandidate(std::int64_t at,
+std::optional<detail::IViewCatalogParserSteps::ByteRange> detail::IViewCatalogParserSteps::jpegCandidate(std::int64_t at,
                                                                              std::optional<std::int64_t> limit,
                                                                              EndMarkerMemo *memo) const
 {
@@ -116,7 +116,7 @@ std::optional<IViewCatalogParser::ByteRange> IViewCatalogParser::jpegCandidate(s
     return ByteRange{at, *marker + 2};
 }
 
-std::optional<IViewCatalogParser::ByteRange> IViewCatalogParser::firstJPEGCandidate(std::int64_t start,
+std::optional<detail::IViewCatalogParserSteps::ByteRange> detail::IViewCatalogParserSteps::firstJPEGCandidate(std::int64_t start,
                                                                                   std::int64_t limit) const
 {
     limit = std::min(limit, size());
@@ -132,7 +132,7 @@ std::optional<IViewCatalogParser::ByteRange> IViewCatalogParser::firstJPEGCandid
     return std::nullopt;
 }
 
-void IViewCatalogParser::attachEmbeddedThumbnail(const ByteRange &range, IViewCatalogRecord &record) const
+void detail::IViewCatalogParserSteps::attachEmbeddedThumbnail(const ByteRange &range, IViewCatalogRecord &record) const
 {
     record.embeddedThumbnailRange = range;
     const std::int64_t length = range.upperBound - range.lowerBound;

@@ -40,7 +40,7 @@ template <class Test> bool containsScalar(const QString &text, Test test)
 
 } // namespace
 
-bool IViewCatalogParser::isTrimmedScalar(char32_t scalar)
+bool detail::IViewCatalogParserSteps::isTrimmedScalar(char32_t scalar)
 {
     switch (QChar::category(scalar)) {
     case QChar::Other_Control:
@@ -54,7 +54,7 @@ bool IViewCatalogParser::isTrimmedScalar(char32_t scalar)
     }
 }
 
-bool IViewCatalogParser::isDisallowedControlScalar(char32_t s)
+bool detail::IViewCatalogParserSteps::isDisallowedControlScalar(char32_t s)
 {
     return s <= 8 || s == 11 || s == 12 || (s >= 14 && s <= 31) || (s >= 127 && s <= 159);
 }
@@ -168,13 +168,13 @@ QString IViewCatalogParserError::errorDescription() const
     return QStringLiteral("The iView catalog is too short to contain a valid header.");
 }
 
-const QString &IViewCatalogParser::supportedVersion()
+const QString &detail::IViewCatalogParserSteps::supportedVersion()
 {
     static const QString version = QStringLiteral("025i");
     return version;
 }
 
-const std::array<QString, 16> &IViewCatalogParser::mediaExtensions()
+const std::array<QString, 16> &detail::IViewCatalogParserSteps::mediaExtensions()
 {
     static const std::array<QString, 16> extensions{
         QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("tif"),
@@ -184,39 +184,44 @@ const std::array<QString, 16> &IViewCatalogParser::mediaExtensions()
     return extensions;
 }
 
-IViewCatalogParser::IViewCatalogParser(QByteArray data, std::optional<std::int64_t> inlineThumbnailLimit)
+detail::IViewCatalogParserSteps::IViewCatalogParserSteps(QByteArray data, std::optional<std::int64_t> inlineThumbnailLimit)
     : data_(std::move(data)), bytes_(data_), inlineThumbnailLimit_(inlineThumbnailLimit)
 {
 }
 
-void IViewCatalogParser::throwIfCancelled() const
+void detail::IViewCatalogParserSteps::throwIfCancelled() const
 {
     if (isCancelled())
         throw CancellationError();
 }
 
-void IViewCatalogParser::addDiagnostic(Diagnostics &diagnostics, std::int64_t offset, const QString &message)
+void detail::IViewCatalogParserSteps::addDiagnostic(Diagnostics &diagnostics, std::int64_t offset, const QString &message)
 {
     if (diagnostics.size() < maximumDiagnostics)
         diagnostics.push_back({offset, message});
 }
 
-QString IViewCatalogParser::tooManyRecordsNote()
+QString detail::IViewCatalogParserSteps::tooManyRecordsNote()
 {
     return QStringLiteral("Catalog holds more records than can be read; the first ") +
            QString::number(maximumRecords) + QStringLiteral(" were read");
 }
 
-void IViewCatalogParser::readVersion() const
+void detail::IViewCatalogParserSteps::readVersion() const
 {
-    if (size() < 9)
+    checkHeader(bytes_);
+}
+
+void detail::IViewCatalogParserSteps::checkHeader(QByteArrayView header)
+{
+    if (header.size() < headerSize)
         throw IViewCatalogParserError::fileTooShort();
-    const QString version = QString::fromUtf8(slice(4, 8));
+    const QString version = QString::fromUtf8(header.sliced(4, 4));
     if (version != supportedVersion())
         throw IViewCatalogParserError::unsupportedVersion(version);
 }
 
-std::optional<std::int64_t> IViewCatalogParser::find(QByteArrayView needle, std::int64_t from,
+std::optional<std::int64_t> detail::IViewCatalogParserSteps::find(QByteArrayView needle, std::int64_t from,
                                                      std::int64_t limit) const
 {
     if (from < 0 || limit > size() || limit - from < needle.size())
@@ -227,7 +232,7 @@ std::optional<std::int64_t> IViewCatalogParser::find(QByteArrayView needle, std:
     return from + found;
 }
 
-std::optional<IViewCatalogParser::Trailer> IViewCatalogParser::trailerChunks() const
+std::optional<detail::IViewCatalogParserSteps::Trailer> detail::IViewCatalogParserSteps::trailerChunks() const
 {
     const qsizetype marker = bytes_.lastIndexOf(QByteArrayView("FSM!"));
     if (marker < 0)
@@ -249,7 +254,7 @@ std::optional<IViewCatalogParser::Trailer> IViewCatalogParser::trailerChunks() c
     return trailer;
 }
 
-std::optional<QString> IViewCatalogParser::printableTag(std::int64_t offset) const
+std::optional<QString> detail::IViewCatalogParserSteps::printableTag(std::int64_t offset) const
 {
     if (offset < 0 || offset + 4 > size())
         return std::nullopt;
@@ -259,8 +264,8 @@ std::optional<QString> IViewCatalogParser::printableTag(std::int64_t offset) con
     return QString::fromLatin1(slice(offset, offset + 4));
 }
 
-std::optional<IViewCatalogParser::ByteRange>
-IViewCatalogParser::trailerChunkPayload(const QString &tag, const std::vector<TrailerChunk> &chunks)
+std::optional<detail::IViewCatalogParserSteps::ByteRange>
+detail::IViewCatalogParserSteps::trailerChunkPayload(const QString &tag, const std::vector<TrailerChunk> &chunks)
 {
     for (const TrailerChunk &chunk : chunks)
         if (chunk.tag == tag)
@@ -268,32 +273,32 @@ IViewCatalogParser::trailerChunkPayload(const QString &tag, const std::vector<Tr
     return std::nullopt;
 }
 
-CatalogTime IViewCatalogParser::dateFromHFSSeconds(std::uint64_t seconds)
+CatalogTime detail::IViewCatalogParserSteps::dateFromHFSSeconds(std::uint64_t seconds)
 {
     return static_cast<double>(seconds) - static_cast<double>(hfsEpochOffset);
 }
 
-bool IViewCatalogParser::containsControlOrReplacement(const QString &text)
+bool detail::IViewCatalogParserSteps::containsControlOrReplacement(const QString &text)
 {
     return containsScalar(text, [](char32_t s) { return s <= 31 || s == 127 || s == 0xFFFD; });
 }
 
-bool IViewCatalogParser::containsDisallowedControl(const QString &text)
+bool detail::IViewCatalogParserSteps::containsDisallowedControl(const QString &text)
 {
     return containsScalar(text, isDisallowedControlScalar);
 }
 
-bool IViewCatalogParser::containsASCIIControl(const QString &text)
+bool detail::IViewCatalogParserSteps::containsASCIIControl(const QString &text)
 {
     return containsScalar(text, [](char32_t s) { return s < 32 || s == 127; });
 }
 
-bool IViewCatalogParser::containsNonPrintableASCII(const QString &text)
+bool detail::IViewCatalogParserSteps::containsNonPrintableASCII(const QString &text)
 {
     return containsScalar(text, [](char32_t s) { return s < 32 || s > 126; });
 }
 
-std::pair<bool, std::int64_t> IViewCatalogParser::firstNonTextScalar(const QString &text)
+std::pair<bool, std::int64_t> detail::IViewCatalogParserSteps::firstNonTextScalar(const QString &text)
 {
     std::int64_t offset = 0;
     bool found = false;
@@ -305,7 +310,7 @@ std::pair<bool, std::int64_t> IViewCatalogParser::firstNonTextScalar(const QStri
     return {found, offset};
 }
 
-QString IViewCatalogParser::trimmedText(const QString &text)
+QString detail::IViewCatalogParserSteps::trimmedText(const QString &text)
 {
     const QChar *units = text.constData();
     qsizetype begin = 0;
@@ -337,7 +342,7 @@ QString IViewCatalogParser::trimmedText(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-std::int64_t IViewCatalogParser::scalarCount(const QString &text)
+std::int64_t detail::IViewCatalogParserSteps::scalarCount(const QString &text)
 {
     std::int64_t count = 0;
     forEachScalar(text, [&](char32_t) {

@@ -16,8 +16,8 @@ bool isLooseTag(std::uint8_t tag)
 void applyWidthAndHeight(QByteArrayView payload, IViewCatalogRecord &record)
 {
     if (payload.size() >= 8) {
-        record.width = IViewCatalogParser::readUInt32BE(payload.first(4));
-        record.height = IViewCatalogParser::readUInt32BE(payload.sliced(4, 4));
+        record.width = detail::IViewCatalogParserSteps::readUInt32BE(payload.first(4));
+        record.height = detail::IViewCatalogParserSteps::readUInt32BE(payload.sliced(4, 4));
     } else {
         record.width.reset();
         record.height.reset();
@@ -37,7 +37,7 @@ QString withoutOuterSlashes(QString text)
 
 } // namespace
 
-bool IViewCatalogParser::applyDateOrFlagsField(std::uint8_t tag, QByteArrayView payload, IViewCatalogRecord &record)
+bool detail::IViewCatalogParserSteps::applyDateOrFlagsField(std::uint8_t tag, QByteArrayView payload, IViewCatalogRecord &record)
 {
     switch (tag) {
     case 16:
@@ -55,7 +55,7 @@ bool IViewCatalogParser::applyDateOrFlagsField(std::uint8_t tag, QByteArrayView 
 }
 
 // The fields the near-path walk and header mode read alike; tags 2 and 19 change nothing here.
-void IViewCatalogParser::applyLooseField(std::uint8_t tag, QByteArrayView payload, IViewCatalogRecord &record)
+void detail::IViewCatalogParserSteps::applyLooseField(std::uint8_t tag, QByteArrayView payload, IViewCatalogRecord &record)
 {
     if (applyDateOrFlagsField(tag, payload, record))
         return;
@@ -77,7 +77,7 @@ void IViewCatalogParser::applyLooseField(std::uint8_t tag, QByteArrayView payloa
     }
 }
 
-bool IViewCatalogParser::followsNonTextByte(std::int64_t offset) const
+bool detail::IViewCatalogParserSteps::followsNonTextByte(std::int64_t offset) const
 {
     if (offset == 8)
         return true;
@@ -87,7 +87,7 @@ bool IViewCatalogParser::followsNonTextByte(std::int64_t offset) const
     return before < 32 || before > 126;
 }
 
-std::optional<IViewCatalogParser::FieldHeader> IViewCatalogParser::looseFieldHeader(std::int64_t position,
+std::optional<detail::IViewCatalogParserSteps::FieldHeader> detail::IViewCatalogParserSteps::looseFieldHeader(std::int64_t position,
                                                                                   std::int64_t limit) const
 {
     limit = std::min(limit, size());
@@ -100,7 +100,7 @@ std::optional<IViewCatalogParser::FieldHeader> IViewCatalogParser::looseFieldHea
     return FieldHeader{tag, position + 4, payloadEnd};
 }
 
-bool IViewCatalogParser::hasRecordContext(std::int64_t offset, std::int64_t textEnd, const QString &text) const
+bool detail::IViewCatalogParserSteps::hasRecordContext(std::int64_t offset, std::int64_t textEnd, const QString &text) const
 {
     if (offset == 8)
         return true;
@@ -110,7 +110,7 @@ bool IViewCatalogParser::hasRecordContext(std::int64_t offset, std::int64_t text
     return hasMatchingPOSIXCopy(textEnd, windowEnd, text);
 }
 
-bool IViewCatalogParser::hasMatchingPOSIXCopy(std::int64_t start, std::int64_t limit, const QString &text) const
+bool detail::IViewCatalogParserSteps::hasMatchingPOSIXCopy(std::int64_t start, std::int64_t limit, const QString &text) const
 {
     limit = std::min(limit, size());
     // No tag-18 head in the window, no copy: most candidates end here without a walk.
@@ -130,7 +130,7 @@ bool IViewCatalogParser::hasMatchingPOSIXCopy(std::int64_t start, std::int64_t l
     return false;
 }
 
-std::optional<std::int64_t> IViewCatalogParser::resynchronizeLooseField(std::int64_t position, std::int64_t searchLimit,
+std::optional<std::int64_t> detail::IViewCatalogParserSteps::resynchronizeLooseField(std::int64_t position, std::int64_t searchLimit,
                                                                         std::int64_t payloadLimit) const
 {
     searchLimit = std::min(searchLimit, size());
@@ -145,7 +145,7 @@ std::optional<std::int64_t> IViewCatalogParser::resynchronizeLooseField(std::int
     return std::nullopt;
 }
 
-void IViewCatalogParser::readFieldsNearPath(std::int64_t start, std::int64_t limit, IViewCatalogRecord &record,
+void detail::IViewCatalogParserSteps::readFieldsNearPath(std::int64_t start, std::int64_t limit, IViewCatalogRecord &record,
                                             Diagnostics &diagnostics) const
 {
     limit = std::min(limit, size());
@@ -165,7 +165,7 @@ void IViewCatalogParser::readFieldsNearPath(std::int64_t start, std::int64_t lim
     }
 }
 
-void IViewCatalogParser::applyHeaderModeField(std::uint8_t tag, QByteArrayView payload, IViewCatalogRecord &current,
+void detail::IViewCatalogParserSteps::applyHeaderModeField(std::uint8_t tag, QByteArrayView payload, IViewCatalogRecord &current,
                                               std::vector<IViewCatalogRecord> &records,
                                               const std::vector<JPEGCandidate> &jpegs, std::size_t &jpegIndex) const
 {

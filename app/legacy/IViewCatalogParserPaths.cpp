@@ -18,7 +18,7 @@ bool isASCIILetterOrDigit(QChar c)
 
 bool firstPartPasses(const QString &part)
 {
-    return !part.isEmpty() && isASCIILetterOrDigit(part.front()) && !IViewCatalogParser::containsNonPrintableASCII(part);
+    return !part.isEmpty() && isASCIILetterOrDigit(part.front()) && !detail::IViewCatalogParserSteps::containsNonPrintableASCII(part);
 }
 
 std::optional<QString> lastNonEmptySlashPart(const QString &text)
@@ -45,7 +45,7 @@ bool scalarLess(const QString &left, const QString &right)
 
 } // namespace
 
-bool IViewCatalogParser::endsInMediaExtension(const QString &text)
+bool detail::IViewCatalogParserSteps::endsInMediaExtension(const QString &text)
 {
     const qsizetype dot = text.lastIndexOf(u'.');
     if (dot < 0)
@@ -57,20 +57,20 @@ bool IViewCatalogParser::endsInMediaExtension(const QString &text)
     return false;
 }
 
-bool IViewCatalogParser::looksLikeHFSPath(const QString &text)
+bool detail::IViewCatalogParserSteps::looksLikeHFSPath(const QString &text)
 {
     const QStringList parts = text.split(u':', Qt::SkipEmptyParts);
     return parts.size() >= 2 && firstPartPasses(parts.front()) && !containsASCIIControl(text);
 }
 
-bool IViewCatalogParser::isPlausibleHFSPathCandidate(const QString &text)
+bool detail::IViewCatalogParserSteps::isPlausibleHFSPathCandidate(const QString &text)
 {
     const QStringList parts = text.split(u':', Qt::SkipEmptyParts);
     return parts.size() >= 3 && firstPartPasses(parts.front()) && endsInMediaExtension(parts.back()) &&
            !containsASCIIControl(text);
 }
 
-std::pair<std::optional<QString>, QString> IViewCatalogParser::splitHFSPath(const QString &text)
+std::pair<std::optional<QString>, QString> detail::IViewCatalogParserSteps::splitHFSPath(const QString &text)
 {
     QStringList parts = text.split(u':', Qt::SkipEmptyParts);
     if (parts.isEmpty())
@@ -79,7 +79,7 @@ std::pair<std::optional<QString>, QString> IViewCatalogParser::splitHFSPath(cons
     return {std::move(volume), parts.join(u'/')};
 }
 
-void IViewCatalogParser::applyHFSPath(const QString &text, IViewCatalogRecord &record)
+void detail::IViewCatalogParserSteps::applyHFSPath(const QString &text, IViewCatalogRecord &record)
 {
     auto [volume, relative] = splitHFSPath(text);
     record.hfsPath = text;
@@ -88,7 +88,7 @@ void IViewCatalogParser::applyHFSPath(const QString &text, IViewCatalogRecord &r
     record.posixPath = std::move(relative);
 }
 
-void IViewCatalogParser::applyPOSIXPath(const QString &text, IViewCatalogRecord &record)
+void detail::IViewCatalogParserSteps::applyPOSIXPath(const QString &text, IViewCatalogRecord &record)
 {
     if (text.isEmpty() || (record.hfsPath && record.posixPath))
         return;
@@ -97,19 +97,19 @@ void IViewCatalogParser::applyPOSIXPath(const QString &text, IViewCatalogRecord 
         record.filename = lastNonEmptySlashPart(text);
 }
 
-bool IViewCatalogParser::isPlausibleShortName(const QString &text, bool colonAllowed)
+bool detail::IViewCatalogParserSteps::isPlausibleShortName(const QString &text, bool colonAllowed)
 {
     return !text.isEmpty() && scalarCount(text) <= 512 && !text.contains(u'/') &&
            (colonAllowed || !text.contains(u':')) && !containsControlOrReplacement(text);
 }
 
-bool IViewCatalogParser::isPlausibleMediaFilename(const QString &text)
+bool detail::IViewCatalogParserSteps::isPlausibleMediaFilename(const QString &text)
 {
     return !text.isEmpty() && !text.contains(u'/') && !text.contains(u':') && !containsNonPrintableASCII(text) &&
            endsInMediaExtension(text);
 }
 
-bool IViewCatalogParser::isTruncatedMacName(const QString &text)
+bool detail::IViewCatalogParserSteps::isTruncatedMacName(const QString &text)
 {
     if (scalarCount(text) > 31)
         return false;
@@ -127,7 +127,7 @@ bool IViewCatalogParser::isTruncatedMacName(const QString &text)
     return run >= 4 && run <= 8 && (i == text.size() || text[i] == u'.');
 }
 
-void IViewCatalogParser::applyTLVFields(const RecordTLVFields &fields, const std::optional<QString> &fallbackName,
+void detail::IViewCatalogParserSteps::applyTLVFields(const RecordTLVFields &fields, const std::optional<QString> &fallbackName,
                                         IViewCatalogRecord &record)
 {
     if (record.hfsPath) {
@@ -167,7 +167,7 @@ void IViewCatalogParser::applyTLVFields(const RecordTLVFields &fields, const std
         record.volumeName = fields.volumeName;
 }
 
-QStringList IViewCatalogParser::unifyVolumeNames(std::vector<IViewCatalogRecord> &records)
+QStringList detail::IViewCatalogParserSteps::unifyVolumeNames(std::vector<IViewCatalogRecord> &records)
 {
     std::unordered_map<QString, std::map<QString, std::int64_t>> spellings;
     for (const IViewCatalogRecord &record : records)
@@ -193,7 +193,7 @@ QStringList IViewCatalogParser::unifyVolumeNames(std::vector<IViewCatalogRecord>
     return names;
 }
 
-void IViewCatalogParser::applyFilenameField(QByteArrayView run, IViewCatalogRecord &record)
+void detail::IViewCatalogParserSteps::applyFilenameField(QByteArrayView run, IViewCatalogRecord &record)
 {
     if (record.filename)
         return;
@@ -204,7 +204,7 @@ void IViewCatalogParser::applyFilenameField(QByteArrayView run, IViewCatalogReco
         }
 }
 
-void IViewCatalogParser::applyVolumeNameField(QByteArrayView run, IViewCatalogRecord &record)
+void detail::IViewCatalogParserSteps::applyVolumeNameField(QByteArrayView run, IViewCatalogRecord &record)
 {
     if (record.volumeName)
         return;

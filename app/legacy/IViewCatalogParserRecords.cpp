@@ -13,7 +13,7 @@ const QByteArrayView tlvStartMarker("\x00\x10\x00\x08", 4);
 
 } // namespace
 
-std::optional<IViewCatalogParser::FieldHeader> IViewCatalogParser::strictFieldHeader(std::int64_t position,
+std::optional<detail::IViewCatalogParserSteps::FieldHeader> detail::IViewCatalogParserSteps::strictFieldHeader(std::int64_t position,
                                                                                    std::int64_t limit) const
 {
     limit = std::min(limit, size());
@@ -58,7 +58,7 @@ std::optional<IViewCatalogParser::FieldHeader> IViewCatalogParser::strictFieldHe
     return FieldHeader{tag, position + 4, payloadEnd};
 }
 
-IViewCatalogRecord IViewCatalogParser::readRecord(std::int64_t start, std::int64_t end, Diagnostics &diagnostics) const
+IViewCatalogRecord detail::IViewCatalogParserSteps::readRecord(std::int64_t start, std::int64_t end, Diagnostics &diagnostics) const
 {
     IViewCatalogRecord record;
     end = std::min(end, size());
@@ -131,7 +131,7 @@ IViewCatalogRecord IViewCatalogParser::readRecord(std::int64_t start, std::int64
     return record;
 }
 
-IViewCatalogParser::RecordTLVFields IViewCatalogParser::readRecordTLVFields(std::int64_t walkStart, std::int64_t limit,
+detail::IViewCatalogParserSteps::RecordTLVFields detail::IViewCatalogParserSteps::readRecordTLVFields(std::int64_t walkStart, std::int64_t limit,
                                                                           std::int64_t recordStart,
                                                                           IViewCatalogRecord &record,
                                                                           Diagnostics &diagnostics) const
@@ -229,7 +229,7 @@ IViewCatalogParser::RecordTLVFields IViewCatalogParser::readRecordTLVFields(std:
     return fields;
 }
 
-void IViewCatalogParser::readDatasets(std::int64_t start, std::int64_t limit, IViewCatalogRecord &record) const
+void detail::IViewCatalogParserSteps::readDatasets(std::int64_t start, std::int64_t limit, IViewCatalogRecord &record) const
 {
     limit = std::min(limit, size());
     DatasetTextOracle oracle(bytes_, limit);

@@ -44,7 +44,7 @@ bool mayBeTrimmedNonASCII(QByteArrayView text, qsizetype i, bool forward)
             continue;
         const char32_t scalar = character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1])
                                                       : character[0].unicode();
-        if (character.size() <= 2 && IViewCatalogParser::isTrimmedScalar(scalar))
+        if (character.size() <= 2 && detail::IViewCatalogParserSteps::isTrimmedScalar(scalar))
             return true;
     }
     return false;
@@ -52,7 +52,7 @@ bool mayBeTrimmedNonASCII(QByteArrayView text, qsizetype i, bool forward)
 
 } // namespace
 
-bool IViewCatalogParser::mayBePlausiblePathBytes(QByteArrayView text)
+bool detail::IViewCatalogParserSteps::mayBePlausiblePathBytes(QByteArrayView text)
 {
     const auto at = [&](qsizetype i) { return static_cast<std::uint8_t>(text[i]); };
     const qsizetype n = text.size();
@@ -99,7 +99,7 @@ bool IViewCatalogParser::mayBePlausiblePathBytes(QByteArrayView text)
     return false;
 }
 
-std::optional<IViewCatalogParser::PathCandidate> IViewCatalogParser::hfsPathCandidate(std::int64_t at,
+std::optional<detail::IViewCatalogParserSteps::PathCandidate> detail::IViewCatalogParserSteps::hfsPathCandidate(std::int64_t at,
                                                                                     Diagnostics &diagnostics) const
 {
     if (at < 0 || at >= size())
@@ -126,7 +126,7 @@ std::optional<IViewCatalogParser::PathCandidate> IViewCatalogParser::hfsPathCand
     return std::nullopt;
 }
 
-std::vector<IViewCatalogRecord> IViewCatalogParser::scanRecords(Diagnostics &diagnostics,
+std::vector<IViewCatalogRecord> detail::IViewCatalogParserSteps::scanRecords(Diagnostics &diagnostics,
                                                                 std::optional<std::int64_t> estimatedRecords,
                                                                 const Progress &progress) const
 {

@@ -2,7 +2,6 @@
 // values), each listing the item numbers of the records it applies to.
 #include "legacy/IViewCatalogParser.h"
 
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +34,7 @@ public:
             const std::int64_t x = next_++;
             if (x + 4 > payload_.size())
                 continue;
-            const std::int64_t word = IViewCatalogParser::readUInt32BE(payload_.sliced(x, 4));
+            const std::int64_t word = detail::IViewCatalogParserSteps::readUInt32BE(payload_.sliced(x, 4));
             if (word > longestMemberList)
                 continue;
             const std::int64_t target = x + 4 * word;
@@ -70,18 +69,9 @@ private:
     std::int64_t next_ = 0;
 };
 
-std::optional<QString> utf16LittleEndianName(QByteArrayView run)
-{
-    QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(run);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
-std::vector<IViewCatalogParser::CMRSTerm> IViewCatalogParser::cmrsTerms(QByteArrayView payload) const
+std::vector<detail::IViewCatalogParserSteps::CMRSTerm> detail::IViewCatalogParserSteps::cmrsTerms(QByteArrayView payload) const
 {
     std::vector<CMRSTerm> terms;
     const std::int64_t length = payload.size();
@@ -112,7 +102,7 @@ std::vector<IViewCatalogParser::CMRSTerm> IViewCatalogParser::cmrsTerms(QByteArr
             const std::int64_t nameLength = readUInt32BE(payload.sliced(v - 4, 4));
             if (nameLength >= 2 && nameLength <= 1024 && v + nameLength <= length) {
                 const QString name =
-                    trimmedText(utf16LittleEndianName(payload.sliced(v + 2, nameLength - 2)).value_or(QString()));
+                    trimmedText(strictUTF16(payload.sliced(v + 2, nameLength - 2), false).value_or(QString()));
                 if (!name.isEmpty() && scalarCount(name) <= 256 && !firstNonTextScalar(name).first) {
                     if (const std::optional<std::int64_t> x = index.countPosition(v - 8)) {
                         const std::int64_t count = (v - 8 - *x) / 4;
@@ -140,13 +130,13 @@ std::vector<IViewCatalogParser::CMRSTerm> IViewCatalogParser::cmrsTerms(QByteArr
     return terms;
 }
 
-void IViewCatalogParser::sortTermsByRecordStart(std::vector<CMRSTerm> &terms)
+void detail::IViewCatalogParserSteps::sortTermsByRecordStart(std::vector<CMRSTerm> &terms)
 {
     std::stable_sort(terms.begin(), terms.end(),
                      [](const CMRSTerm &a, const CMRSTerm &b) { return a.recordStart < b.recordStart; });
 }
 
-std::optional<std::int64_t> IViewCatalogParser::vocabularyFieldID(QByteArrayView bytes, std::int64_t first,
+std::optional<std::int64_t> detail::IViewCatalogParserSteps::vocabularyFieldID(QByteArrayView bytes, std::int64_t first,
                                                                   std::int64_t end)
 {
     std::optional<std::int64_t> fieldID;
@@ -161,14 +151,14 @@ std::optional<std::int64_t> IViewCatalogParser::vocabularyFieldID(QByteArrayView
     return fieldID;
 }
 
-std::optional<std::int64_t> IViewCatalogParser::leadingVocabularyFieldID(QByteArrayView header)
+std::optional<std::int64_t> detail::IViewCatalogParserSteps::leadingVocabularyFieldID(QByteArrayView header)
 {
     if (header.size() < 2)
         return std::nullopt;
     return vocabularyFieldID(header, 1, header.size());
 }
 
-IViewCatalogParser::TermSeparator IViewCatalogParser::termSeparator(QByteArrayView separator)
+detail::IViewCatalogParserSteps::TermSeparator detail::IViewCatalogParserSteps::termSeparator(QByteArrayView separator)
 {
     std::int64_t closes = 0;
     const std::int64_t length = separator.size();
@@ -188,7 +178,7 @@ IViewCatalogParser::TermSeparator IViewCatalogParser::termSeparator(QByteArrayVi
     return {std::nullopt, length >= 10, std::nullopt};
 }
 
-std::int64_t IViewCatalogParser::applyVocabularyTerm(const QStringList &path, IViewVocabularyKind kind,
+std::int64_t detail::IViewCatalogParserSteps::applyVocabularyTerm(const QStringList &path, IViewVocabularyKind kind,
                                                      std::int64_t fieldID, const std::vector<std::uint32_t> &memberIDs,
                                                      const std::unordered_map<std::int64_t, std::size_t> &lookup,
                                                      std::vector<IViewCatalogRecord> &records) const
@@ -239,7 +229,7 @@ std::int64_t IViewCatalogParser::applyVocabularyTerm(const QStringList &path, IV
     return applied;
 }
 
-std::vector<IViewVocabularySummary> IViewCatalogParser::applyVocabularies(QByteArrayView payload,
+std::vector<IViewVocabularySummary> detail::IViewCatalogParserSteps::applyVocabularies(QByteArrayView payload,
                                                                           std::vector<IViewCatalogRecord> &records) const
 {
     std::vector<IViewVocabularySummary> summaries;

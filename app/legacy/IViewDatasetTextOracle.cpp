@@ -25,8 +25,8 @@ const std::array<RomanByte, 256> &romanBytes()
         for (int b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
             const char32_t scalar = decodeMacOSRoman(QByteArrayView(&byte, 1)).front().unicode();
-            bytes[b] = {!IViewCatalogParser::isTrimmedScalar(scalar),
-                        IViewCatalogParser::isDisallowedControlScalar(scalar)};
+            bytes[b] = {!detail::IViewCatalogParserSteps::isTrimmedScalar(scalar),
+                        detail::IViewCatalogParserSteps::isDisallowedControlScalar(scalar)};
         }
         return bytes;
     }();
@@ -85,7 +85,7 @@ int utf8Sequence(QByteArrayView bytes, std::int64_t i, std::int64_t end, char32_
 
 } // namespace
 
-void IViewCatalogParser::DatasetTextOracle::fill(std::int64_t start, std::int64_t end)
+void detail::IViewCatalogParserSteps::DatasetTextOracle::fill(std::int64_t start, std::int64_t end)
 {
     base_ = start;
     end_ = std::min(limit_, start + std::max(smallestWindow, 2 * (end - start)));
@@ -110,9 +110,9 @@ void IViewCatalogParser::DatasetTextOracle::fill(std::int64_t start, std::int64_
         const int length = utf8Sequence(bytes_, base_ + r, end_, scalar);
         utf8ValidEnd_[i] = length > 0 ? utf8ValidEnd_[i + static_cast<std::size_t>(length)] : r;
         // An ASCII byte reads the same in both encodings.
-        const bool kept = length > 0 && (scalar < 0x80 ? roman[scalar].kept : !IViewCatalogParser::isTrimmedScalar(scalar));
+        const bool kept = length > 0 && (scalar < 0x80 ? roman[scalar].kept : !detail::IViewCatalogParserSteps::isTrimmedScalar(scalar));
         const bool bad = length > 0 && (scalar < 0x80 ? roman[scalar].disallowed
-                                                      : IViewCatalogParser::isDisallowedControlScalar(scalar));
+                                                      : detail::IViewCatalogParserSteps::isDisallowedControlScalar(scalar));
         keptStart[i] = kept;
         utf8KeptNext_[i] = kept ? r : utf8KeptNext_[i + 1];
         utf8BadNext_[i] = bad ? r : utf8BadNext_[i + 1];
@@ -127,7 +127,7 @@ void IViewCatalogParser::DatasetTextOracle::fill(std::int64_t start, std::int64_
     }
 }
 
-bool IViewCatalogParser::DatasetTextOracle::decodes(std::int64_t start, std::int64_t end)
+bool detail::IViewCatalogParserSteps::DatasetTextOracle::decodes(std::int64_t start, std::int64_t end)
 {
     if (end <= start)
         return false;

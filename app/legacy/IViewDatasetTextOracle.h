@@ -14,7 +14,7 @@
 
 namespace pondlark {
 
-class IViewCatalogParser::DatasetTextOracle {
+class detail::IViewCatalogParserSteps::DatasetTextOracle {
 public:
     // Payloads asked about lie in [start, limit) and start no earlier than the last one asked.
     DatasetTextOracle(QByteArrayView bytes, std::int64_t limit) : bytes_(bytes), limit_(limit) {}

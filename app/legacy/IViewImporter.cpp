@@ -102,7 +102,7 @@ QString summaryText(const QString &fileName, const IViewImportTally &tally)
 std::vector<IViewCatalogRecord> loadRecords(const IViewImportOptions &options)
 {
     const IViewCatalogParser parser = IViewCatalogParser::fromFile(options.sourceFile, 0);
-    std::vector<IViewCatalogRecord> records = parser.parseRecords();
+    std::vector<IViewCatalogRecord> records = parser.parse().records;
     for (IViewCatalogRecord &record : records) {
         if (!record.posixPath)
             continue;

@@ -3,11 +3,11 @@
 #include "items/BrowserItemMetadata.h"
 #include "items/CatalogRecordConversions.h"
 #include "items/SmartCatalogSetEditingError.h"
+#include "platform/AtomicFileBatch.h"
 #include "platform/CancellationError.h"
 #include "records/StoredText.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -240,14 +240,22 @@ std::int64_t write(const PondlarkCatalogSnapshot &snapshot, const QUrl &destinat
     if (isCancelled && isCancelled())
         throw CancellationError();
 
-    const QString path = destination.toLocalFile();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(data.data(), qint64(data.size())) != qint64(data.size()) || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw CatalogError(("The catalog file could not be written: " + reason).toStdString());
+    // A catalog reached through a link is written where the link leads, as it always was. The
+    // batch stages under the program's staging names, so what a killed save leaves is swept by the
+    // next write into the folder, and a failure gives the system's own reason.
+    QString path = destination.toLocalFile();
+    if (const QFileInfo target(path); target.isSymLink() && target.exists())
+        path = target.canonicalFilePath();
+    AtomicFileBatch batch(AtomicFileBatch::Sync::eachFile);
+    std::optional<MoveFailure> failure =
+        batch.stage(path, QByteArray::fromRawData(data.data(), qsizetype(data.size())));
+    if (!failure) {
+        std::vector<std::optional<MoveFailure>> answers = batch.commit();
+        if (!answers.empty())
+            failure = std::move(answers.front());
     }
+    if (failure)
+        throw CatalogError(("The catalog file could not be written: " + failure->description).toStdString());
     const QFileInfo written(path);
     return written.exists() ? written.size() : std::int64_t(data.size());
 }

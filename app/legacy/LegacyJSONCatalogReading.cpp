@@ -6,11 +6,14 @@
 #include "items/FolderPaths.h"
 #include "items/BrowserText.h"
 #include "legacy/CatalogPathCollections.h"
+#include "legacy/LegacyCatalogFileSize.h"
 #include "legacy/LegacyCatalogWriter.h"
 #include "platform/RegularFile.h"
 #include "presentations/PresentationRecordConversions.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace pondlark {
 
@@ -40,6 +43,11 @@ LegacyJSONCatalogContents LegacyJSONCatalogContents::decoded(std::string_view te
     return contents;
 }
 
+// An item as the writer writes it takes about 1.6 KB of the file, one with the metadata an import
+// reads (camera, exposure, place, keywords, a caption of 300 characters) about 2.7 KB. A million
+// items of 8 KiB, three times that, is 8 GiB: no catalog this format served comes near it.
+const std::int64_t LegacyJSONCatalogContents::maximumFileSize = std::int64_t(8) << 30;
+
 LegacyJSONCatalogContents LegacyJSONCatalogContents::read(const QString &path)
 {
     const std::filesystem::path location(path.toStdString());
@@ -53,9 +61,33 @@ LegacyJSONCatalogContents LegacyJSONCatalogContents::read(const QString &path)
     case CatalogPathProbe::Case::file:
         break;
     }
-    const std::optional<QByteArray> bytes = RegularFile::readWhole(path);
+    const auto unreadable = [&path] {
+        return CatalogError(QFileInfo(path).fileName().toStdString() + " is not a catalog file that can be read.");
+    };
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
+        throw unreadable();
+    // A large file is judged by its first bytes before it is read whole: the document is an object,
+    // so anything but "{" after a byte order mark and white space is no catalog. A small one is
+    // read at once, so that the decoder names what is wrong with it.
+    constexpr qint64 headerSize = 4096;
+    if (file->size() > headerSize) {
+        const std::optional<QByteArray> header = file->read(0, headerSize);
+        if (!header)
+            throw unreadable();
+        QByteArrayView rest(*header);
+        if (rest.startsWith("\xEF\xBB\xBF"))
+            rest = rest.sliced(3);
+        const qsizetype first = std::find_if(rest.begin(), rest.end(), [](char c) {
+                                    return c != ' ' && c != '\t' && c != '\n' && c != '\r';
+                                }) - rest.begin();
+        if (first < rest.size() && rest[first] != '{')
+            throw unreadable();
+    }
+    LegacyCatalogFileSize::refuseLargerThan(path, file->size(), maximumFileSize);
+    const std::optional<QByteArray> bytes = file->read(0, file->size());
     if (!bytes)
-        throw CatalogError(QFileInfo(path).fileName().toStdString() + " is not a catalog file that can be read.");
+        throw unreadable();
     return decoded(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
 }
 

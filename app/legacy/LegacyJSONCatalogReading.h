@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -28,9 +29,13 @@ struct LegacyJSONCatalogContents {
 
     // Pure; runs on any thread. Throws CatalogDecodingError for a document that does not decode.
     static LegacyJSONCatalogContents decoded(std::string_view text);
+    // The largest file read; anything larger is refused before it is read.
+    static const std::int64_t maximumFileSize;
+
     // The file at the path, read only when it is a regular file, so that a FIFO under a catalog's
     // name never holds the reading thread. Throws CatalogPackageError for a file that is missing or
-    // may not be read, CatalogError for one that is no regular file, and as decoded does.
+    // may not be read, CatalogError for one that is no regular file, is larger than
+    // maximumFileSize or does not start as a JSON object, and as decoded does.
     static LegacyJSONCatalogContents read(const QString &path);
 };
 

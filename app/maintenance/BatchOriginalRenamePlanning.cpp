@@ -4,6 +4,7 @@
 #include "maintenance/BatchOriginalRenameService.h"
 
 #include "items/FolderPaths.h"
+#include "items/NameCharacters.h"
 #include "platform/FileMoves.h"
 #include "records/UnicodeDatePattern.h"
 
@@ -85,8 +86,10 @@ private:
     std::unordered_map<QString, std::unordered_map<QString, QString>> folders_;
 };
 
-// The item's sidecar when it is a regular file in the original's own folder; a recorded path comes
-// from the catalog and may name a link or a file elsewhere, which a rename must not carry along.
+// The item's sidecar when one is in the original's own folder. A recorded path comes from the
+// catalog and may name a file elsewhere, and a link may lead anywhere: neither is carried along.
+// Anything else there that is not a readable file (a folder of that name, a file the user may not
+// read) is not something a rename may leave behind, so the plan is refused.
 std::optional<QUrl> sidecarOf(const BrowserItem &item, const QUrl &source, FolderNames &folderNames)
 {
     const QString folder = QFileInfo(filePath(source)).path();
@@ -101,14 +104,21 @@ std::optional<QUrl> sidecarOf(const BrowserItem &item, const QUrl &source, Folde
         candidate = folder + u'/' + *name;
     }
     struct stat status {};
-    if (::lstat(QFile::encodeName(candidate).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::lstat(QFile::encodeName(candidate).constData(), &status) != 0 || S_ISLNK(status.st_mode))
         return std::nullopt;
     const QFileInfo info(candidate);
     if (QFileInfo(info.path()).canonicalFilePath() != folder)
         return std::nullopt;
-    if (!BatchOriginalRenameService::isReadableOriginal(QUrl::fromLocalFile(candidate)))
-        return std::nullopt;
-    return QUrl::fromLocalFile(folder + u'/' + info.fileName());
+    const QUrl sidecar = QUrl::fromLocalFile(folder + u'/' + info.fileName());
+    bool readable = false;
+    try {
+        readable = BatchOriginalRenameService::isReadableOriginal(sidecar);
+    } catch (const FileOperationError &) {
+        readable = false;
+    }
+    if (!readable)
+        throw BatchRenameError::changed(sidecar);
+    return sidecar;
 }
 
 QString paddedNumber(std::int64_t number, std::int64_t padding)
@@ -141,6 +151,12 @@ void BatchOriginalRenameService::validateGeneratedFilename(const QString &name)
         name.contains(u':') || name.contains(QChar(0)))
         throw BatchRenameError::invalidTemplate(
             QStringLiteral("Generated names cannot be empty or contain /, :, or a null character."));
+    // A name must reach the disk as planned and read as what it is: a lone surrogate would be
+    // written as U+FFFD, and a line break or a direction override makes one name pass for another.
+    if (const QStringList forbidden = forbiddenNameCharacters(name); !forbidden.isEmpty())
+        throw BatchRenameError::invalidTemplate(
+            QStringLiteral("Generated names cannot contain control or format characters or unpaired surrogates: ") +
+            forbidden.join(QStringLiteral(", ")) + u'.');
 }
 
 bool BatchOriginalRenameService::isReadableOriginal(const QUrl &url)

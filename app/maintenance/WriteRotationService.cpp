@@ -2,6 +2,7 @@
 // backup, staged or restore path follows a link and only files made here are ever removed.
 #include "maintenance/WriteRotationService.h"
 
+#include "items/ImportPathExclusion.h"
 #include "maintenance/FileOperationError.h"
 #include "maintenance/OriginalOperations.h"
 #include "database/ParallelFor.h"
@@ -373,7 +374,7 @@ WriteRotationService::BackupPlan WriteRotationService::planBackups(const std::ve
         const QFileInfo original(candidate.filePath);
         QString folder;
         if (candidate.directoryIsWritable) {
-            folder = original.absolutePath() + QStringLiteral("/Pondlark Backups/") + folderName;
+            folder = original.absolutePath() + u'/' + ImportPathExclusion::backupFolderName() + u'/' + folderName;
             besideUsed = true;
         } else {
             folder = backups_ + u'/' + folderName;

@@ -6,6 +6,7 @@
 // results keep the disk's spelling.
 #include "originals/FolderSyncReconciler.h"
 
+#include "diagnostics/ApplicationLog.h"
 #include "items/FolderPaths.h"
 #include "items/ImportableFileExtensions.h"
 #include "originals/FilesystemDateValues.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <utility>
 
 namespace pondlark::FolderSyncReconciler {
 
@@ -84,6 +86,32 @@ bool mayNeedNormalizing(const QString &path)
 QString keyOf(const QUrl &url)
 {
     return identityPath(url.toLocalFile());
+}
+
+// The path of an entry whose name is not valid UTF-8, for the user to find it: its folder (text,
+// as a folder of such a name is never entered) and the name's valid runs escaped as the log
+// escapes a path, and each byte that starts no valid sequence as \xNN.
+QString undecodableNamePath(const DirectoryWalker::Entry &entry)
+{
+    const std::string_view path = entry.path();
+    const std::string_view name = entry.name();
+    QString text = escapedLogValue(QFile::decodeName(QByteArray(path.data(), qsizetype(path.size() - name.size()))));
+    QByteArray run;
+    for (std::size_t at = 0; at < name.size();) {
+        std::size_t length = 1;
+        while (length <= 4 && at + length <= name.size() &&
+               !QByteArrayView(name.data() + at, qsizetype(length)).isValidUtf8())
+            ++length;
+        if (length <= 4 && at + length <= name.size()) {
+            run.append(name.data() + at, qsizetype(length));
+        } else {
+            text += escapedLogValue(QString::fromUtf8(std::exchange(run, {}))) + QStringLiteral("\\x") +
+                    QStringLiteral("%1").arg(static_cast<std::uint8_t>(name[at]), 2, 16, QLatin1Char('0'));
+            length = 1;
+        }
+        at += length;
+    }
+    return text + escapedLogValue(QString::fromUtf8(run));
 }
 
 bool pathOrder(const QUrl &a, const QUrl &b)
@@ -228,9 +256,16 @@ FolderSyncScan scan(const ScanArguments &arguments)
     using Visit = DirectoryWalker::Visit;
     const auto visit = [&](const DirectoryWalker::Entry &entry) -> Visit {
         throwIfStopped(arguments.stop);
-        // A name that is not text cannot be named again by the catalog, as imports pass it by too.
-        if (!isTextName(entry.name()))
+        // A name that is not text cannot be named again by the catalog, as imports pass it by too;
+        // the review still says which media and folders were left out.
+        if (!isTextName(entry.name())) {
+            const QString name = QFile::decodeName(QByteArray::fromStdString(std::string(entry.name())));
+            if (entry.isDirectory() ||
+                (entry.kind() == FileKind::regularFile && !folderExcluded &&
+                 importableFileExtensions().contains(lowercasedExtension(name))))
+                result.unreadableNames.append(undecodableNamePath(entry));
             return Visit::skip;
+        }
         const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
         const QUrl url = QUrl::fromLocalFile(path);
         try {

@@ -52,6 +52,10 @@ struct FolderSyncScan {
     QSet<QUrl> unstablePaths;
     // Subfolders that could not be read, and places the walk could not list, in the order met.
     std::vector<QUrl> unreadableFolders;
+    // Media files and folders whose names are not valid UTF-8, which no record can name and the
+    // sync leaves alone: their paths with the name escaped as the log quotes names (an invalid
+    // byte as \xNN), in the order met.
+    QStringList unreadableNames;
     friend bool operator==(const FolderSyncScan &, const FolderSyncScan &) = default;
 };
 

@@ -159,6 +159,7 @@ FolderSyncReviewSummary FolderSyncReviewSummary::build(const FolderSyncReviewInp
 
     for (const QUrl &url : input.scan.unreadableFolders)
         summary.unreadableFolders.append(standardizedPath(url));
+    summary.unreadableNames = input.scan.unreadableNames;
     return summary;
 }
 
@@ -237,18 +238,21 @@ QString folderSyncReviewCountsText(const FolderSyncReviewSummary &summary, const
     } else {
         parts.append(QStringLiteral("folders not added"));
     }
-    if (const auto count = std::int64_t(summary.unreadableFolders.size()); count > 0) {
+    // One part for a list of paths: its count and up to three of their names, then an ellipsis.
+    const auto listed = [&parts](const QStringList &paths, const QString &one, const QString &many) {
+        if (paths.isEmpty())
+            return;
         QStringList names;
-        for (qsizetype index = 0; index < std::min<qsizetype>(3, summary.unreadableFolders.size()); ++index)
-            names.append(lastComponent(summary.unreadableFolders[index]));
-        if (count == 1) {
-            parts.append(QStringLiteral("1 folder could not be read and was left as it is (") + names.first() + u')');
-        } else {
-            parts.append(QString::number(count) + QStringLiteral(" folders could not be read and were left as they are (") +
-                         names.join(QStringLiteral(", ")) + (count >= 4 ? QStringLiteral(", \u2026") : QString()) +
-                         u')');
-        }
-    }
+        for (qsizetype index = 0; index < std::min<qsizetype>(3, paths.size()); ++index)
+            names.append(lastComponent(paths[index]));
+        parts.append((paths.size() == 1 ? one : QString::number(paths.size()) + many) +
+                     names.join(QStringLiteral(", ")) + (paths.size() >= 4 ? QStringLiteral(", \u2026") : QString()) +
+                     u')');
+    };
+    listed(summary.unreadableFolders, QStringLiteral("1 folder could not be read and was left as it is ("),
+           QStringLiteral(" folders could not be read and were left as they are ("));
+    listed(summary.unreadableNames, QStringLiteral("1 name is not valid text and was not synced ("),
+           QStringLiteral(" names are not valid text and were not synced ("));
     return parts.join(QStringLiteral("; "));
 }
 

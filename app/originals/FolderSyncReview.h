@@ -64,6 +64,8 @@ struct FolderSyncReviewSummary {
     std::vector<Ambiguity> ambiguous;
     QStringList foldersToAdd;
     QStringList unreadableFolders;
+    // The scan's paths of media and folders whose names are not text, escaped.
+    QStringList unreadableNames;
     friend bool operator==(const FolderSyncReviewSummary &, const FolderSyncReviewSummary &) = default;
 
     // Only computes from the input; cannot fail.

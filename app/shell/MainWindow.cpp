@@ -709,8 +709,22 @@ void MainWindow::showEvent(QShowEvent *event)
     if (defaults().contains(thumbnailSizeKey) && clamped != stored)
         defaults().setDouble(thumbnailSizeKey, clamped);
     applyLayout();
-    if (context_.initialCommand)
-        controllers_->document().performWindowCommand(*std::exchange(context_.initialCommand, std::nullopt));
+    if (context_.initialCommand) {
+        using Command = PondlarkWindowCommandDispatcher::Command;
+        const Command command = *std::exchange(context_.initialCommand, std::nullopt);
+        // A window made to open a catalog is the open's own: when it fails, the window goes with
+        // it, unless it is the last window, whose going would end the program under its alert.
+        using Kind = Command::Kind;
+        if (command.kind == Kind::openCatalogFile || command.kind == Kind::openRecentCatalog ||
+            command.kind == Kind::openExternalCatalogFile)
+            controllers_->document().opening().closeWindowIfOpenFails([window = QPointer<MainWindow>(this)] {
+                const QWidgetList windows = QApplication::topLevelWidgets();
+                return window && std::any_of(windows.begin(), windows.end(), [&](QWidget *each) {
+                           return each != window && qobject_cast<MainWindow *>(each) && each->isVisible();
+                       });
+            });
+        controllers_->document().performWindowCommand(command);
+    }
     offerPendingCommand();
 }
 

@@ -2,6 +2,7 @@
 // naming template and its de-duplication, the grouping of items by the file they name, and the
 // issues that block a file.
 #include "export/CollectionExportPlan.h"
+#include "items/NameCharacters.h"
 
 #include "CollectionExportTesting.h"
 #include "platform/CancellationError.h"
@@ -48,6 +49,7 @@ TEST(CollectionExportName, Rule)
         {QStringLiteral("..."), true},
         {QStringLiteral("a\tb"), false},
         {QStringLiteral("a") + QChar(0x200B), false}, // Cf: zero-width space
+        {QStringLiteral("a") + QChar(0xD800), false}, // a lone surrogate, written as U+FFFD
         {QStringLiteral("a|b"), true},
     };
     for (const auto &entry : cases) {
@@ -55,8 +57,8 @@ TEST(CollectionExportName, Rule)
                   entry.passes ? QStringLiteral("(passed)") : nameMessage)
             << entry.name.toStdString();
     }
-    EXPECT_TRUE(containsControlCharacter(QStringLiteral("a") + QChar(0x7F)));
-    EXPECT_FALSE(containsControlCharacter(QString::fromUtf8("Strand 🏖")));
+    EXPECT_TRUE(holdsForbiddenNameCharacter(QStringLiteral("a") + QChar(0x7F)));
+    EXPECT_FALSE(holdsForbiddenNameCharacter(QString::fromUtf8("Strand 🏖")));
 }
 
 struct CollectionExportPlanning : ::testing::Test {

@@ -1,6 +1,7 @@
 // Names of exported files: the cleaning, the two styles, and uniqueness against the plan and the
 // destination folder, case and Unicode form ignored.
 #include "export/CollectionExportPlan.h"
+#include "items/NameCharacters.h"
 #include "export/MediaExportPlan.h"
 
 #include "items/BrowserItem.h"
@@ -67,10 +68,10 @@ TEST(MediaExportNaming, ControlAndFormatCharactersAreDroppedAsTheCollectionExpor
                            Row{QStringLiteral("tag") + languageTag + QStringLiteral("ged"), QStringLiteral("tagged")},
                            Row{QStringLiteral("del\x7F\u009Fete"), QStringLiteral("delete")},
                            Row{QStringLiteral("\u202E"), QString()}}) {
-        EXPECT_TRUE(containsControlCharacter(row.text)) << row.text.toStdString();
+        EXPECT_TRUE(holdsForbiddenNameCharacter(row.text)) << row.text.toStdString();
         const QString cleaned = MediaExportNaming::sanitizedComponent(row.text);
         EXPECT_EQ(cleaned, row.cleaned) << row.text.toStdString();
-        EXPECT_FALSE(containsControlCharacter(cleaned)) << row.text.toStdString();
+        EXPECT_FALSE(holdsForbiddenNameCharacter(cleaned)) << row.text.toStdString();
     }
     // Through both styles, from the original's name and from the title.
     const std::vector<Input> inputs{{QStringLiteral("IMG\u202E1.JPG"), QStringLiteral("Sun\u200Bset"), QStringLiteral("jpg")}};

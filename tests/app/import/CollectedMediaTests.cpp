@@ -63,9 +63,11 @@ TEST(ImportPathExclusionTests, ExcludesThePackageItsInsideAndEveryBundle)
     EXPECT_TRUE(exclusion.shouldSkipDirectory(QUrl::fromLocalFile(QStringLiteral("/x/Old.APP"))));
     EXPECT_TRUE(exclusion.shouldSkipDirectory(QUrl::fromLocalFile(QStringLiteral("/x/Talk.key"))));
     EXPECT_FALSE(exclusion.shouldSkipDirectory(QUrl::fromLocalFile(QStringLiteral("/x/2024.trip"))));
+    EXPECT_TRUE(exclusion.shouldSkipDirectory(QUrl::fromLocalFile(QStringLiteral("/x/Pondlark Backups"))));
+    EXPECT_FALSE(exclusion.shouldSkipDirectory(QUrl::fromLocalFile(QStringLiteral("/x/Pondlark Backups 2"))));
 }
 
-TEST(CollectedMediaTests, WalksChosenFoldersButNoPackagesHiddenEntriesOrOtherFiles)
+TEST(CollectedMediaTests, WalksChosenFoldersButNoPackagesBackupsHiddenEntriesOrOtherFiles)
 {
     TemporaryDirectory folder;
     const fs::path chosen = folder / "Shoot.lrdata"; // a chosen folder is walked whatever its name
@@ -75,6 +77,7 @@ TEST(CollectedMediaTests, WalksChosenFoldersButNoPackagesHiddenEntriesOrOtherFil
     writeBytes(chosen / ".cache/a.jpg");
     writeBytes(chosen / "Old.APP/Contents/b.jpg");
     writeBytes(chosen / "Catalog.plk/thumbnails/c.jpg");
+    writeBytes(chosen / "Pondlark Backups/2026-01-02 10.11.12/IMG_0001.JPG");
     writeBytes(chosen / "Sub/d.dng");
     writeBytes(chosen / "Sub/Deeper/e.mp4");
     fs::create_directory_symlink(chosen, chosen / "Sub/loop");

@@ -7,18 +7,21 @@
 #include "legacy/IViewDatasetTextOracle.h"
 #include "platform/CancellationError.h"
 #include "platform/MacOSRoman.h"
+#include "records/CatalogError.h"
+#include "support/TemporaryDirectory.h"
 
-#include <QStringDecoder>
 
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace pondlark {
 namespace {
 
 using namespace pondlark::testing;
-using Parser = IViewCatalogParser;
+using Parser = detail::IViewCatalogParserSteps;
 
 Parser parserOf(const QByteArray &bytes, std::optional<std::int64_t> limit = 0)
 {
@@ -73,6 +76,70 @@ TEST(IViewFieldDecoding, DecodersFollowTheirRules)
     EXPECT_EQ(Parser::decodeFieldDate(hfsDate(86400)), 86400.0);
     EXPECT_EQ(Parser::decodeFieldDate(u32(0)), std::nullopt);
     EXPECT_EQ(Parser::decodeFieldDate(bytesOf({0, 0, 0})), std::nullopt);
+}
+
+TEST(IViewFieldDecoding, UTF16ReadingsWithAnUnpairedSurrogateGiveNone)
+{
+    struct Reading {
+        const char *name;
+        QByteArray bigEndian;
+        std::optional<QString> text;
+    };
+    const std::vector<Reading> readings{
+        {"a pair", bytesOf({0, 0x41, 0xD8, 0x3D, 0xDE, 0x00}), QStringLiteral("A") + QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"a high surrogate before a letter", bytesOf({0xD8, 0x3D, 0, 0x41}), std::nullopt},
+        {"a high surrogate at the end", bytesOf({0, 0x41, 0xD8, 0x3D}), std::nullopt},
+        {"a low surrogate alone", bytesOf({0xDE, 0x00, 0, 0x41}), std::nullopt},
+        {"two high surrogates", bytesOf({0xD8, 0x3D, 0xD8, 0x3D, 0xDE, 0x00}), std::nullopt},
+        {"an odd length", bytesOf({0, 0x41, 0}), std::nullopt},
+        {"nothing", {}, QString()},
+    };
+    for (const Reading &reading : readings) {
+        SCOPED_TRACE(reading.name);
+        EXPECT_EQ(Parser::strictUTF16(reading.bigEndian, true), reading.text);
+        QByteArray littleEndian = reading.bigEndian;
+        for (qsizetype i = 0; i + 1 < littleEndian.size(); i += 2)
+            std::swap(littleEndian[i], littleEndian[i + 1]);
+        EXPECT_EQ(Parser::strictUTF16(littleEndian, false), reading.text);
+    }
+    // The counted names of the record fields: a lone surrogate never becomes a file name.
+    EXPECT_EQ(Parser::decodeCountedUTF16BE(bytesOf({0, 2, 0, 0x61, 0xDC, 0x00})), std::nullopt);
+    EXPECT_EQ(Parser::textCandidates(bytesOf({0, 1, 0xD8, 0x00})).filter(QChar(0xD800)), QStringList());
+}
+
+TEST(IViewParseDriver, AFileIsJudgedByItsHeaderAndSizeBeforeItIsRead)
+{
+    const testing::TemporaryDirectory folder;
+    const auto sparse = [&](const char *name, const QByteArray &head, std::int64_t size) {
+        const QString path = QString::fromStdString((folder / name).string());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(head);
+        file.close();
+        EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0);
+        return QUrl::fromLocalFile(path);
+    };
+    try {
+        IViewCatalogParser::fromFile(sparse("zeros.ivc", {}, std::int64_t(1) << 30), 0);
+        ADD_FAILURE() << "read";
+    } catch (const IViewCatalogParserError &error) {
+        EXPECT_EQ(error.errorCase(), IViewCatalogParserError::Case::unsupportedVersion);
+    }
+    try {
+        IViewCatalogParser::fromFile(sparse("short.ivc", QByteArray(4, '\0') + "025i", 8), 0);
+        ADD_FAILURE() << "read";
+    } catch (const IViewCatalogParserError &error) {
+        EXPECT_EQ(error.errorCase(), IViewCatalogParserError::Case::fileTooShort);
+    }
+    const std::int64_t limit = IViewCatalogParser::maximumFileSize;
+    try {
+        IViewCatalogParser::fromFile(sparse("huge.ivc", QByteArray(4, '\0') + "025i" + '\x05', limit + 1), 0);
+        ADD_FAILURE() << "read";
+    } catch (const CatalogError &error) {
+        EXPECT_EQ(error.what(), "huge.ivc is not a catalog file that can be read: it holds " + std::to_string(limit + 1) +
+                                    " bytes, more than a catalog of a million items takes (" + std::to_string(limit) +
+                                    " bytes).");
+    }
 }
 
 TEST(IViewFieldDecoding, TextTestsTellControlsApart)
@@ -193,7 +260,7 @@ TEST(IViewJPEGStreams, CandidatesByMarkers)
     EXPECT_EQ(parser.jpegCandidates(stream + starts).size(), 1u);
     EXPECT_EQ(parser.jpegCandidates(starts + bytesOf({0xFF, 0xD9})), (std::vector<Parser::JPEGCandidate>{{0, 4002}}));
 
-    const IViewCatalogParser file(QByteArray(8, '\0') + stream, 4);
+    const Parser file(QByteArray(8, '\0') + stream, 4);
     EXPECT_EQ(file.jpegCandidate(8), (Parser::ByteRange{8, 16}));
     EXPECT_EQ(file.jpegCandidate(8, 15), std::nullopt);
     EXPECT_EQ(file.firstJPEGCandidate(0, 16), (Parser::ByteRange{8, 16}));
@@ -201,7 +268,7 @@ TEST(IViewJPEGStreams, CandidatesByMarkers)
     file.attachEmbeddedThumbnail({8, 16}, record);
     EXPECT_EQ(record.embeddedThumbnailRange, (Parser::ByteRange{8, 16}));
     EXPECT_FALSE(record.embeddedThumbnail);
-    const IViewCatalogParser unlimited(QByteArray(8, '\0') + stream, std::nullopt);
+    const Parser unlimited(QByteArray(8, '\0') + stream, std::nullopt);
     unlimited.attachEmbeddedThumbnail({8, 16}, record);
     EXPECT_EQ(record.embeddedThumbnail, stream);
 }
@@ -335,9 +402,8 @@ TEST(IViewVocabularies, MemberIndexFindsWhatTheWalkFinds)
             if (v >= 8) {
                 const std::int64_t length = Parser::readUInt32BE(payload.mid(v - 4, 4));
                 if (length >= 2 && length <= 1024 && v + length <= n) {
-                    QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-                    QString name = decoder.decode(payload.mid(v + 2, length - 2));
-                    name = decoder.hasError() ? QString() : Parser::trimmedText(name);
+                    const QString name =
+                        Parser::trimmedText(Parser::strictUTF16(payload.mid(v + 2, length - 2), false).value_or(QString()));
                     if (!name.isEmpty() && Parser::scalarCount(name) <= 256 && !Parser::firstNonTextScalar(name).first) {
                         const std::int64_t p = v - 8;
                         for (std::int64_t i = 0; i < p / 4 && i <= 128000; ++i)
@@ -665,13 +731,13 @@ TEST(IViewLooseFields, ContextAndResynchronisation)
         const QByteArray fields = bytesOf({0, 0x63, 0, 0}) + QByteArray(gap - 4, 'q') + tlv(15, "Disk", false);
         const Parser parser(fields, 0);
         IViewCatalogRecord record;
-        IViewCatalogParser::Diagnostics diagnostics;
+        Parser::Diagnostics diagnostics;
         parser.readFieldsNearPath(0, fields.size(), record, diagnostics);
         EXPECT_EQ(diagnostics.size(), notes) << gap;
         EXPECT_EQ(record.volumeName.has_value(), notes == 1) << gap;
     }
     IViewCatalogRecord record;
-    IViewCatalogParser::Diagnostics diagnostics;
+    Parser::Diagnostics diagnostics;
     const QByteArray shortSize = tlv(20, u32(5) + u32(6), false) + tlv(20, "abcd", false);
     Parser(shortSize, 0).readFieldsNearPath(0, shortSize.size(), record, diagnostics);
     EXPECT_FALSE(record.width);

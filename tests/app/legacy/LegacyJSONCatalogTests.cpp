@@ -1,15 +1,25 @@
 // The single-file JSON catalog: what it reads back of what it wrote, what it refuses to write and
-// leaves untouched, and the reading rules for files written elsewhere.
+// leaves untouched, what a killed save or a full disk leaves, the reading rules for files written
+// elsewhere, and files too large or of another kind refused before they are read.
+#include "support/KilledChild.h"
+#include "support/PrivateDisk.h"
 #include "support/TemporaryDirectory.h"
 
 #include "browser/SmartCatalogSetEvaluator.h"
 #include "items/BrowserItemMetadata.h"
 #include "legacy/LegacyCatalogWriter.h"
+#include "legacy/LegacyJSONCatalogReading.h"
 #include "platform/CancellationError.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -297,6 +307,102 @@ TEST_F(LegacyJSONCatalogTests, PresentationsAndSettingsReadExactlyOrFailAtTheirK
             EXPECT_NE(std::string(error.what()).find(key), std::string::npos) << error.what();
         }
     }
+}
+
+// A file of size bytes starting with head, its rest a hole: as large as wanted at no cost.
+void writeSparse(const QString &path, const QByteArray &head, std::int64_t size)
+{
+    writeAll(path, head);
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0);
+}
+
+TEST_F(LegacyJSONCatalogTests, FilesTooLargeOrOfAnotherKindAreRefusedBeforeTheyAreRead)
+{
+    const std::int64_t limit = LegacyJSONCatalogContents::maximumFileSize;
+    struct Case {
+        const char *name;
+        QByteArray head;
+        std::int64_t size;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"zeros.json", {}, std::int64_t(4) << 30, "zeros.json is not a catalog file that can be read."},
+        {"list.json", "  [", std::int64_t(1) << 30, "list.json is not a catalog file that can be read."},
+        {"huge.json", "\xEF\xBB\xBF\n{\"items\":[", limit + 1,
+         "huge.json is not a catalog file that can be read: it holds " + std::to_string(limit + 1) +
+             " bytes, more than a catalog of a million items takes (" + std::to_string(limit) + " bytes)."},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString file = path(testCase.name);
+        writeSparse(file, testCase.head, testCase.size);
+        try {
+            LegacyJSONCatalogContents::read(file);
+            ADD_FAILURE() << "read";
+        } catch (const CatalogError &error) {
+            EXPECT_EQ(error.what(), testCase.error);
+        }
+        QFile::remove(file);
+    }
+    // A small file is decoded whole, so that the decoder says what is wrong with it.
+    writeAll(path("small.json"), "[]");
+    try {
+        LegacyJSONCatalogContents::read(path("small.json"));
+        ADD_FAILURE() << "read";
+    } catch (const CatalogError &error) {
+        EXPECT_EQ(std::string(error.what()).find("not a catalog file"), std::string::npos) << error.what();
+    }
+}
+
+TEST(LegacyJSONCatalogKill, DISABLED_SaveKilledWhenStaged)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by the kill tests";
+    LegacyCatalogWriter::write(snapshotOf({fullItem()}), QUrl::fromLocalFile(folder + QStringLiteral("/Cat.json")));
+}
+
+TEST_F(LegacyJSONCatalogTests, ASaveKilledWhenStagedKeepsTheOldFileAndTheNextSaveSweepsItsCopy)
+{
+    writeAll(path("Cat.json"), "previous bytes");
+    ASSERT_TRUE(testing::runKilledChild("LegacyJSONCatalogKill.DISABLED_SaveKilledWhenStaged", directory.path(),
+                                        WriteCheckpoint::stagingWritten));
+    EXPECT_EQ(testing::stagingLeftovers(directory.path()).size(), 1u);
+    EXPECT_EQ(readAll(path("Cat.json")), QByteArray("previous bytes"));
+
+    const BrowserItem item = fullItem();
+    LegacyCatalogWriter::write(snapshotOf({item}), QUrl::fromLocalFile(path("Cat.json")));
+    EXPECT_TRUE(testing::stagingLeftovers(directory.path()).empty());
+    const std::vector<std::string> names = [&] {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(directory.path()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    }();
+    EXPECT_EQ(names, std::vector<std::string>{"Cat.json"});
+    EXPECT_EQ(LegacyJSONCatalogContents::read(path("Cat.json")).items.at(0).id, item.id);
+}
+
+TEST_F(LegacyJSONCatalogTests, ASaveOnAFullDiskGivesTheSystemsReasonAndKeepsTheOldFile)
+{
+    const QString folder = path("disk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testing::PrivateDisk disk(folder, 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own can be mounted here";
+    const QString file = folder + QStringLiteral("/Cat.json");
+    writeAll(file, "previous bytes");
+    std::vector<BrowserItem> items;
+    for (int index = 0; index < 200; ++index)
+        items.push_back(fullItem());
+    try {
+        LegacyCatalogWriter::write(snapshotOf(items), QUrl::fromLocalFile(file));
+        ADD_FAILURE() << "written";
+    } catch (const CatalogError &error) {
+        EXPECT_STREQ(error.what(), "The catalog file could not be written: No space left on device.");
+    }
+    EXPECT_EQ(readAll(file), QByteArray("previous bytes"));
+    EXPECT_TRUE(testing::stagingLeftovers(folder.toStdString()).empty());
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // The planner over a real folder: limits, tokens, shared originals, search, clashes, swaps and
-// shifts, and sidecars (shared, disagreeing, a folder, a link, a file of another folder).
+// shifts, names holding characters no name may hold, and sidecars (shared, disagreeing, a folder, a
+// link, a file of another folder, a file the user may not read).
 #include "RenameFixture.h"
+
+#include "support/UnprivilegedChild.h"
 
 #include <QFile>
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -46,6 +50,8 @@ const std::vector<PlannerCase> &plannerCases()
     const QString tokens = QStringLiteral("Supported tokens are {original}, {title}, {number}, and {date}.");
     const QString braces = QStringLiteral("Rename tokens have unmatched braces.");
     const QString badName = QStringLiteral("Generated names cannot be empty or contain /, :, or a null character.");
+    const QString badCharacters =
+        QStringLiteral("Generated names cannot contain control or format characters or unpaired surrogates: %1.");
     static const std::vector<PlannerCase> cases = {
         {"padding 0", {"a.jpg"}, {"a.jpg"}, "{number}", set(&BatchRenameRequest::padding, 0), padding},
         {"padding 19", {"a.jpg"}, {"a.jpg"}, "{number}", set(&BatchRenameRequest::padding, 19), padding},
@@ -123,6 +129,26 @@ const std::vector<PlannerCase> &plannerCases()
         {"a generated name with a slash", {"a.jpg"}, {"a.jpg"}, "{title}",
          [](BatchRenameRequest &request, const RenameFolder &) { request.items[0].title = "x/y"; }, badName},
         {"a generated name of ..", {"a.jpg"}, {"a.jpg"}, "..", {}, badName},
+        {"a title holding a lone surrogate", {"a.jpg"}, {"a.jpg"}, "{title}",
+         [](BatchRenameRequest &request, const RenameFolder &) { request.items[0].title = QStringLiteral("x") + QChar(0xD83D); },
+         badCharacters.arg("U+D83D")},
+        {"a title holding a line feed and a tab", {"a.jpg"}, {"a.jpg"}, "{title}-{number}",
+         [](BatchRenameRequest &request, const RenameFolder &) { request.items[0].title = "x\ny\tz\n"; },
+         badCharacters.arg("U+000A, U+0009")},
+        {"a replacement bringing U+0001 and U+007F", {"a.jpg"}, {"a.jpg"}, "{original}",
+         [](BatchRenameRequest &request, const RenameFolder &) {
+             request.search = "a";
+             request.replacement = QChar(0x01) + QStringLiteral("b") + QChar(0x7F);
+         },
+         badCharacters.arg("U+0001, U+007F")},
+        {"a right-to-left override", {"a.jpg"}, {"a.jpg"}, "{title}",
+         [](BatchRenameRequest &request, const RenameFolder &) {
+             request.items[0].title = QStringLiteral("photo") + QChar(0x202E) + QStringLiteral("gpj.exe");
+         },
+         badCharacters.arg("U+202E")},
+        {"a title of whole characters beyond the basic plane", {"a.jpg"}, {"a.jpg"}, "{title}",
+         [](BatchRenameRequest &request, const RenameFolder &) { request.items[0].title = QString::fromUtf8("Strand 🏖"); },
+         {}, {QString::fromUtf8("Strand 🏖.jpg")}, 1},
         {"an original that is a folder", {}, {"folder.jpg"}, "{number}",
          [](BatchRenameRequest &, const RenameFolder &folder) { QDir().mkpath(folder.path("folder.jpg")); },
          "A selected item has no readable original."},
@@ -137,9 +163,14 @@ const std::vector<PlannerCase> &plannerCases()
         {"a sidecar two originals disagree on", {"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp"},
          {"IMG_1.CR2", "IMG_1.JPG"}, "{number}", {},
          "References to the same original would give it different names: %1/IMG_1.xmp"},
-        {"a sidecar candidate that is a folder is no sidecar", {"a.jpg"}, {"a.jpg"}, "{number}",
-         [](BatchRenameRequest &, const RenameFolder &folder) { QDir().mkpath(folder.path("a.xmp")); }, {},
-         {"001.jpg"}, 1, 0},
+        {"a sidecar candidate that is a folder refuses the plan", {"a.jpg"}, {"a.jpg"}, "{number}",
+         [](BatchRenameRequest &, const RenameFolder &folder) { QDir().mkpath(folder.path("a.xmp")); },
+         "The file changed after preview: %1/a.xmp"},
+        {"a sidecar candidate that is a pipe refuses the plan", {"a.jpg"}, {"a.jpg"}, "{number}",
+         [](BatchRenameRequest &, const RenameFolder &folder) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(folder.path("a.xmp")).constData(), 0600), 0);
+         },
+         "The file changed after preview: %1/a.xmp"},
         {"a sidecar that is a link is left alone", {"a.jpg", "elsewhere.txt"}, {"a.jpg"}, "{number}",
          [](BatchRenameRequest &, const RenameFolder &folder) {
              ASSERT_EQ(::symlink("elsewhere.txt", QFile::encodeName(folder.path("a.xmp")).constData()), 0);
@@ -196,6 +227,27 @@ TEST(BatchRenamePlanner, FollowsTheRulesOfEveryCase)
         }
         EXPECT_EQ(folder.names(), before) << "planning touched the folder";
     }
+}
+
+TEST(BatchRenamePlanner, ASidecarTheUserMayNotReadRefusesThePlan)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("a.xmp");
+    // The service makes its journal folder when it is made; the child may not make it.
+    QDir().mkpath(folder.journals());
+    ::chmod(QFile::encodeName(folder.journals()).constData(), 0777);
+    ::chmod(QFile::encodeName(folder.originals()).constData(), 0777);
+    ::chmod(QFile::encodeName(folder.path("a.jpg")).constData(), 0644);
+    ::chmod(QFile::encodeName(folder.path("a.xmp")).constData(), 0);
+    testing::runUnprivileged([&] {
+        EXPECT_EQ(failureOf([&] {
+                      folder.service().makePlan(
+                          testing::renameRequest({RenameFolder::item(folder.path("a.jpg"))}, "{number}"));
+                  }),
+                  "The file changed after preview: " + folder.path("a.xmp"));
+    });
+    EXPECT_EQ(folder.names(), (QStringList{"a.jpg", "a.xmp"}));
 }
 
 TEST(BatchRenamePlanner, ResolvesOriginalsThroughLinkedFolders)

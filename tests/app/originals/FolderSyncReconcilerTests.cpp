@@ -76,7 +76,7 @@ std::size_t openDescriptorCount()
     return std::size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndNeverFollowsLinks)
+TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndBackupsAndNeverFollowsLinks)
 {
     testing::TemporaryDirectory root;
     writeFile(root / "a.jpg", "A");
@@ -86,6 +86,8 @@ TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndNeverFollo
     writeFile(root / "Bundle.pages" / "inner.jpg", "in a package");
     writeFile(root / "Catalog.plk" / "Originals" / "x.jpg", "in the catalog");
     writeFile(root / "sub" / "c.png", "C");
+    // Written rotation's backups are copies of pictures the catalog holds already.
+    writeFile(root / "Pondlark Backups" / "2026-01-02 10.11.12" / "a.jpg", "old A");
     fs::create_directories(root / "empty");
     fs::create_symlink(root / "a.jpg", root / "link.jpg");
     fs::create_directory_symlink(root / "sub", root / "linked-folder");
@@ -107,6 +109,28 @@ TEST(FolderSyncScan, IdentifiesOnlyVisibleMediaFilesOutsidePackagesAndNeverFollo
     EXPECT_TRUE(scan.unreadableFolders.empty());
     EXPECT_EQ(scan.fingerprints.value(urlOf(root / "a.jpg")),
               (FolderSyncKnownFingerprint{sha("A"), 1, modifiedAt(root / "a.jpg")}));
+}
+
+TEST(FolderSyncScan, MediaAndFoldersWhoseNamesAreNotTextAreListedEscapedAndLeftAlone)
+{
+    testing::TemporaryDirectory root;
+    writeFile(root / "a.jpg", "A");
+    writeFile(root / "IMG_\xFF.JPG", "not text");
+    writeFile(root / "caf\xE9" / "b.jpg", "inside");
+    writeFile(root / "tab\t\xC3(.png", "a tab and a cut sequence");
+    writeFile(root / "notes\xFF.txt", "no media");
+    writeFile(root / ".hidden\xFF.jpg", "hidden");
+
+    const FolderSyncScan scan = FolderSyncReconciler::scan(argumentsFor(root.path()));
+    EXPECT_EQ(scan.files, (QHash<QUrl, QString>{{urlOf(root / "a.jpg"), sha("A")}}));
+    EXPECT_EQ(scan.folderPaths, QStringList{pathOf(root.path())});
+    QStringList names = scan.unreadableNames;
+    names.sort();
+    const QString folder = pathOf(root.path()) + u'/';
+    EXPECT_EQ(names, (QStringList{folder + QStringLiteral("IMG_\\xff.JPG"), folder + QStringLiteral("caf\\xe9"),
+                                  folder + QStringLiteral("tab\\t\\xc3(.png")}));
+    EXPECT_TRUE(scan.unreadableFolders.empty());
+    EXPECT_TRUE(scan.unstablePaths.isEmpty());
 }
 
 TEST(FolderSyncScan, AnEmptyFolderGivesAnEmptyScanWithItsOwnPath)

@@ -159,6 +159,22 @@ TEST(FolderSyncReviewCounts, TheLineFollowsTheSelection)
         {countsSummary(1, 1, 0, 0, 0, 0, 1, {"/P/A", "/P/B", "/P/C", "/P/D"}), {},
          "Import 1 new file; relink 0; mark 0 missing; 0 changed and 0 unresolved retained; add 1 folder; 4 folders "
          "could not be read and were left as they are (A, B, C, \u2026)"},
+        {[] {
+             FolderSyncReviewSummary summary = countsSummary(0, 0, 0, 0, 0, 0, 0, {"/P/A"});
+             summary.unreadableNames = {"/P/IMG_\\xff.jpg"};
+             return summary;
+         }(),
+         {},
+         "Import 0 new files; relink 0; mark 0 missing; 0 changed and 0 unresolved retained; add 0 folders; 1 folder "
+         "could not be read and was left as it is (A); 1 name is not valid text and was not synced (IMG_\\xff.jpg)"},
+        {[] {
+             FolderSyncReviewSummary summary = countsSummary(0, 0, 0, 0, 0, 0, 0, {});
+             summary.unreadableNames = {"/P/a\\xff", "/P/b\\xff", "/P/Q/c\\xff", "/P/d\\xff"};
+             return summary;
+         }(),
+         {},
+         "Import 0 new files; relink 0; mark 0 missing; 0 changed and 0 unresolved retained; add 0 folders; 4 names "
+         "are not valid text and were not synced (a\\xff, b\\xff, c\\xff, \u2026)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(folderSyncReviewCountsText(c.summary, c.selection), c.expected);

@@ -9,8 +9,11 @@
 #include "shell/PondlarkCommandActions.h"
 #include "shell/WindowManager.h"
 #include "platform/UserDefaults.h"
+#include "support/RecordingAlertPresenter.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -144,6 +147,52 @@ TEST(MainWindow, ACommandWindowRunsItsRequestAndARestoredOneWithoutItOpensPlain)
     EXPECT_EQ(windows.request(plain), std::nullopt);
     EXPECT_EQ(plain->emptyStateText(), QStringLiteral("No catalog loaded"));
     EXPECT_EQ(windows.windowNumber(plain), *windows.windowNumber(commanded) + 1);
+}
+
+TEST(MainWindow, AWindowMadeToOpenACatalogGoesWhenTheOpenFailsUnlessItIsTheLast)
+{
+    RecordingAlerts alerts;
+    QTemporaryDir folder;
+    const QString broken = folder.filePath(QStringLiteral("Broken.json"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"items\": [ ");
+    file.close();
+    const auto openRequest = [](const QString &path) {
+        return PondlarkWindowRequest{Uuid::random(), Command::withURL(Kind::openCatalogFile, QUrl::fromLocalFile(path))};
+    };
+    {
+        WindowManager windows;
+        MainWindow *first = windows.openMainBrowserWindow();
+        std::size_t alertsBefore = 0;
+        for (const QString &path : {broken, folder.filePath(QStringLiteral("Missing.plk"))}) {
+            SCOPED_TRACE(path.toStdString());
+            windows.openWindow(mainBrowserCommandWindowGroup, openRequest(path));
+            ASSERT_EQ(windows.windows().size(), 2);
+            const QPointer<MainWindow> made = windows.windows().last();
+            EXPECT_TRUE(testing::waitUntil([&] { return made.isNull() || !made->isVisible(); }))
+                << "the window made for the open stays";
+            // It was closed, and goes with the next deferred deletion.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(made.isNull());
+            EXPECT_EQ(windows.windows(), QList<MainWindow *>{first});
+            ASSERT_EQ(alerts->shown.size(), alertsBefore + 1) << "the failure is still told";
+            alertsBefore = alerts->shown.size();
+        }
+        EXPECT_TRUE(first->isVisible());
+    }
+    // Alone, the window stays with its error rather than end the program.
+    WindowManager windows;
+    windows.openWindow(mainBrowserCommandWindowGroup, openRequest(broken));
+    const std::size_t alertsBefore = alerts->shown.size();
+    ASSERT_TRUE(testing::waitUntil([&] { return alerts->shown.size() > alertsBefore; }));
+    testing::settleBackgroundWork();
+    ASSERT_EQ(windows.windows().size(), 1);
+    EXPECT_TRUE(windows.windows().first()->isVisible());
+    // Nothing in it to save: a quit does not ask about it.
+    CatalogDocumentController &document = windows.windows().first()->controllers().document();
+    EXPECT_FALSE(document.session()->hasUnsavedChanges());
+    EXPECT_TRUE(document.canOpenCatalogInCurrentWindow());
 }
 
 TEST(MainWindow, PublishesTheWindowLevelCommandsAndItsLayoutStates)

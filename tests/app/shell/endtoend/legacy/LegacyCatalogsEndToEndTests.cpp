@@ -48,7 +48,9 @@ TEST_F(LegacyCatalogsEndToEnd, AJSONSnapshotOpensTakesARatingAndIsSavedBackIntoI
     ASSERT_TRUE(openCatalog(file));
     EXPECT_EQ(items().size(), 3u);
     EXPECT_EQ(title(), QStringLiteral("Trip.json"));
-    EXPECT_EQ(statusLine(), QStringLiteral("Opened 3 items from ") + file);
+    // Its originals are looked at once it opened, as a package's are: all three are there.
+    EXPECT_TRUE(waitUntil([&] { return statusLine() == QStringLiteral("Checked 3 originals: 0 missing, 0 unknown"); }))
+        << statusLine().toStdString();
 
     select({QStringLiteral("b.jpg")});
     press(Qt::Key_4);

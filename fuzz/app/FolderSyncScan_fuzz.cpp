@@ -1,0 +1,109 @@
+// The folder scan walks names it did not choose: a tree made from the input, its names any bytes
+// a name may hold, must be scanned without a fault; every identified file has a name that is
+// text, and every name that is not comes back listed, escaped into whole text without controls.
+#include "originals/FolderSyncReconciler.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// One folder for every input, removed when the process ends.
+struct ScratchFolder {
+    ScratchFolder() : path(QDir::tempPath().toStdString() + "/pondlark-fuzz-scan-XXXXXX")
+    {
+        check(::mkdtemp(path.data()) != nullptr);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+const std::string &scratchRoot()
+{
+    static const ScratchFolder folder;
+    return folder.path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace pondlark;
+    const std::string root = scratchRoot();
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(root, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+
+    // Records split at zero bytes: a kind byte, then the name. Kind bit 0 makes a folder, which
+    // the records after it go into; bit 1 goes back to the top first. A "/" in a name is a "_".
+    const QList<QByteArray> records = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\0');
+    std::string parent = root;
+    int made = 0;
+    for (const QByteArray &record : records) {
+        if (record.size() < 2 || made >= 48)
+            continue;
+        const auto kind = static_cast<std::uint8_t>(record[0]);
+        std::string name = record.sliced(1, std::min<qsizetype>(record.size() - 1, 200)).toStdString();
+        for (char &c : name)
+            if (c == '/')
+                c = '_';
+        if (name == "." || name == "..")
+            continue;
+        if (kind & 2)
+            parent = root;
+        const std::string path = parent + '/' + name;
+        if (kind & 1) {
+            if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+                parent = path;
+        } else {
+            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (descriptor >= 0) {
+                (void)!::write(descriptor, name.data(), name.size());
+                ::close(descriptor);
+            }
+        }
+        ++made;
+    }
+
+    FolderSyncReconciler::ScanArguments arguments;
+    arguments.folder = QUrl::fromLocalFile(QString::fromStdString(root));
+    arguments.exclusion = ImportPathExclusion(std::nullopt);
+    arguments.tolerant = true;
+    FolderSyncScan scan;
+    try {
+        scan = FolderSyncReconciler::scan(arguments);
+    } catch (const FolderSyncReconciler::ScanError &) {
+        return 0;
+    }
+    for (auto file = scan.files.cbegin(); file != scan.files.cend(); ++file)
+        check(QFile::encodeName(file.key().toLocalFile()).isValidUtf8());
+    for (const QString &name : scan.unreadableNames) {
+        check(name.isValidUtf16());
+        check(name.startsWith(QString::fromStdString(root) + u'/'));
+        for (const QChar c : name)
+            check(c.unicode() >= 0x20 && c.unicode() != 0x7F);
+    }
+    return 0;
+}
