@@ -4,6 +4,7 @@
 // export names its files from the same texts, and never with a character that check refuses.
 #include "export/CollectionExportPlan.h"
 #include "export/MediaExportPlan.h"
+#include "items/NameCharacters.h"
 
 #include <QSet>
 #include <QStringList>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const MediaExportNamingStyle style :
          {MediaExportNamingStyle::originalFilename, MediaExportNamingStyle::sequenceAndTitle}) {
         for (const QString &name : MediaExportNaming::baseNames(inputs, style)) {
-            if (name.isEmpty() || containsControlCharacter(name) || name.contains(u'/') || name.contains(u':'))
+            if (name.isEmpty() || holdsForbiddenNameCharacter(name) || name.contains(u'/') || name.contains(u':'))
                 __builtin_trap();
         }
     }
