@@ -139,6 +139,8 @@ TEST_F(OriginalsEndToEnd, RecoverMissingOriginalsFindsAMovedFolderAndEditUndoTak
     EXPECT_EQ(shownPath("harbour.jpg"), newPath("harbour.jpg"));
     EXPECT_EQ(shownPath("pier.jpg"), newPath("pier.jpg"));
     EXPECT_EQ(itemTitled(QStringLiteral("pier.jpg"))->originalStatus, BrowserItemOriginalStatus::available);
+    // The window has gone; the status line says what it did.
+    EXPECT_EQ(statusLine().toStdString(), "Relinked 2 originals. Save the catalog to keep these links.");
 
     const QString undone = chooseUndo();
     EXPECT_TRUE(undone.startsWith(QStringLiteral("Undo "))) << undone.toStdString();
@@ -191,6 +193,40 @@ TEST_F(OriginalsEndToEnd, ResetPathsMapsTheRecordedLayoutUnderTheNewRootUndoRedo
     EXPECT_EQ(shownPath("pier.jpg"), newPath("pier.jpg"));
     EXPECT_EQ(shownPath("harbour.jpg"), newPath("harbour.jpg"));
     EXPECT_EQ(itemTitled(QStringLiteral("harbour.jpg"))->originalStatus, BrowserItemOriginalStatus::available);
+}
+
+TEST_F(OriginalsEndToEnd, ResetPathsTakesASecondRootAfterAnApply)
+{
+    // Two shoots, moved under two different roots.
+    for (const char *name : {"harbour.jpg", "pier.jpg"})
+        writePicture(folder / "Card" / "Shoot" / name, Qt::darkBlue);
+    writePicture(folder / "Card" / "Other" / "dune.jpg", Qt::darkYellow);
+    package = writeCatalogOf({folder / "Card" / "Shoot" / "harbour.jpg", folder / "Card" / "Shoot" / "pier.jpg",
+                              folder / "Card" / "Other" / "dune.jpg"});
+    fs::create_directories(folder / "Archive");
+    fs::create_directories(folder / "Elsewhere");
+    fs::rename(folder / "Card" / "Shoot", folder / "Archive" / "Shoot");
+    fs::rename(folder / "Card" / "Other", folder / "Elsewhere" / "Other");
+    ASSERT_TRUE(openCatalog(pathText(package)));
+    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Reset Paths…")));
+    auto *reset = windowTitled<OfflineOriginalsRelinkWindow>(QStringLiteral("Reset Paths"));
+    ASSERT_TRUE(reset);
+    OfflineOriginalsRelinkDialog &dialog = reset->dialog();
+    for (const fs::path &root : {folder / "Archive", folder / "Elsewhere"}) {
+        SCOPED_TRACE(root.string());
+        ASSERT_TRUE(waitUntil([&] { return dialog.chooseButton()->isEnabled(); }));
+        ASSERT_TRUE(answering(pathText(root), [&] { dialog.chooseButton()->click(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return dialog.recordedLayoutButton()->isVisible() && dialog.recordedLayoutButton()->isEnabled();
+        }));
+        const std::size_t asked = alerts->shown.size();
+        dialog.recordedLayoutButton()->click();
+        ASSERT_EQ(alerts->shown.size(), asked + 1);
+        alerts->answer(alertFirstButtonReturn);
+        settleBackgroundWork();
+    }
+    EXPECT_EQ(shownPath("pier.jpg"), pathText(folder / "Archive" / "Shoot" / "pier.jpg"));
+    EXPECT_EQ(shownPath("dune.jpg"), pathText(folder / "Elsewhere" / "Other" / "dune.jpg"));
 }
 
 TEST_F(OriginalsEndToEnd, SyncFolderFromTheSidebarAppliesTheReviewAndIsUndone)
