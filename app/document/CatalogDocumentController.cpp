@@ -10,7 +10,7 @@
 #include "document/CatalogDocumentDiskChanges.h"
 #include "document/CatalogDocumentFolderSync.h"
 #include "document/CatalogDocumentRenames.h"
-#include "document/CatalogDocumentWriteRotation.h"
+#include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/EditContext.h"
@@ -44,7 +44,7 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     originals_ = std::make_unique<CatalogDocumentOriginals>(*this);
     renames_ = std::make_unique<CatalogDocumentRenames>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
-    new CatalogDocumentWriteRotation(*this);
+    originalOperations_ = std::make_unique<CatalogDocumentOriginalOperations>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
                                  &CatalogDocumentController::objectWillChange);
     installSession(holder_.session());

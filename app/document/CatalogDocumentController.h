@@ -36,6 +36,7 @@ class SlideshowLibraryController;
 class CatalogDocumentDiskChanges;
 class CatalogDocumentFolderSync;
 class CatalogDocumentRenames;
+class CatalogDocumentOriginalOperations;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
 
@@ -90,6 +91,8 @@ public:
     CatalogUndoCoordinator *undo() const { return undo_; }
     CatalogDocumentRenames &renames() { return *renames_; }
     const CatalogDocumentRenames &renames() const { return *renames_; }
+    // The one reconciliation at open and the one finish after a save of the operations on originals.
+    CatalogDocumentOriginalOperations &originalOperations() { return *originalOperations_; }
 
     using SaveCompletion = CatalogDocumentSaving::SaveCompletion;
     using SavePanelPresenter = CatalogDocumentSaving::SavePanelPresenter;
@@ -99,8 +102,7 @@ public:
     using ProgressiveImportRunner = CatalogDocumentImports::ProgressiveImportRunner;
     using CloseCompletion = CatalogDocumentClosing::CloseCompletion;
     using RenameRestore = CatalogDocumentClosing::RenameRestore;
-    using RenameRecovery = CatalogDocumentOpening::RenameRecovery;
-    using WriteRotationRecovery = CatalogDocumentOpening::WriteRotationRecovery;
+    using OperationsReconciliation = CatalogDocumentOpening::OperationsReconciliation;
     using WorkAfterOpen = CatalogDocumentOpening::WorkAfterOpen;
 
     // Session and window.
@@ -167,6 +169,7 @@ private:
     std::unique_ptr<CatalogDocumentOriginals> originals_;
     // After the opening and closing parts, whose rename hooks it fills.
     std::unique_ptr<CatalogDocumentRenames> renames_;
+    std::unique_ptr<CatalogDocumentOriginalOperations> originalOperations_;
 
     // The window's place among a session's viewers.
     struct SessionViewing;

@@ -243,7 +243,7 @@ CatalogDocumentOpening::newPackageLoad(const Ticket &ticket)
     load->sorter.sortAscending = browser_.displayed().sortAscending();
     load->sorter.randomSeed = browser_.displayed().randomSortSeed();
     load->fileSizeRevision = browser_.scans().originalFileSizeRevision();
-    load->collectsReferencesByItemID = static_cast<bool>(renameRecovery_);
+    load->collectsReferencesByItemID = static_cast<bool>(operationsReconciliation_);
     // A stop asked for an earlier load stays with that load.
     if (loadStop_.stop_requested())
         loadStop_ = std::stop_source();
@@ -416,9 +416,8 @@ void CatalogDocumentOpening::installLoadedCatalog(PondlarkCatalogDocument docume
     MainStallMeter::shared().record(QStringLiteral("open.replace"), millisecondsSince(start));
     lastKnownCatalogStamp_ = databaseStamp(catalogURL);
     RecentCatalogStore::recordCatalogURL(catalogURL);
-    startRenameRecoveryAtOpen(catalogURL, preparation ? std::optional(std::move(preparation->referencesByItemID))
-                                                      : std::nullopt);
-    startWriteRotationRecoveryAtOpen(catalogURL);
+    startOperationsReconciliationAtOpen(
+        catalogURL, preparation ? std::optional(std::move(preparation->referencesByItemID)) : std::nullopt);
 }
 
 void CatalogDocumentOpening::presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL)

@@ -38,12 +38,12 @@ struct LegacyJSONCatalogContents;
 
 class CatalogDocumentOpening : public CatalogDocumentPart {
 public:
-    // Reconcile what an interrupted batch rename or rotation write left of the catalog at the URL;
-    // the subsystems that keep those journals fill them in. Without one nothing is reconciled. The
-    // originals the open read, by item; none when it prepared none (the session's items then count).
-    using RenameRecovery = std::function<void(const QUrl &catalogURL,
-                                              const std::optional<std::unordered_map<Uuid, QUrl>> &referencesByItemID)>;
-    using WriteRotationRecovery = std::function<void(const QUrl &catalogURL)>;
+    // The one reconciliation of what operations on originals (renames, written rotation) left for
+    // the catalog at the URL, called once for each installed open or reload; the engine of those
+    // operations fills it in. Without one nothing is reconciled. The originals the open read, by
+    // item; none when it prepared none (the session's items then count).
+    using OperationsReconciliation = std::function<void(
+        const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &referencesByItemID)>;
 
     // What an open or reload starts once its catalog is installed: previews, stored labels,
     // indexing and the availability of the originals.
@@ -100,15 +100,13 @@ public:
     // An outside change seen while background work ran, decided once that work has ended.
     bool hasDeferredCatalogChangeCheck() const { return !deferredChangeCheck_.isNull(); }
 
-    void setRenameRecovery(RenameRecovery recovery) { renameRecovery_ = std::move(recovery); }
-    void setWriteRotationRecovery(WriteRotationRecovery recovery)
+    void setOperationsReconciliation(OperationsReconciliation reconciliation)
     {
-        writeRotationRecovery_ = std::move(recovery);
+        operationsReconciliation_ = std::move(reconciliation);
     }
-    // Both return at once; the recovery runs on a later turn of the main thread.
-    void startRenameRecoveryAtOpen(const QUrl &catalogURL,
-                                   std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID);
-    void startWriteRotationRecoveryAtOpen(const QUrl &catalogURL);
+    // Returns at once; the reconciliation starts on a later turn of the main thread.
+    void startOperationsReconciliationAtOpen(const QUrl &catalogURL,
+                                             std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID);
 
     static WorkAfterOpen workAfterOpen(const PondlarkCatalogDocument &document,
                                        std::optional<CatalogOpenPreparation> &preparation);
@@ -157,8 +155,7 @@ private:
     CatalogOpeningTracker openingTracker_;
     std::optional<CatalogOpeningState> openingCatalog_;
     std::optional<CatalogFileStamp> lastKnownCatalogStamp_;
-    RenameRecovery renameRecovery_;
-    WriteRotationRecovery writeRotationRecovery_;
+    OperationsReconciliation operationsReconciliation_;
     QPointer<QTimer> deferredChangeCheck_;
     QMetaObject::Connection appActivationConnection_;
 };

@@ -1,6 +1,6 @@
 // What follows an installed open or reload: the preview build for items without previews, the
 // semantic part's work after an open, the availability of the originals, and the recovery of
-// interrupted renames and rotation writes.
+// interrupted operations on originals.
 #include "document/CatalogDocumentController.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -70,28 +70,17 @@ void CatalogDocumentOpening::refreshOriginalAvailabilityAfterOpen()
     browser_.scans().refreshOriginalAvailability(browser_.displayed().sortKey() == BrowserSortKey::fileSize);
 }
 
-void CatalogDocumentOpening::startRenameRecoveryAtOpen(const QUrl &catalogURL,
-                                                          std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID)
+void CatalogDocumentOpening::startOperationsReconciliationAtOpen(
+    const QUrl &catalogURL, std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID)
 {
-    if (!renameRecovery_)
+    if (!operationsReconciliation_)
         return;
     QPointer<CatalogDocumentOpening> weak(this);
     postToMainThread(
         weak, [catalogURL, references = std::move(referencesByItemID)](CatalogDocumentOpening &controller) {
-            if (controller.renameRecovery_)
-                controller.renameRecovery_(catalogURL, references);
+            if (controller.operationsReconciliation_)
+                controller.operationsReconciliation_(catalogURL, references);
         });
-}
-
-void CatalogDocumentOpening::startWriteRotationRecoveryAtOpen(const QUrl &catalogURL)
-{
-    if (!writeRotationRecovery_)
-        return;
-    QPointer<CatalogDocumentOpening> weak(this);
-    postToMainThread(weak, [catalogURL](CatalogDocumentOpening &controller) {
-        if (controller.writeRotationRecovery_)
-            controller.writeRotationRecovery_(catalogURL);
-    });
 }
 
 } // namespace pondlark

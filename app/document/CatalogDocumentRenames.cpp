@@ -8,10 +8,11 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
-#include "maintenance/RenameBackgroundCall.h"
+#include "maintenance/OriginalFileWork.h"
 #include "originals/OriginalFolderPathReset.h"
 #include "originals/RelinkRecords.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -72,17 +73,7 @@ struct CatalogDocumentRenames::PreviewSnapshot {
     std::shared_ptr<std::vector<OriginalFolderAccessGrant>> grants;
 };
 
-CatalogDocumentRenames::CatalogDocumentRenames(CatalogDocumentController &owner) : CatalogDocumentPart(owner)
-{
-    QPointer<CatalogDocumentRenames> weak(this);
-    owner.opening().setRenameRecovery(
-        [weak](const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &recordedPaths) {
-            if (weak)
-                weak->startRenameRecoveryAtOpen(catalogURL, recordedPaths);
-        });
-    QObject::connect(&owner, &CatalogDocumentController::catalogSaved, this,
-                     [this](const QUrl &url) { finishPendingRenameAfterSave(url); });
-}
+CatalogDocumentRenames::CatalogDocumentRenames(CatalogDocumentController &owner) : CatalogDocumentPart(owner) {}
 
 bool CatalogDocumentRenames::canRenameOriginals() const
 {
@@ -385,7 +376,7 @@ void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
         // The undo of a saved rename, whose journal waits for the next save.
         std::optional<BatchRenamePlan> reversed;
     };
-    runRenameWork(
+    runOriginalFileWork(
         QPointer<CatalogDocumentRenames>(this),
         [pendingRename, plan = *step.plan, catalogURL] {
             const BatchOriginalRenameService service;
@@ -395,7 +386,7 @@ void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
             }
             return Undone{service.undo(plan, catalogURL)};
         },
-        [step, redo, undoJournal, pendingRename, catalogURL](CatalogDocumentRenames &part, RenameOutcome<Undone> outcome) {
+        [step, redo, undoJournal, pendingRename, catalogURL](CatalogDocumentRenames &part, OriginalFileWorkOutcome<Undone> outcome) {
             if (!outcome.value) {
                 part.dropRenameStep(redo);
                 part.status_.setStatusText(QStringLiteral("Could not undo original-file rename: ") + outcome.error);
@@ -434,7 +425,7 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
     // The undo this redo follows is still unsaved: putting its files back is the redo.
     const bool pendingUndo = step.undoJournal && *step.undoJournal && pendingPlan_ &&
                              pendingPlan_->journalOperationID == *step.undoJournal;
-    runRenameWork(
+    runOriginalFileWork(
         QPointer<CatalogDocumentRenames>(this),
         [pendingUndo, plan = *step.plan, catalogURL]() -> std::optional<BatchRenamePlan> {
             const BatchOriginalRenameService service;
@@ -445,7 +436,7 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
             return service.execute(plan, catalogURL);
         },
         [step, undo, redone, pendingUndo, catalogURL](CatalogDocumentRenames &part,
-                                                      RenameOutcome<std::optional<BatchRenamePlan>> outcome) {
+                                                      OriginalFileWorkOutcome<std::optional<BatchRenamePlan>> outcome) {
             if (!outcome.value) {
                 part.dropRenameStep(undo);
                 part.status_.setStatusText(QStringLiteral("Could not redo original-file rename: ") + outcome.error);
@@ -472,56 +463,37 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
 
 void CatalogDocumentRenames::finishPendingRenameAfterSave(const QUrl &savedURL)
 {
-    if (!pendingPlan_ || !pendingCatalogURL_ || *pendingCatalogURL_ != standardizedFileURL(savedURL))
-        return;
-    runRenameWork(
-        QPointer<CatalogDocumentRenames>(this),
-        [plan = *pendingPlan_] {
-            BatchOriginalRenameService().finalize(plan);
-            return true;
-        },
-        [journal = pendingPlan_->journalOperationID](CatalogDocumentRenames &part, RenameOutcome<bool> outcome) {
-            if (!outcome.value) {
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; rename recovery journal retained: ") + outcome.error);
-                return;
-            }
-            part.clearPendingIfStill(journal);
-        });
+    owner_.originalOperations().finishAfterSave(savedURL);
 }
 
-void CatalogDocumentRenames::startRenameRecoveryAtOpen(const QUrl &catalogURL,
-                                                       std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths)
+std::optional<BatchRenamePlan> CatalogDocumentRenames::pendingRenameSavedAt(const QUrl &savedURL) const
 {
-    const Uuid sessionID = session()->id();
-    if (!recordedPaths) {
-        recordedPaths.emplace();
-        for (const BrowserItem &item : session()->items()) {
-            if (item.fileURL)
-                recordedPaths->emplace(item.id, *item.fileURL);
-        }
-    }
+    if (!pendingPlan_ || !pendingCatalogURL_ || *pendingCatalogURL_ != standardizedFileURL(savedURL))
+        return std::nullopt;
+    return pendingPlan_;
+}
+
+void CatalogDocumentRenames::renameFinalizedAfterSave(const std::optional<Uuid> &journalOperationID)
+{
+    clearPendingIfStill(journalOperationID);
+}
+
+void CatalogDocumentRenames::reportReconciliation(const QUrl &catalogURL, const Uuid &sessionID,
+                                                  BatchOriginalRenameService::ReconciliationResult result,
+                                                  const std::optional<QString> &error)
+{
     using Result = BatchOriginalRenameService::ReconciliationResult;
-    runRenameWork(
-        QPointer<CatalogDocumentRenames>(this),
-        [catalogURL, paths = std::move(*recordedPaths)] { return BatchOriginalRenameService().reconcile(catalogURL, paths); },
-        [catalogURL, sessionID](CatalogDocumentRenames &part, RenameOutcome<Result> outcome) {
-            if (!outcome.value) {
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; rename recovery needs attention: ") + outcome.error);
-                return;
-            }
-            const std::optional<QUrl> &saved = part.session()->savedCatalogURL();
-            if (part.session()->id() != sessionID || !saved ||
-                standardizedFileURL(*saved) != standardizedFileURL(catalogURL))
-                return;
-            if (*outcome.value == Result::restoredOldPaths)
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; restored files from an interrupted unsaved rename"));
-            else if (*outcome.value == Result::acknowledgedNewPaths)
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; finalized a previously saved rename"));
-        });
+    if (error) {
+        status_.setStatusText(status_.statusText() + QStringLiteral("; rename recovery needs attention: ") + *error);
+        return;
+    }
+    const std::optional<QUrl> &saved = session()->savedCatalogURL();
+    if (session()->id() != sessionID || !saved || standardizedFileURL(*saved) != standardizedFileURL(catalogURL))
+        return;
+    if (result == Result::restoredOldPaths)
+        status_.setStatusText(status_.statusText() + QStringLiteral("; restored files from an interrupted unsaved rename"));
+    else if (result == Result::acknowledgedNewPaths)
+        status_.setStatusText(status_.statusText() + QStringLiteral("; finalized a previously saved rename"));
 }
 
 void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<void(bool mayClose)> completion)
@@ -537,9 +509,9 @@ void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<vo
     auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
     QPointer<CatalogDocumentRenames> weak(this);
     startAtUtilityPriority([weak, journal, done] {
-        RenameOutcome<bool> outcome;
+        OriginalFileWorkOutcome<bool> outcome;
         try {
-            outcome.value = BatchOriginalRenameService().recoverInterrupted();
+            outcome.value = BatchOriginalRenameService().recoverInterrupted(journal);
         } catch (const std::exception &error) {
             outcome.error = renameErrorDescription(error);
         }

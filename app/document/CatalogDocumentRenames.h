@@ -62,9 +62,15 @@ public:
     const std::optional<BatchRenamePlan> &pendingOriginalRenamePlan() const { return pendingPlan_; }
     const std::optional<QUrl> &pendingOriginalRenameCatalogURL() const { return pendingCatalogURL_; }
 
+    // The document's one finish after a save, which finalizes the pending rename saved there.
     void finishPendingRenameAfterSave(const QUrl &savedURL);
-    // Absent paths mean the session's items.
-    void startRenameRecoveryAtOpen(const QUrl &catalogURL, std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths);
+    // The pending rename when the save was to its catalog.
+    std::optional<BatchRenamePlan> pendingRenameSavedAt(const QUrl &savedURL) const;
+    void renameFinalizedAfterSave(const std::optional<Uuid> &journalOperationID);
+    // What the document's one reconciliation at open did for this catalog's renames, in the status.
+    void reportReconciliation(const QUrl &catalogURL, const Uuid &sessionID,
+                              BatchOriginalRenameService::ReconciliationResult result,
+                              const std::optional<QString> &error);
     void restoreRenamedOriginalsBeforeClose(std::function<void(bool mayClose)> completion);
 
     // The catalog update of a rename whose files have moved, and its ending.

@@ -1,6 +1,5 @@
 // How a window's items are shown: rotation, flips and their reset in the catalog, playback's
-// report of a slide's orientation, Auto-Rotate (CatalogEditAutoRotate.cpp), and Write Rotation
-// to Originals (CatalogEditWriteRotation.cpp), the one command here that changes originals.
+// report of a slide's orientation, and Auto-Rotate (CatalogEditAutoRotate.cpp).
 #pragma once
 
 #include "editing/CatalogEditPart.h"
@@ -17,12 +16,9 @@ namespace pondlark {
 
 class AutoRotateDetecting;
 class AutoRotateReviewSheetModel;
-class WriteRotationReviewSheetModel;
 struct AutoRotateProposal;
 struct AutoRotateRun;
 struct AutoRotateScanResult;
-struct WriteRotationCandidate;
-struct WriteRotationCommand;
 struct BrowserItem;
 enum class IndexingPerformance;
 
@@ -46,9 +42,6 @@ public:
     // of its proposals; nothing changes before the user applies them.
     void runAutoRotate();
     void stopAutoRotate();
-    // Write Rotation to Originals…: reads the selected files' facts in the background, plans and
-    // opens the review; files change only once the user confirms it.
-    void writeRotationToOriginals();
     // Present while an Auto-Rotate scan runs; setting one announces it.
     const std::shared_ptr<std::stop_source> &autoRotateTask() const { return autoRotateTask_; }
     void setAutoRotateTask(std::shared_ptr<std::stop_source> task);
@@ -60,9 +53,6 @@ public:
     // Opens the review window over the model; the window wires it.
     std::function<void(std::shared_ptr<AutoRotateReviewSheetModel>)> presentAutoRotateReview =
         [](std::shared_ptr<AutoRotateReviewSheetModel>) {};
-    // Opens the write-rotation review window over the model; the window wires it.
-    std::function<void(std::shared_ptr<WriteRotationReviewSheetModel>)> presentWriteRotationReview =
-        [](std::shared_ptr<WriteRotationReviewSheetModel>) {};
     // The clock progress reports are throttled by.
     std::function<std::chrono::steady_clock::time_point()> autoRotateClock = [] {
         return std::chrono::steady_clock::now();
@@ -75,9 +65,6 @@ private:
     QString orientationStatusText(const QString &verb, const std::vector<std::size_t> &indexes) const;
     void orientSelected(const std::function<void(BrowserItem &)> &change, const QString &actionName,
                         const QString &verb, const QString &refusal);
-
-    void startWritingRotation(const std::shared_ptr<WriteRotationCommand> &command,
-                              std::vector<WriteRotationCandidate> confirmed);
 
     void clearAutoRotateState();
     void showAutoRotateProgress(const QString &progressText, std::optional<double> fraction);

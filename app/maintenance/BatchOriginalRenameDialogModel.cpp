@@ -3,7 +3,7 @@
 // put back at once, since no catalog will record it.
 #include "maintenance/BatchOriginalRenameDialogModel.h"
 
-#include "maintenance/RenameBackgroundCall.h"
+#include "maintenance/OriginalFileWork.h"
 
 #include <QPointer>
 
@@ -53,9 +53,9 @@ void BatchOriginalRenameDialogModel::preview()
     plan_.reset();
     checking_ = true;
     setMessage(QStringLiteral("Preparing preview…"));
-    runRenameWork(QPointer<BatchOriginalRenameDialogModel>(this),
+    runOriginalFileWork(QPointer<BatchOriginalRenameDialogModel>(this),
                   [service = service_, request = makeRequest()] { return service->makePlan(request); },
-                  [revision](BatchOriginalRenameDialogModel &model, RenameOutcome<BatchRenamePlan> outcome) {
+                  [revision](BatchOriginalRenameDialogModel &model, OriginalFileWorkOutcome<BatchRenamePlan> outcome) {
                       if (model.revision_ != revision)
                           return;
                       model.checking_ = false;
@@ -98,9 +98,9 @@ void BatchOriginalRenameDialogModel::apply()
         }
         refreshed.push_back(found->second);
     }
-    runRenameWork(QPointer<BatchOriginalRenameDialogModel>(this),
+    runOriginalFileWork(QPointer<BatchOriginalRenameDialogModel>(this),
                   [service = service_, request = makeRequest(std::move(refreshed))] { return service->makePlan(request); },
-                  [revision, previewed](BatchOriginalRenameDialogModel &model, RenameOutcome<BatchRenamePlan> outcome) {
+                  [revision, previewed](BatchOriginalRenameDialogModel &model, OriginalFileWorkOutcome<BatchRenamePlan> outcome) {
                       if (model.revision_ != revision)
                           return;
                       if (!outcome.value) {
@@ -126,7 +126,7 @@ void BatchOriginalRenameDialogModel::executePlan(const BatchRenamePlan &previewe
     QPointer<BatchOriginalRenameDialogModel> weak(this);
     startAtUtilityPriority([weak, revision, service = service_, callbacks = callbacks_, plan = std::move(fresh),
                             catalogURL = catalogURL_] {
-        RenameOutcome<BatchRenamePlan> outcome;
+        OriginalFileWorkOutcome<BatchRenamePlan> outcome;
         try {
             outcome.value = service->execute(plan, catalogURL);
         } catch (const std::exception &error) {
@@ -154,8 +154,8 @@ void BatchOriginalRenameDialogModel::executePlan(const BatchRenamePlan &previewe
                 return;
             }
             if (const std::optional<QString> refusal = callbacks.applyMappings(*outcome.value)) {
-                runRenameWork(weak, [service] { return service->recoverInterrupted(); },
-                              [refusal, callbacks](BatchOriginalRenameDialogModel &target, RenameOutcome<bool> rolledBack) {
+                runOriginalFileWork(weak, [service] { return service->recoverInterrupted(); },
+                              [refusal, callbacks](BatchOriginalRenameDialogModel &target, OriginalFileWorkOutcome<bool> rolledBack) {
                                   const QString text =
                                       rolledBack.value ? *refusal + QStringLiteral(" The file rename was rolled back.")
                                                        : *refusal + QStringLiteral(" Filesystem rollback also failed: ") +

@@ -4,6 +4,8 @@
 #include "maintenance/BatchOriginalRenameService.h"
 
 #include "items/FolderPaths.h"
+#include "maintenance/OriginalOperations.h"
+#include "maintenance/WriteRotationService.h"
 #include "platform/ConcurrentChunks.h"
 #include "platform/FileMoves.h"
 #include "platform/SHA256.h"
@@ -68,8 +70,10 @@ std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
 
 BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> journalDirectory,
                                                        MoveOperation moveOperation,
-                                                       std::function<Uuid()> temporaryIdentifiers)
+                                                       std::function<Uuid()> temporaryIdentifiers,
+                                                       std::optional<QString> rotationJournalDirectory)
     : store_(journalDirectory.value_or(defaultJournalDirectory()), batchRenameJournalPrefix),
+      rotationJournals_(rotationJournalDirectory.value_or(WriteRotationService::defaultJournalFolder())),
       moveOperation_(moveOperation ? std::move(moveOperation) : MoveOperation(&defaultMove)),
       temporaryIdentifiers_(temporaryIdentifiers ? std::move(temporaryIdentifiers) : std::function<Uuid()>(&Uuid::random))
 {
@@ -215,13 +219,26 @@ void BatchOriginalRenameService::removeJournal(const QUrl &url, const std::vecto
     store_.remove(filePath(url));
 }
 
+void BatchOriginalRenameService::refuseIfPending(const BatchRenameJournal &journal) const
+{
+    const OperationJournal record = OperationJournal::of({}, journal);
+    const auto refusal = OriginalOperations({store_.folder(), rotationJournals_}).refusal(record.files, record.catalog);
+    if (!refusal)
+        return;
+    const QUrl pending = QUrl::fromLocalFile(refusal->journalPath);
+    if (refusal->isRename)
+        throw BatchRenameError::journalExists(pending);
+    throw BatchRenameError::rotationPending(pending, refusal->isUnreadable);
+}
+
 void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, bool keepJournal) const
 {
-    if (const std::vector<QUrl> pending = journalURLs(); !pending.empty())
-        throw BatchRenameError::journalExists(pending.front());
     // An empty journal would read back as invalid and block every later rename.
     if (journal.moves.empty())
         throw BatchRenameError::moveFailed(QStringLiteral("There are no files to rename."));
+    // Asked before the sources are read and again, under the start lock, right before the journal
+    // is written.
+    refuseIfPending(journal);
     // Every source is read whole; the reads run on the pool, and the first failure in list order
     // is the one reported.
     std::vector<std::exception_ptr> failures(journal.moves.size());
@@ -243,7 +260,11 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
             std::rethrow_exception(failure);
     }
     const QUrl url = journalURL(journal.operationID);
-    writeJournal(journal, url);
+    {
+        const std::lock_guard starting(OriginalOperations::startLock());
+        refuseIfPending(journal);
+        writeJournal(journal, url);
+    }
     WriteCheckpoints::reach(WriteCheckpoint::renameJournalWritten);
     try {
         for (const BatchRenameMove &step : journal.moves)
@@ -379,6 +400,7 @@ BatchRenamePlan BatchOriginalRenameService::execute(const BatchRenamePlan &plan,
         journal.moves = plan.moves;
         journal.purpose = QStringLiteral("rename-originals");
         journal.catalogURL = standardizedCatalogURL(catalogURL);
+        journal.catalogIdentity = OperationCatalog::at(catalogURL).identity;
         journal.references = plan.references;
         runJournal(journal, true);
         executed.journalOperationID = journal.operationID;
@@ -421,6 +443,7 @@ BatchRenamePlan BatchOriginalRenameService::undo(const BatchRenamePlan &plan,
         journal.moves = moves;
         journal.purpose = QStringLiteral("undo-rename-originals");
         journal.catalogURL = standardizedCatalogURL(catalogURL);
+        journal.catalogIdentity = OperationCatalog::at(catalogURL).identity;
         journal.references = references;
         // Kept like a rename's: the saved catalog still names the renamed files until it is saved again.
         runJournal(journal, true);
@@ -449,21 +472,29 @@ void BatchOriginalRenameService::finalize(const BatchRenamePlan &plan) const
     });
 }
 
-bool BatchOriginalRenameService::recoverInterrupted() const
+bool BatchOriginalRenameService::recoverInterrupted(const std::optional<Uuid> &operationID) const
 {
     bool recovered = false;
     BatchRenameOperationState::runGuarded([&] {
-        const std::vector<QUrl> urls = journalURLs();
-        if (urls.empty())
-            return;
-        const BatchRenameJournal journal = readJournal(urls.front());
+        QUrl url;
+        if (operationID) {
+            url = journalURL(*operationID);
+            if (!somethingExists(url))
+                return;
+        } else {
+            const std::vector<QUrl> urls = journalURLs();
+            if (urls.empty())
+                return;
+            url = urls.front();
+        }
+        const BatchRenameJournal journal = readJournal(url);
         try {
             verifyMoveLocations(journal.moves);
             rollBackMoves(journal.moves);
-            removeJournal(urls.front(), journal.moves);
+            removeJournal(url, journal.moves);
         } catch (const std::exception &error) {
             throw BatchRenameError::rollbackFailed(QStringLiteral("interrupted operation"),
-                                                   renameErrorDescription(error), urls.front());
+                                                   renameErrorDescription(error), url);
         }
         recovered = true;
     });
@@ -471,46 +502,54 @@ bool BatchOriginalRenameService::recoverInterrupted() const
 }
 
 BatchOriginalRenameService::ReconciliationResult
+BatchOriginalRenameService::reconcileJournal(const QUrl &url, const std::unordered_map<Uuid, QUrl> &recordedPaths) const
+{
+    const BatchRenameJournal journal = readJournal(url);
+    if (!journal.references || journal.references->empty())
+        return ReconciliationResult::none;
+    bool allOld = true;
+    bool allNew = true;
+    for (const BatchRenameReference &reference : *journal.references) {
+        const auto recorded = recordedPaths.find(reference.itemID);
+        if (recorded == recordedPaths.end()) {
+            allOld = allNew = false;
+            break;
+        }
+        const QString key = foldedPathKey(recorded->second);
+        allOld = allOld && key == foldedPathKey(reference.source);
+        allNew = allNew && key == foldedPathKey(reference.destination);
+    }
+    if (allOld == allNew)
+        throw BatchRenameError::invalidJournal(QStringLiteral("catalog has mixed or ambiguous paths for a pending rename"));
+    if (allOld) {
+        verifyMoveLocations(journal.moves);
+        rollBackMoves(journal.moves);
+        removeJournal(url, journal.moves);
+        return ReconciliationResult::restoredOldPaths;
+    }
+    for (const BatchRenameMove &step : journal.moves) {
+        if (!fileMatchesFingerprint(step.destination, step.fingerprint))
+            throw BatchRenameError::changed(step.destination);
+    }
+    removeJournal(url, journal.moves);
+    return ReconciliationResult::acknowledgedNewPaths;
+}
+
+BatchOriginalRenameService::ReconciliationResult
 BatchOriginalRenameService::reconcile(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const
 {
     ReconciliationResult result = ReconciliationResult::none;
     BatchRenameOperationState::runGuarded([&] {
-        const std::vector<QUrl> urls = journalURLs();
-        if (urls.empty())
-            return;
-        const BatchRenameJournal journal = readJournal(urls.front());
-        if (!journal.catalogURL || standardizedFileURL(*journal.catalogURL) != standardizedFileURL(catalogURL))
-            return;
-        if (!journal.references || journal.references->empty())
-            return;
-        bool allOld = true;
-        bool allNew = true;
-        for (const BatchRenameReference &reference : *journal.references) {
-            const auto recorded = recordedPaths.find(reference.itemID);
-            if (recorded == recordedPaths.end()) {
-                allOld = allNew = false;
-                break;
-            }
-            const QString key = foldedPathKey(recorded->second);
-            allOld = allOld && key == foldedPathKey(reference.source);
-            allNew = allNew && key == foldedPathKey(reference.destination);
+        const OperationCatalog opened = OperationCatalog::at(catalogURL);
+        for (const QUrl &url : journalURLs()) {
+            const BatchRenameJournal journal = readJournal(url);
+            // A journal of another catalog waits for that catalog's open.
+            if (!OperationCatalog{journal.catalogURL, journal.catalogIdentity}.isSameAs(opened))
+                continue;
+            if (const ReconciliationResult settled = reconcileJournal(url, recordedPaths);
+                settled != ReconciliationResult::none)
+                result = settled;
         }
-        if (allOld == allNew)
-            throw BatchRenameError::invalidJournal(
-                QStringLiteral("catalog has mixed or ambiguous paths for a pending rename"));
-        if (allOld) {
-            verifyMoveLocations(journal.moves);
-            rollBackMoves(journal.moves);
-            removeJournal(urls.front(), journal.moves);
-            result = ReconciliationResult::restoredOldPaths;
-            return;
-        }
-        for (const BatchRenameMove &step : journal.moves) {
-            if (!fileMatchesFingerprint(step.destination, step.fingerprint))
-                throw BatchRenameError::changed(step.destination);
-        }
-        removeJournal(urls.front(), journal.moves);
-        result = ReconciliationResult::acknowledgedNewPaths;
     });
     return result;
 }

@@ -32,9 +32,12 @@ public:
     // The journal folder (by default "Rename Operations" in the program's data folder) is made with
     // the folders above it; its failure throws and no service is made.
     // Temporary names take new random identifiers; a test may hand out its own.
+    // The written rotation's journals (by default in their own folder of the program's data) are
+    // read by the check before a run.
     explicit BatchOriginalRenameService(std::optional<QString> journalDirectory = std::nullopt,
                                         MoveOperation moveOperation = {},
-                                        std::function<Uuid()> temporaryIdentifiers = {});
+                                        std::function<Uuid()> temporaryIdentifiers = {},
+                                        std::optional<QString> rotationJournalDirectory = std::nullopt);
     static QString defaultJournalDirectory();
     // moveWithoutReplacing: never a plain rename or a copy; another file system fails the move.
     static void defaultMove(const QUrl &from, const QUrl &to);
@@ -54,7 +57,10 @@ public:
     // reversed references and stays until the catalog is saved; returns the reversed plan.
     BatchRenamePlan undo(const BatchRenamePlan &plan, const std::optional<QUrl> &catalogURL) const;
     void finalize(const BatchRenamePlan &plan) const;
-    bool recoverInterrupted() const;
+    // Rolls back the journal of the operation given (by default the first journal of the folder);
+    // false when there is none.
+    bool recoverInterrupted(const std::optional<Uuid> &operationID = std::nullopt) const;
+    // Every journal of the catalog (matched by its package's identity or its URL) in path order.
     ReconciliationResult reconcile(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
 
     // The steps, for the planner, the operations and their tests.
@@ -82,8 +88,12 @@ private:
     Located locate(const BatchRenameMove &move) const;
     void move(const QUrl &from, const QUrl &to) const;
     void removeJournal(const QUrl &url, const std::vector<BatchRenameMove> &moves) const;
+    // The one check of the operations on originals, for the journal about to be written.
+    void refuseIfPending(const BatchRenameJournal &journal) const;
+    ReconciliationResult reconcileJournal(const QUrl &url, const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
 
     OperationJournalStore store_;
+    QString rotationJournals_;
     MoveOperation moveOperation_;
     std::function<Uuid()> temporaryIdentifiers_;
 };

@@ -1,85 +1,39 @@
-// The kit's JSON coder: unsigned device and inode numbers travel as exact integer texts, never as
-// doubles, since they may exceed 2^53.
+// The journals' one JSON coder: unsigned device and inode numbers travel as exact integer texts,
+// never as doubles, since they may exceed 2^53.
 #include "maintenance/BatchRenameJournal.h"
 
-#include "legacy/PondlarkCatalogSnapshot.h"
-#include "records/CatalogJSON.h"
-
-#include <charconv>
-#include <limits>
+#include "maintenance/OperationJournalJSON.h"
 
 namespace pondlark {
 namespace {
 
-const CatalogJSONEncoder journalEncoder{CatalogDateCoding::secondsSinceReferenceDate, true};
-const CatalogJSONDecoder journalDecoder = CatalogJSONDecoder::defaults();
-
-[[noreturn]] void corrupted(const JSONCodingPath &path, const std::string &description)
-{
-    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path, description);
-}
-
-CatalogJSONValue unsignedValue(std::uint64_t value)
-{
-    return CatalogJSONValue::number(*CatalogDecimal::fromText(std::to_string(value)));
-}
-
-std::uint64_t unsignedAt(const JSONObjectReader &reader, std::string_view key)
-{
-    const CatalogJSONValue &value = reader.require(key);
-    const CatalogDecimal *number = value.asNumber();
-    if (!number)
-        throw CatalogDecodingError(CatalogDecodingError::Case::typeMismatch, reader.pathTo(key),
-                                   "Expected to decode UInt64 but found another value instead.");
-    const std::string text = number->text();
-    std::uint64_t result = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (!number->isInteger() || number->isNegative() || error != std::errc() || end != text.data() + text.size())
-        corrupted(reader.pathTo(key), "Parsed JSON number <" + text + "> does not fit in UInt64.");
-    return result;
-}
+using JSON = OperationJournalJSON;
 
 CatalogJSONValue urlValue(const QUrl &url)
 {
-    return CatalogJSONValue::string(url.toEncoded(QUrl::FullyEncoded).toStdString());
-}
-
-QUrl urlAt(const JSONObjectReader &reader, std::string_view key)
-{
-    const std::string text = reader.requiredString(key);
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
-        corrupted(reader.pathTo(key), "Invalid URL string.");
-    return url;
-}
-
-std::optional<QUrl> optionalURLAt(const JSONObjectReader &reader, std::string_view key)
-{
-    if (!reader.find(key))
-        return std::nullopt;
-    return urlAt(reader, key);
+    return CatalogJSONValue::string(JSON::fileURLText(url));
 }
 
 CatalogJSONValue fingerprintValue(const BatchRenameFingerprint &fingerprint)
 {
-    JSONObjectWriter writer(journalEncoder);
-    writer.set("byteCount", unsignedValue(fingerprint.byteCount));
-    writer.set("device", unsignedValue(fingerprint.device));
-    writer.set("inode", unsignedValue(fingerprint.inode));
+    JSONObjectWriter writer(JSON::encoder());
+    writer.set("byteCount", JSON::unsignedValue(fingerprint.byteCount));
+    writer.set("device", JSON::unsignedValue(fingerprint.device));
+    writer.set("inode", JSON::unsignedValue(fingerprint.inode));
     writer.setString("sha256", fingerprint.sha256.toStdString());
     return writer.finish();
 }
 
 BatchRenameFingerprint fingerprintAt(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
-    const JSONObjectReader reader(value, path, journalDecoder);
-    return {unsignedAt(reader, "device"), unsignedAt(reader, "inode"), unsignedAt(reader, "byteCount"),
+    const JSONObjectReader reader(value, path, JSON::decoder());
+    return {JSON::unsignedAt(reader, "device"), JSON::unsignedAt(reader, "inode"), JSON::unsignedAt(reader, "byteCount"),
             QString::fromStdString(reader.requiredString("sha256"))};
 }
 
 CatalogJSONValue moveValue(const BatchRenameMove &move)
 {
-    JSONObjectWriter writer(journalEncoder);
+    JSONObjectWriter writer(JSON::encoder());
     writer.set("destination", urlValue(move.destination));
     writer.set("fingerprint", fingerprintValue(move.fingerprint));
     writer.setUuid("id", move.id);
@@ -91,12 +45,12 @@ CatalogJSONValue moveValue(const BatchRenameMove &move)
 
 BatchRenameMove moveAt(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
-    const JSONObjectReader reader(value, path, journalDecoder);
+    const JSONObjectReader reader(value, path, JSON::decoder());
     BatchRenameMove move;
     move.id = reader.requiredUuid("id");
-    move.source = urlAt(reader, "source");
-    move.temporary = urlAt(reader, "temporary");
-    move.destination = urlAt(reader, "destination");
+    move.source = JSON::urlAt(reader, "source");
+    move.temporary = JSON::urlAt(reader, "temporary");
+    move.destination = JSON::urlAt(reader, "destination");
     move.fingerprint = fingerprintAt(reader.require("fingerprint"), reader.pathTo("fingerprint"));
     move.isSidecar = reader.requiredBool("isSidecar");
     return move;
@@ -104,7 +58,7 @@ BatchRenameMove moveAt(const CatalogJSONValue &value, const JSONCodingPath &path
 
 CatalogJSONValue referenceValue(const BatchRenameReference &reference)
 {
-    JSONObjectWriter writer(journalEncoder);
+    JSONObjectWriter writer(JSON::encoder());
     writer.set("destination", urlValue(reference.destination));
     writer.setUuid("itemID", reference.itemID);
     if (reference.sidecarDestination)
@@ -117,13 +71,13 @@ CatalogJSONValue referenceValue(const BatchRenameReference &reference)
 
 BatchRenameReference referenceAt(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
-    const JSONObjectReader reader(value, path, journalDecoder);
+    const JSONObjectReader reader(value, path, JSON::decoder());
     BatchRenameReference reference;
     reference.itemID = reader.requiredUuid("itemID");
-    reference.source = urlAt(reader, "source");
-    reference.destination = urlAt(reader, "destination");
-    reference.sidecarSource = optionalURLAt(reader, "sidecarSource");
-    reference.sidecarDestination = optionalURLAt(reader, "sidecarDestination");
+    reference.source = JSON::urlAt(reader, "source");
+    reference.destination = JSON::urlAt(reader, "destination");
+    reference.sidecarSource = JSON::optionalURLAt(reader, "sidecarSource");
+    reference.sidecarDestination = JSON::optionalURLAt(reader, "sidecarDestination");
     return reference;
 }
 
@@ -136,7 +90,9 @@ const char *kindText(BatchRenameJournal::Kind kind)
 
 QByteArray BatchRenameJournal::encoded() const
 {
-    JSONObjectWriter writer(journalEncoder);
+    JSONObjectWriter writer(JSON::encoder());
+    if (catalogIdentity)
+        writer.set("catalogIdentity", JSON::identityValue(*catalogIdentity));
     if (catalogURL)
         writer.set("catalogURL", urlValue(*catalogURL));
     writer.setDate("createdAt", createdAt);
@@ -153,7 +109,7 @@ QByteArray BatchRenameJournal::encoded() const
                                         return referenceValue(reference);
                                     }));
     writer.setInteger("version", version);
-    return QByteArray::fromStdString(prettyCatalogJSON(writer.finish(), true));
+    return JSON::text(writer.finish());
 }
 
 BatchRenameJournal BatchRenameJournal::decoded(const QByteArray &bytes)
@@ -161,7 +117,7 @@ BatchRenameJournal BatchRenameJournal::decoded(const QByteArray &bytes)
     BatchRenameJournal journal;
     try {
         const CatalogJSONValue value = parseCatalogJSON(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        const JSONObjectReader reader(value, {}, journalDecoder);
+        const JSONObjectReader reader(value, {}, JSON::decoder());
         const std::int64_t version = reader.requiredInteger("version");
         journal.operationID = reader.requiredUuid("operationID");
         journal.createdAt = reader.requiredDate("createdAt");
@@ -171,11 +127,12 @@ BatchRenameJournal BatchRenameJournal::decoded(const QByteArray &bytes)
         else if (kind == "undo")
             journal.kind = Kind::undo;
         else
-            corrupted(reader.pathTo("kind"), "Cannot initialize Kind from invalid String value " + kind);
+            JSON::corrupted(reader.pathTo("kind"), "Cannot initialize Kind from invalid String value " + kind);
         journal.moves = json::decodeEach(reader.require("moves"), reader.pathTo("moves"), moveAt);
         if (const auto purpose = reader.optionalString("purpose"))
             journal.purpose = QString::fromStdString(*purpose);
-        journal.catalogURL = optionalURLAt(reader, "catalogURL");
+        journal.catalogURL = JSON::optionalURLAt(reader, "catalogURL");
+        journal.catalogIdentity = JSON::optionalIdentityAt(reader, "catalogIdentity");
         if (const CatalogJSONValue *references = reader.find("references"))
             journal.references = json::decodeEach(*references, reader.pathTo("references"), referenceAt);
         if (version != 1 && version != 2)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "maintenance/BatchRenameRecords.h"
+#include "maintenance/OperationJournalJSON.h"
 #include "records/CatalogTime.h"
 
 #include <QByteArray>
@@ -30,6 +31,9 @@ struct BatchRenameJournal {
     // The catalog whose items the references change; the undo of a saved rename names it too, so
     // that the catalog's next open settles it.
     std::optional<QUrl> catalogURL;
+    // The catalog package's own identity, so that a package moved before its next open still finds
+    // its journal; absent in journals written before it was recorded.
+    std::optional<OperationFileIdentity> catalogIdentity;
     std::optional<std::vector<BatchRenameReference>> references;
 
     friend bool operator==(const BatchRenameJournal &, const BatchRenameJournal &) = default;

@@ -70,6 +70,16 @@ BatchRenameError BatchRenameError::journalExists(const QUrl &journal)
     return {Case::journalExists, path, QStringLiteral("An unfinished rename must be recovered first: ") + path};
 }
 
+BatchRenameError BatchRenameError::rotationPending(const QUrl &journal, bool unreadable)
+{
+    const QString path = filePath(journal);
+    return {Case::journalExists, path,
+            (unreadable ? QStringLiteral("An unfinished write to originals must be recovered first: ")
+                        : QStringLiteral("A write of rotation to these originals waits for its catalog to be saved; "
+                                         "save the catalog first: ")) +
+                path};
+}
+
 BatchRenameError BatchRenameError::invalidJournal(const QString &detail)
 {
     return {Case::invalidJournal, detail, QStringLiteral("The rename recovery journal is invalid: ") + detail};

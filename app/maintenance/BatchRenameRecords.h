@@ -107,6 +107,9 @@ public:
     static BatchRenameError destinationExists(const QUrl &destination);
     static BatchRenameError changed(const QUrl &file);
     static BatchRenameError journalExists(const QUrl &journal);
+    // A written rotation of these originals, or in this catalog, waits for its catalog's save, or
+    // its journal cannot be read (a journalExists).
+    static BatchRenameError rotationPending(const QUrl &journal, bool unreadable);
     static BatchRenameError invalidJournal(const QString &detail);
     static BatchRenameError moveFailed(const QString &message);
     static BatchRenameError rollbackFailed(const QString &operation, const QString &rollback, const QUrl &journal);

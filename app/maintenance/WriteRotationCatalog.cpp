@@ -6,7 +6,13 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
+#include "maintenance/WriteRotationService.h"
 #include "originals/OriginalFolderPathReset.h"
+#include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +32,22 @@ template <class Entry> std::unordered_map<Uuid, const Entry *> firstByItemID(con
     for (const Entry &entry : entries)
         byID.emplace(entry.itemID, &entry);
     return byID;
+}
+
+// Each record with an entry (the first for its item) whose file is the entry's.
+template <class Visit>
+void forRecordsOfTheirFiles(const std::vector<WriteRotationCompletedEntry> &entries, std::vector<BrowserItem> &items,
+                            Visit visit)
+{
+    const auto byID = firstByItemID(entries);
+    for (BrowserItem &item : items) {
+        const auto found = byID.find(item.id);
+        if (found == byID.end() || !item.fileURL)
+            continue;
+        if (OriginalFolderPathReset::resolvedOriginalPath(*item.fileURL) ==
+            OriginalFolderPathReset::resolvedOriginalPath(QUrl::fromLocalFile(found->second->filePath)))
+            visit(item, *found->second);
+    }
 }
 
 struct ChangedRecords {
@@ -55,57 +77,85 @@ ChangedRecords changeRecords(CatalogBrowserModel &browser, CatalogDocumentSessio
     return changed;
 }
 
-void restoreWrittenRotationItems(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
-                                 const std::vector<BrowserItem> &records, CatalogUndoCoordinator &undo,
-                                 WindowStatusModel *status, bool isUndo);
-
-void registerInverse(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
-                     std::vector<BrowserItem> records, CatalogUndoCoordinator &undo, WindowStatusModel *status,
-                     bool isUndo)
+QString plural(std::size_t count, const QString &word)
 {
-    QPointer<WindowStatusModel> statusHandle(status);
-    registerSessionUndo(browser, session, undo, writeRotationCatalogActionName,
-                        [records = std::move(records), statusHandle, isUndo](
-                            CatalogBrowserModel &target, const std::shared_ptr<CatalogDocumentSession> &edited,
-                            CatalogUndoCoordinator &coordinator) {
-                            restoreWrittenRotationItems(target, edited, records, coordinator, statusHandle.data(),
-                                                        isUndo);
-                        });
+    return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-// Undo and redo change the records only, never the files.
-void restoreWrittenRotationItems(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
-                                 const std::vector<BrowserItem> &records, CatalogUndoCoordinator &undo,
-                                 WindowStatusModel *status, bool isUndo)
+// What an undo did, for the status line.
+QString undoReport(const WriteRotationService::UndoOutcome &outcome)
+{
+    QString text = QStringLiteral("Undid Write Rotation to Originals: put back ") +
+                   plural(outcome.restored.size(), QStringLiteral("original")) + QStringLiteral(" from backup");
+    if (!outcome.leftAlone.empty()) {
+        QStringList names;
+        for (const auto &[file, why] : outcome.leftAlone)
+            names << QFileInfo(file.filePath).fileName() + QStringLiteral(" (") + why + u')';
+        text += QStringLiteral("; left alone, keeping no catalog turn: ") + names.join(QStringLiteral(", "));
+    }
+    if (outcome.failure)
+        text += QStringLiteral("; could not put back ") + QFileInfo(outcome.failure->filePath).fileName() +
+                QStringLiteral(": ") + outcome.failure->message;
+    return text + u'.';
+}
+
+// The undo of a run: the files first, off the main thread, then the records of the files put
+// back, which take their turn again. No redo: writing the turn again is the command's own work.
+void undoWrittenRotation(CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
+                         std::vector<BrowserItem> records, std::vector<WriteRotationWrittenFile> written,
+                         const Uuid &runJournal, WindowStatusModel *status)
 {
     if (&browser.session() != session.get())
         return;
-    std::unordered_map<Uuid, const BrowserItem *> byID;
-    for (const BrowserItem &record : records)
-        byID.emplace(record.id, &record);
-    ChangedRecords replaced = changeRecords(browser, *session, byID, [](BrowserItem &item, const BrowserItem &record) {
-        item = record;
-        return true;
+    if (status)
+        status->setStatusText(QStringLiteral("Undoing Write Rotation to Originals: putting back ") +
+                              plural(written.size(), QStringLiteral("original")) + QStringLiteral("…"));
+    QPointer<CatalogBrowserModel> weakBrowser(&browser);
+    QPointer<WindowStatusModel> weakStatus(status);
+    startAtUtilityPriority([weakBrowser, weakStatus, session = std::weak_ptr<CatalogDocumentSession>(session),
+                            records = std::move(records), written = std::move(written), runJournal,
+                            catalogURL = session->savedCatalogURL()] {
+        std::optional<WriteRotationService::UndoOutcome> outcome;
+        QString error;
+        try {
+            outcome = WriteRotationService().undoWrite(written, runJournal, catalogURL);
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        postToMainThread(weakBrowser, [weakStatus, session, records, outcome, error](CatalogBrowserModel &target) {
+            const std::shared_ptr<CatalogDocumentSession> edited = session.lock();
+            // Another catalog came into the window: the undo's journal puts the turns back at its
+            // next open.
+            if (!edited || &target.session() != edited.get())
+                return;
+            if (!outcome) {
+                if (weakStatus)
+                    weakStatus->setStatusText(QStringLiteral("Could not undo Write Rotation to Originals: ") + error);
+                return;
+            }
+            if (outcome->journalOperationID)
+                edited->pendingWriteRotationJournalIDs().push_back(*outcome->journalOperationID);
+            const std::unordered_set<Uuid> restored(outcome->restored.begin(), outcome->restored.end());
+            std::unordered_map<Uuid, const BrowserItem *> byID;
+            for (const BrowserItem &record : records)
+                if (restored.contains(record.id))
+                    byID.emplace(record.id, &record);
+            ChangedRecords replaced = changeRecords(target, *edited, byID, [](BrowserItem &item, const BrowserItem &record) {
+                item = record;
+                return true;
+            });
+            noteItemsEdited(target, replaced.ids, true);
+            if (weakStatus)
+                weakStatus->setStatusText(undoReport(*outcome));
+        });
     });
-    const int count = int(replaced.before.size());
-    registerInverse(browser, session, std::move(replaced.before), undo, status, !isUndo);
-    noteItemsEdited(browser, replaced.ids, true);
-    if (!status)
-        return;
-    if (isUndo)
-        status->setStatusText(QStringLiteral("Undid the catalog side of Write Rotation to Originals; the files "
-                                             "themselves are not restored (use the backup folder)."));
-    else
-        status->setStatusText(QStringLiteral("Redid the catalog side of Write Rotation to Originals (%1 record%2).")
-                                  .arg(count)
-                                  .arg(count == 1 ? QString() : QStringLiteral("s")));
 }
 
 } // namespace
 
-int applyWrittenRotationToCatalog(const std::vector<WriteRotationWrittenFile> &written, CatalogBrowserModel &browser,
-                                  const std::shared_ptr<CatalogDocumentSession> &session, CatalogUndoCoordinator *undo,
-                                  WindowStatusModel &status)
+int applyWrittenRotationToCatalog(const std::vector<WriteRotationWrittenFile> &written, const Uuid &runJournal,
+                                  CatalogBrowserModel &browser, const std::shared_ptr<CatalogDocumentSession> &session,
+                                  CatalogUndoCoordinator *undo, WindowStatusModel &status)
 {
     if (written.empty())
         return 0;
@@ -142,8 +192,20 @@ int applyWrittenRotationToCatalog(const std::vector<WriteRotationWrittenFile> &w
     if (changed.before.empty())
         return 0;
     const int count = int(changed.before.size());
-    if (undo)
-        registerInverse(browser, session, std::move(changed.before), *undo, &status, true);
+    if (undo) {
+        std::vector<WriteRotationWrittenFile> changedFiles;
+        for (const WriteRotationWrittenFile &file : written)
+            if (changed.ids.contains(file.itemID))
+                changedFiles.push_back(file);
+        QPointer<WindowStatusModel> statusHandle(&status);
+        registerSessionUndo(browser, session, *undo, writeRotationCatalogActionName,
+                            [records = std::move(changed.before), files = std::move(changedFiles), runJournal,
+                             statusHandle](CatalogBrowserModel &target,
+                                           const std::shared_ptr<CatalogDocumentSession> &edited,
+                                           CatalogUndoCoordinator &) {
+                                undoWrittenRotation(target, edited, records, files, runJournal, statusHandle.data());
+                            });
+    }
     noteItemsEdited(browser, changed.ids, true);
     return count;
 }
@@ -151,25 +213,32 @@ int applyWrittenRotationToCatalog(const std::vector<WriteRotationWrittenFile> &w
 int applyCompletedRotationToCatalog(const std::vector<WriteRotationCompletedEntry> &completed,
                                     std::vector<BrowserItem> &items)
 {
-    const auto byID = firstByItemID(completed);
     int count = 0;
-    for (BrowserItem &item : items) {
-        const auto found = byID.find(item.id);
-        if (found == byID.end() || !item.fileURL)
-            continue;
-        const WriteRotationCompletedEntry &entry = *found->second;
-        if (OriginalFolderPathReset::resolvedOriginalPath(*item.fileURL) !=
-            OriginalFolderPathReset::resolvedOriginalPath(QUrl::fromLocalFile(entry.filePath)))
-            continue;
+    forRecordsOfTheirFiles(completed, items, [&](BrowserItem &item, const WriteRotationCompletedEntry &entry) {
         if (!holdsPlannedState(item, entry.catalogRotation, entry.flippedHorizontally, entry.flippedVertically))
-            continue;
+            return;
         item.rotationDegrees = 0;
         item.isFlippedHorizontally = false;
         item.isFlippedVertically = false;
         // The new bytes' hash is not known here.
         item.originalContentSHA256 = std::nullopt;
         ++count;
-    }
+    });
+    return count;
+}
+
+int applyUndoneRotationToCatalog(const std::vector<WriteRotationCompletedEntry> &undone, std::vector<BrowserItem> &items)
+{
+    int count = 0;
+    forRecordsOfTheirFiles(undone, items, [&](BrowserItem &item, const WriteRotationCompletedEntry &entry) {
+        if (!holdsPlannedState(item, 0, false, false))
+            return;
+        item.rotationDegrees = entry.catalogRotation;
+        item.isFlippedHorizontally = entry.flippedHorizontally;
+        item.isFlippedVertically = entry.flippedVertically;
+        item.originalContentSHA256 = std::nullopt;
+        ++count;
+    });
     return count;
 }
 

@@ -5,8 +5,6 @@
 #include "items/BrowserItem.h"
 #include "platform/FileValues.h"
 #include "platform/OrientationTag.h"
-#include "legacy/PondlarkCatalogSnapshot.h"
-#include "records/CatalogJSON.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +30,12 @@ QString nameOf(const QString &path)
 WriteRotationError WriteRotationError::journalExists(const QString &journalPath)
 {
     return {Case::journalExists, QStringLiteral("An unfinished write to originals must be recovered first: ") + journalPath};
+}
+WriteRotationError WriteRotationError::renamePending(const QString &journalPath)
+{
+    return {Case::journalExists,
+            QStringLiteral("A rename of these originals waits for its catalog to be saved; save the catalog first: ") +
+                journalPath};
 }
 WriteRotationError WriteRotationError::invalidJournal(const QString &text)
 {
@@ -124,6 +128,7 @@ std::optional<WriteRotationFileFacts> WriteRotationFileFacts::collect(const QStr
         facts.orientation = OrientationTag::read(canonical);
     facts.size = *values.sizeBytes;
     facts.modified = *values.modifiedAt;
+    facts.identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
     return facts;
 }
 
@@ -184,6 +189,7 @@ WriteRotationPlan WriteRotationPlan::build(const std::vector<BrowserItem> &items
         candidate.flippedVertically = item.isFlippedVertically;
         candidate.observedSize = fileFacts.size;
         candidate.observedModified = fileFacts.modified;
+        candidate.observedIdentity = fileFacts.identity;
         candidate.directoryIsWritable = fileFacts.directoryIsWritable;
         candidate.hasOtherLinks = fileFacts.hasOtherLinks;
         plan.candidates.push_back(candidate);
@@ -211,39 +217,16 @@ WriteRotationPlan WriteRotationPlan::build(const std::vector<BrowserItem> &items
 
 namespace {
 
-const CatalogJSONEncoder journalEncoder{CatalogDateCoding::secondsSinceReferenceDate, true};
-const CatalogJSONDecoder journalDecoder = CatalogJSONDecoder::defaults();
-
-[[noreturn]] void corrupted(const JSONCodingPath &path, const std::string &description)
-{
-    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path, description);
-}
+using JSON = OperationJournalJSON;
 
 std::string urlText(const QString &path, bool folder = false)
 {
-    QString text = path;
-    if (folder && !text.endsWith(u'/'))
-        text += u'/';
-    return QUrl::fromLocalFile(text).toEncoded(QUrl::FullyEncoded).toStdString();
-}
-
-QString pathAt(const JSONObjectReader &reader, std::string_view key, const std::string &text)
-{
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    // Only what this program writes: a local path with no host. A path starting "//" would come
-    // back from the next write as a host name, lower-cased, and name another file.
-    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty() || url.path().startsWith(u"//") ||
-        url.toLocalFile().isEmpty())
-        corrupted(reader.pathTo(key), "Invalid URL string.");
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
+    return JSON::fileURLText(path, folder);
 }
 
 QString pathAt(const JSONObjectReader &reader, std::string_view key)
 {
-    return pathAt(reader, key, reader.requiredString(key));
+    return JSON::pathAt(reader, key);
 }
 
 const char *stateText(WriteRotationEntryState state)
@@ -278,10 +261,12 @@ const char *locationText(WriteRotationBackupLocation location)
 
 CatalogJSONValue entryValue(const WriteRotationJournalEntry &entry)
 {
-    JSONObjectWriter writer(journalEncoder);
+    JSONObjectWriter writer(JSON::encoder());
     writer.setString("backupURL", urlText(entry.backupPath));
     writer.setInteger("catalogRotation", entry.catalogRotation);
     writer.setInteger("currentOrientation", entry.currentOrientation);
+    if (entry.identity)
+        writer.set("fileIdentity", JSON::identityValue(*entry.identity));
     writer.setString("fileURL", urlText(entry.filePath));
     writer.setBool("flippedHorizontally", entry.flippedHorizontally);
     writer.setBool("flippedVertically", entry.flippedVertically);
@@ -291,6 +276,9 @@ CatalogJSONValue entryValue(const WriteRotationJournalEntry &entry)
     if (entry.originalSHA256)
         writer.setString("originalSHA256", entry.originalSHA256->toStdString());
     writer.setInteger("originalSize", entry.originalSize);
+    if (entry.stagedSHA256)
+        writer.setString("stagedSHA256", entry.stagedSHA256->toStdString());
+    writer.setInteger("stagedSize", entry.stagedSize);
     writer.setString("stagedURL", urlText(entry.stagedPath));
     writer.setString("state", std::string(stateText(entry.state)));
     writer.setString("title", entry.title.toStdString());
@@ -301,13 +289,13 @@ int orientationAt(const JSONObjectReader &reader, std::string_view key)
 {
     const std::int64_t value = reader.requiredInteger(key);
     if (value < 1 || value > 8)
-        corrupted(reader.pathTo(key), "Orientation value out of range.");
+        JSON::corrupted(reader.pathTo(key), "Orientation value out of range.");
     return int(value);
 }
 
 WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
-    const JSONObjectReader reader(value, path, journalDecoder);
+    const JSONObjectReader reader(value, path, JSON::decoder());
     WriteRotationJournalEntry entry;
     entry.itemID = reader.requiredUuid("itemID");
     entry.title = QString::fromStdString(reader.requiredString("title"));
@@ -323,6 +311,10 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
     entry.originalSize = reader.optionalInteger("originalSize");
     if (const auto hash = reader.optionalString("originalSHA256"))
         entry.originalSHA256 = QString::fromStdString(*hash);
+    entry.identity = JSON::optionalIdentityAt(reader, "fileIdentity");
+    entry.stagedSize = reader.optionalInteger("stagedSize");
+    if (const auto hash = reader.optionalString("stagedSHA256"))
+        entry.stagedSHA256 = QString::fromStdString(*hash);
     const std::string state = reader.requiredString("state");
     bool known = false;
     for (const auto candidate : {WriteRotationEntryState::planned, WriteRotationEntryState::backedUp,
@@ -333,7 +325,7 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
             known = true;
         }
     if (!known)
-        corrupted(reader.pathTo("state"), "Cannot initialize EntryState from invalid String value " + state);
+        JSON::corrupted(reader.pathTo("state"), "Cannot initialize EntryState from invalid String value " + state);
     return entry;
 }
 
@@ -343,7 +335,7 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
 // by two levels; a JSON text holds no raw line break but those of the layout.
 std::string WriteRotationJournalText::entryText(const WriteRotationJournalEntry &entry)
 {
-    const std::string compact = prettyCatalogJSON(entryValue(entry), true);
+    const QByteArray compact = JSON::text(entryValue(entry));
     std::string text;
     text.reserve(compact.size() + 64);
     for (const char c : compact) {
@@ -356,20 +348,24 @@ std::string WriteRotationJournalText::entryText(const WriteRotationJournalEntry 
 
 WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &journal)
 {
-    JSONObjectWriter writer(journalEncoder);
+    JSONObjectWriter writer(JSON::encoder());
     std::vector<std::string> folders;
     for (const QString &folder : journal.backupFolders)
         folders.push_back(urlText(folder, true));
     writer.setStringArray("backupFolders", folders);
     writer.setString("backupLocation", std::string(locationText(journal.backupLocation)));
+    if (journal.catalogIdentity)
+        writer.set("catalogIdentity", JSON::identityValue(*journal.catalogIdentity));
     if (journal.catalogURL)
-        writer.setString("catalogURL", journal.catalogURL->toEncoded(QUrl::FullyEncoded).toStdString());
+        writer.setString("catalogURL", JSON::fileURLText(*journal.catalogURL));
     writer.setDate("createdAt", journal.createdAt);
     writer.set("entries", CatalogJSONValue::array({}));
     writer.setUuid("operationID", journal.operationID);
+    if (journal.undoes)
+        writer.setUuid("undoesOperationID", *journal.undoes);
     writer.setInteger("version", journal.version);
     // The empty list is where the entries go; no string can hold the marker's line break.
-    const std::string whole = prettyCatalogJSON(writer.finish(), true);
+    const std::string whole = JSON::text(writer.finish()).toStdString();
     const std::string marker = "\n  \"entries\" : [";
     const std::size_t at = whole.find(marker);
     head_ = whole.substr(0, at + marker.size());
@@ -413,17 +409,14 @@ WriteRotationJournal WriteRotationJournal::decoded(const QByteArray &bytes)
     WriteRotationJournal journal;
     try {
         const CatalogJSONValue value = parseCatalogJSON(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        const JSONObjectReader reader(value, {}, journalDecoder);
+        const JSONObjectReader reader(value, {}, JSON::decoder());
         if (reader.requiredInteger("version") != 1)
             throw WriteRotationError::invalidJournal(QStringLiteral("unsupported journal version"));
         journal.operationID = reader.requiredUuid("operationID");
+        journal.undoes = reader.optionalUuid("undoesOperationID");
         journal.createdAt = reader.requiredDate("createdAt");
-        if (const auto catalog = reader.optionalString("catalogURL")) {
-            const QUrl url(QString::fromStdString(*catalog), QUrl::StrictMode);
-            if (!url.isValid())
-                corrupted(reader.pathTo("catalogURL"), "Invalid URL string.");
-            journal.catalogURL = url;
-        }
+        journal.catalogURL = JSON::optionalURLAt(reader, "catalogURL");
+        journal.catalogIdentity = JSON::optionalIdentityAt(reader, "catalogIdentity");
         const std::string location = reader.requiredString("backupLocation");
         bool known = false;
         for (const auto candidate : {WriteRotationBackupLocation::besideOriginals,
@@ -433,10 +426,10 @@ WriteRotationJournal WriteRotationJournal::decoded(const QByteArray &bytes)
                 known = true;
             }
         if (!known)
-            corrupted(reader.pathTo("backupLocation"),
+            JSON::corrupted(reader.pathTo("backupLocation"),
                       "Cannot initialize WriteRotationBackupLocation from invalid String value " + location);
         for (const std::string &folder : reader.requiredStringArray("backupFolders"))
-            journal.backupFolders.push_back(pathAt(reader, "backupFolders", folder));
+            journal.backupFolders.push_back(JSON::pathOfURLText(reader, "backupFolders", folder, true));
         journal.entries = json::decodeEach(reader.require("entries"), reader.pathTo("entries"), entryAt);
     } catch (const WriteRotationError &) {
         throw;

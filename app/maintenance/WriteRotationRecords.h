@@ -4,6 +4,7 @@
 #pragma once
 
 #include "maintenance/FileOrientation.h"
+#include "maintenance/OperationJournalJSON.h"
 #include "records/CatalogTime.h"
 #include "records/Uuid.h"
 
@@ -36,6 +37,7 @@ struct WriteRotationFileFacts {
     std::optional<int> orientation;
     std::int64_t size = 0;
     CatalogTime modified = 0;
+    OperationFileIdentity identity;
     friend bool operator==(const WriteRotationFileFacts &, const WriteRotationFileFacts &) = default;
 
     // None when the path is no regular file or its size and date cannot be read.
@@ -53,6 +55,9 @@ struct WriteRotationCandidate {
     bool flippedVertically = false;
     std::int64_t observedSize = 0;
     CatalogTime observedModified = 0;
+    // Which file the review showed: another file put at the name with the same size and date is
+    // not it. Absent: not observed.
+    std::optional<OperationFileIdentity> observedIdentity;
     bool directoryIsWritable = false;
     bool hasOtherLinks = false;
     friend bool operator==(const WriteRotationCandidate &, const WriteRotationCandidate &) = default;
@@ -108,6 +113,12 @@ struct WriteRotationJournalEntry {
     bool inPlace = false;
     std::optional<std::int64_t> originalSize;
     std::optional<QString> originalSHA256;
+    // The original as the review saw it.
+    std::optional<OperationFileIdentity> identity;
+    // The staged copy's bytes, recorded with the staged state, before the original is touched: an
+    // original that holds exactly them is written, whatever its tag says.
+    std::optional<std::int64_t> stagedSize;
+    std::optional<QString> stagedSHA256;
     WriteRotationEntryState state = WriteRotationEntryState::planned;
     friend bool operator==(const WriteRotationJournalEntry &, const WriteRotationJournalEntry &) = default;
 };
@@ -117,6 +128,11 @@ struct WriteRotationJournal {
     Uuid operationID;
     CatalogTime createdAt = 0; // seconds since 1970, stored as seconds since 2001
     std::optional<QUrl> catalogURL;
+    // The catalog package's identity, so that a moved package still finds its journal.
+    std::optional<OperationFileIdentity> catalogIdentity;
+    // The run this one undoes: each entry puts its original back from the run's backup, and a
+    // recovery finishes that (a file found otherwise is put back all the same).
+    std::optional<Uuid> undoes;
     WriteRotationBackupLocation backupLocation = WriteRotationBackupLocation::besideOriginals;
     std::vector<QString> backupFolders;
     std::vector<WriteRotationJournalEntry> entries;
@@ -201,8 +217,16 @@ struct WriteRotationRecovery {
     std::vector<QString> restored;
     std::vector<WriteRotationCompletedEntry> completed;
     std::optional<QUrl> catalogURL;
+    // The journal names the catalog that was opened, by its identity or its URL.
+    bool forOpenedCatalog = false;
+    // An undo's journal: its completed entries are originals put back, whose records take their
+    // turn again.
+    bool undoesWrite = false;
     // The journal stays, holding only its completed entries, for the other catalog it names.
     bool keptForItsCatalog = false;
+    // The originals of entries naming files this program does not make: nothing was touched for
+    // them and the journal stays with them for the user.
+    std::vector<QString> damaged;
     friend bool operator==(const WriteRotationRecovery &, const WriteRotationRecovery &) = default;
 };
 
@@ -227,6 +251,8 @@ public:
     QString description() const { return QString::fromUtf8(what()); }
 
     static WriteRotationError journalExists(const QString &journalPath);
+    // A rename of these originals, or in this catalog, waits for its catalog's save (a journalExists).
+    static WriteRotationError renamePending(const QString &journalPath);
     static WriteRotationError invalidJournal(const QString &text);
     static WriteRotationError changedSincePreview(const QString &filePath);
     static WriteRotationError backupFailed(const QString &filePath, const QString &text);

@@ -3,6 +3,8 @@
 #include "maintenance/WriteRotationService.h"
 
 #include "maintenance/FileOperationError.h"
+#include "maintenance/OriginalOperations.h"
+#include "database/ParallelFor.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/ImageThumbnailSource.h"
@@ -23,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,14 +138,27 @@ void copyBytes(int from, int to, SHA256Context *hash, WriteCheckpoint checkpoint
         failWithErrno(errno);
 }
 
-// Overwrites target's bytes with source's, keeping the target file itself.
+// Overwrites target's bytes with source's, keeping the target file itself; checkpoint is passed
+// halfway through the first chunk.
 void copyContentsInPlace(const QString &target, const QString &source, WriteCheckpoint checkpoint)
 {
     const Descriptor from(openOrThrow(source, O_RDONLY));
     const Descriptor to(openOrThrow(target, O_WRONLY));
     if (::ftruncate(to.get(), 0) != 0)
         failWithErrno(errno);
-    copyBytes(from.get(), to.get(), nullptr, checkpoint);
+    std::vector<char> buffer(chunkBytes);
+    bool first = true;
+    while (const std::size_t count = readChunk(from.get(), buffer)) {
+        WriteCheckpoints::reach(WriteCheckpoint::rotationInPlaceWriting);
+        const std::size_t half = first ? count / 2 : 0;
+        writeAll(to.get(), buffer.data(), half);
+        if (first)
+            WriteCheckpoints::reach(checkpoint);
+        writeAll(to.get(), buffer.data() + half, count - half);
+        first = false;
+    }
+    if (::fsync(to.get()) != 0)
+        failWithErrno(errno);
 }
 
 void removeOwnFile(const QString &path)
@@ -245,6 +259,37 @@ QString partialBackupPath(const WriteRotationJournalEntry &entry)
     return QFileInfo(entry.backupPath).absolutePath() + u'/' + name;
 }
 
+// Where a restore builds the original's copy before it takes the original's name: beside it,
+// named after the entry's staged copy, so that a recovery after a kill finds and removes it.
+QString restoreCopyPath(const WriteRotationJournalEntry &entry)
+{
+    QString name = QFileInfo(entry.stagedPath).fileName();
+    name.replace(QStringLiteral(".pondlark-rotation-"), QStringLiteral(".pondlark-rotation-restore-"));
+    return QFileInfo(entry.filePath).absolutePath() + u'/' + name;
+}
+
+// Whether an entry's original holds what the run wrote. With the staged copy's size and hash on
+// record only exactly those bytes are (a kill while bytes were overwritten in place leaves a
+// file cut short whose tag still reads right); a file found otherwise after the run recorded it
+// done was changed since by someone else and is left as it is when it still carries the turn.
+// A journal without them (written before they were recorded) is judged by the tag.
+bool isWritten(const WriteRotationJournalEntry &entry)
+{
+    const bool tagIsWritten = !OrientationTag::verify(entry.filePath, entry.newOrientation);
+    if (!entry.stagedSize || !entry.stagedSHA256)
+        return tagIsWritten;
+    const FileValues values = readFileValues(entry.filePath);
+    if (values.sizeBytes && *values.sizeBytes == *entry.stagedSize) {
+        try {
+            if (WriteRotationService::sha256OfFile(entry.filePath) == *entry.stagedSHA256)
+                return true;
+        } catch (const WriteRotationError &) {
+            return false;
+        }
+    }
+    return entry.state == WriteRotationEntryState::done && tagIsWritten;
+}
+
 // The catalog's new thumbnail, decoded from the written file with its new orientation applied.
 std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize)
 {
@@ -294,10 +339,16 @@ WriteRotationGuard::~WriteRotationGuard()
     guardActive = false;
 }
 
-WriteRotationService::WriteRotationService(std::optional<QString> journalFolder, std::optional<QString> backupFolder)
-    : journals_(journalFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Rotation Operations"))),
-                writeRotationJournalPrefix),
-      backups_(backupFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Backups"))))
+QString WriteRotationService::defaultJournalFolder()
+{
+    return OperationJournalStore::defaultFolder(QStringLiteral("Rotation Operations"));
+}
+
+WriteRotationService::WriteRotationService(std::optional<QString> journalFolder, std::optional<QString> backupFolder,
+                                           std::optional<QString> renameJournalFolder)
+    : journals_(journalFolder.value_or(defaultJournalFolder()), writeRotationJournalPrefix),
+      backups_(backupFolder.value_or(OperationJournalStore::defaultFolder(QStringLiteral("Backups")))),
+      renameJournals_(renameJournalFolder.value_or(BatchOriginalRenameService::defaultJournalDirectory()))
 {
     try {
         journals_.createFolder();
@@ -407,6 +458,21 @@ QString WriteRotationService::sha256OfFile(const QString &path)
     return sha256HexString(context.finish());
 }
 
+void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing) const
+{
+    const OperationJournal record = OperationJournal::of({}, journal);
+    const auto refusal =
+        OriginalOperations({renameJournals_, journals_.folder()}).refusal(record.files, record.catalog, undoing);
+    if (!refusal)
+        return;
+    if (!refusal->isRename)
+        throw WriteRotationError::journalExists(refusal->journalPath);
+    if (refusal->isUnreadable)
+        throw WriteRotationError(WriteRotationError::Case::journalExists,
+                                 QStringLiteral("An unfinished rename must be recovered first: ") + refusal->journalPath);
+    throw WriteRotationError::renamePending(refusal->journalPath);
+}
+
 // ---- The run
 
 struct WriteRotationService::Run {
@@ -470,11 +536,19 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
     const QString &original = candidate.filePath;
     const int newValue = candidate.newOrientation.exifValue();
 
-    // 1. The file must be the one the review showed.
+    // 1. The file must be the one the review showed: another file put at its name with the same
+    // size and date is not.
     const FileValues observed = readFileValues(original);
     if (!observed.sizeBytes || !observed.modifiedAt || *observed.sizeBytes != candidate.observedSize ||
         std::abs(*observed.modifiedAt - candidate.observedModified) > 0.001)
         throw WriteRotationError::changedSincePreview(original);
+    if (candidate.observedIdentity) {
+        struct stat status {};
+        if (::stat(encoded(original).constData(), &status) != 0 ||
+            OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)} !=
+                *candidate.observedIdentity)
+            throw WriteRotationError::changedSincePreview(original);
+    }
 
     // 2-4. The backup, new and synced with its folders, before the journal says backedUp.
     QString hash;
@@ -560,20 +634,30 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             removeOwnFile(staged);
         throw;
     }
-    recordState(run, index, WriteRotationEntryState::staged);
-    recordState(run, index, WriteRotationEntryState::replacing);
-    WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
+    // What the original must hold once it is written, recorded before its first byte changes: a
+    // recovery accepts an original only when it holds exactly these bytes.
+    QString stagedHash;
+    std::int64_t stagedSize = 0;
+    try {
+        stagedHash = sha256OfFile(staged);
+        const FileValues stagedValues = readFileValues(staged);
+        if (!stagedValues.sizeBytes)
+            throw WriteRotationError::other(
+                orientationVerificationFailedText(staged, QStringLiteral("could not stat the staged copy")));
+        stagedSize = *stagedValues.sizeBytes;
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (...) {
+        removeOwnFile(staged);
+        throw;
+    }
+    entry.stagedSize = stagedSize;
+    entry.stagedSHA256 = stagedHash;
+    beginReplacing(run, index, stagedSize, stagedHash);
 
     // 11-13. The replacement, verified, or the original put back from its backup.
-    if (run.options->hooks.beforeReplace)
-        run.options->hooks.beforeReplace(original);
     try {
-        if (entry.inPlace) {
-            copyContentsInPlace(original, staged, WriteCheckpoint::rotationInPlaceCopying);
-            removeOwnFile(staged);
-        } else {
-            renameOver(original, staged);
-        }
+        replaceWithStaged(entry);
         if (const auto message = OrientationTag::verify(original, newValue))
             throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
     } catch (const SimulatedCrash &) {
@@ -604,7 +688,9 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         result.flippedVertically = candidate.flippedVertically;
         result.size = *written.sizeBytes;
         result.modified = *written.modifiedAt;
-        result.sha256 = sha256OfFile(original);
+        // Renamed over the original, the staged copy is the original now; written in place, its bytes
+        // were read back above.
+        result.sha256 = stagedHash;
         result.backupPath = entry.backupPath;
         result.thumbnailJPEG = thumbnailJPEG(original, 480);
         return result;
@@ -615,21 +701,50 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
     }
 }
 
+void WriteRotationService::startJournal(Run &run, const std::optional<Uuid> &undoing)
+{
+    run.journalPath = journals_.journalPath(run.journal.operationID);
+    run.text.emplace(run.journal);
+    run.text->assemble(run.journalBytes);
+    const std::lock_guard starting(OriginalOperations::startLock());
+    refuseIfPending(run.journal, undoing);
+    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+}
+
+bool WriteRotationService::finishJournal(Run &run)
+{
+    WriteCheckpoints::reach(WriteCheckpoint::rotationFinalJournal);
+    const auto started = [](const WriteRotationJournalEntry &entry) {
+        return entry.state != WriteRotationEntryState::planned;
+    };
+    if (std::any_of(run.journal.entries.begin(), run.journal.entries.end(), started)) {
+        run.text->assemble(run.journalBytes, [&](std::size_t index) { return started(run.journal.entries[index]); });
+        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+        return true;
+    }
+    try {
+        journals_.remove(run.journalPath);
+        return false;
+    } catch (const FileOperationError &) {
+        // An empty journal left behind is settled by the next recovery.
+        return true;
+    }
+}
+
 WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotationCandidate> &candidates,
                                                  const RunOptions &options)
 {
     const WriteRotationGuard guard;
-    const std::vector<QString> pending = pendingJournalPaths();
-    if (!pending.empty())
-        throw WriteRotationError::journalExists(pending.front());
     const BackupPlan backups = planBackups(candidates, options.backupFolderName);
 
     Run run;
     run.options = &options;
     run.journal.operationID = Uuid::random();
     run.journal.createdAt = catalogNow();
-    if (options.catalogURL)
+    if (options.catalogURL) {
         run.journal.catalogURL = QUrl::fromLocalFile(standardizedCatalog(*options.catalogURL));
+        run.journal.catalogIdentity = OperationCatalog::at(run.journal.catalogURL).identity;
+    }
     run.journal.backupLocation = backups.location;
     run.journal.backupFolders = backups.folders;
     for (const WriteRotationCandidate &candidate : candidates) {
@@ -648,12 +763,10 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         entry.flippedHorizontally = candidate.flippedHorizontally;
         entry.flippedVertically = candidate.flippedVertically;
         entry.inPlace = !candidate.directoryIsWritable || candidate.hasOtherLinks;
+        entry.identity = candidate.observedIdentity;
         run.journal.entries.push_back(entry);
     }
-    run.journalPath = journals_.journalPath(run.journal.operationID);
-    run.text.emplace(run.journal);
-    run.text->assemble(run.journalBytes);
-    writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+    startJournal(run);
     WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
 
     const auto stopRequested = [&] { return options.isStopRequested && options.isStopRequested(); };
@@ -699,14 +812,8 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
             }
         }
     };
-    const bool twoWorkers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2;
-    if (twoWorkers) {
-        std::thread second(work);
-        work();
-        second.join();
-    } else {
-        work();
-    }
+    const unsigned workers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2 ? 2 : 1;
+    parallelFor(workers, workers, [&](std::size_t) { work(); });
     if (run.crashed)
         throw SimulatedCrash();
 
@@ -722,21 +829,175 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         else if (index != run.failedIndex)
             outcome.notWritten.push_back(candidates[index].filePath);
     }
-    WriteCheckpoints::reach(WriteCheckpoint::rotationFinalJournal);
-    const auto started = [](const WriteRotationJournalEntry &entry) {
-        return entry.state != WriteRotationEntryState::planned;
-    };
-    if (std::any_of(run.journal.entries.begin(), run.journal.entries.end(), started)) {
-        run.text->assemble(run.journalBytes, [&](std::size_t index) { return started(run.journal.entries[index]); });
-        writeJournalText(bytesOf(run.journalBytes), run.journalPath);
-    } else {
+    finishJournal(run);
+    outcome.wasStopped = !outcome.failure && !outcome.notWritten.empty() && stopRequested();
+    return outcome;
+}
+
+// The staged copy's bytes on record with the replacement about to begin, in one synced update:
+// nothing happens between the two states, and a recovery that finds the original untouched puts
+// the same bytes back from the backup.
+void WriteRotationService::beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash)
+{
+    recordState(run, index, WriteRotationEntryState::replacing, [&](WriteRotationJournalEntry &changed) {
+        changed.stagedSize = stagedSize;
+        changed.stagedSHA256 = stagedHash;
+    });
+    WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
+    if (run.options->hooks.beforeReplace)
+        run.options->hooks.beforeReplace(run.journal.entries[index].filePath);
+}
+
+// The staged copy takes the original's place; bytes overwritten in place are read back, so that
+// a short or torn write does not pass.
+void WriteRotationService::replaceWithStaged(const WriteRotationJournalEntry &entry)
+{
+    if (!entry.inPlace) {
+        renameOver(entry.filePath, entry.stagedPath);
+        return;
+    }
+    copyContentsInPlace(entry.filePath, entry.stagedPath, WriteCheckpoint::rotationInPlaceCopying);
+    removeOwnFile(entry.stagedPath);
+    if (sha256OfFile(entry.filePath) != entry.stagedSHA256)
+        throw WriteRotationError::other(orientationVerificationFailedText(
+            entry.filePath, QStringLiteral("the written bytes differ from the staged copy")));
+}
+
+// ---- Undo of a run
+
+// The run's backup copied to the staged name, synced and checked, then put in the original's
+// place as a run puts its staged copy; the journal records each step before the next.
+void WriteRotationService::undoFile(Run &run, std::size_t index)
+{
+    WriteRotationJournalEntry entry;
+    {
+        const std::lock_guard box(run.journalBoxLock);
+        entry = run.journal.entries[index];
+    }
+    const QString &original = entry.filePath;
+    const QString &staged = entry.stagedPath;
+    bool stagedCreated = false;
+    try {
+        if (run.options->hooks.beforeStage)
+            run.options->hooks.beforeStage(original);
+        {
+            const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
+            stagedCreated = true;
+            const Descriptor from(openOrThrow(entry.backupPath, O_RDONLY));
+            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying, TargetSync::left);
+        }
+        if (entry.inPlace)
+            syncOrThrow(staged);
+        else
+            syncWithAttributesOf(staged, original);
+        if (sha256OfFile(staged) != *entry.originalSHA256)
+            throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
+        syncOrThrow(QFileInfo(staged).absolutePath());
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (...) {
+        if (stagedCreated)
+            removeOwnFile(staged);
+        throw;
+    }
+    entry.stagedSize = entry.originalSize;
+    entry.stagedSHA256 = entry.originalSHA256;
+    beginReplacing(run, index, entry.originalSize.value_or(0), *entry.originalSHA256);
+    try {
+        replaceWithStaged(entry);
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (const std::exception &) {
+        // Half put back is only ever finished: the backup holds the bytes wanted.
+        removeOwnFile(staged);
+        restoreFromBackup(entry);
+    }
+    recordState(run, index, WriteRotationEntryState::done);
+    WriteCheckpoints::reach(WriteCheckpoint::rotationDone);
+}
+
+WriteRotationService::UndoOutcome WriteRotationService::undoWrite(const std::vector<WriteRotationWrittenFile> &written,
+                                                                  const Uuid &undoneRun,
+                                                                  const std::optional<QUrl> &catalogURL,
+                                                                  const Hooks &hooks)
+{
+    const WriteRotationGuard guard;
+    UndoOutcome outcome;
+    RunOptions options;
+    options.hooks = hooks;
+    Run run;
+    run.options = &options;
+    run.journal.operationID = Uuid::random();
+    run.journal.createdAt = catalogNow();
+    run.journal.undoes = undoneRun;
+    if (catalogURL) {
+        run.journal.catalogURL = QUrl::fromLocalFile(standardizedCatalog(*catalogURL));
+        run.journal.catalogIdentity = OperationCatalog::at(run.journal.catalogURL).identity;
+    }
+    std::vector<Uuid> items;
+    for (const WriteRotationWrittenFile &file : written) {
+        // Only the file the run wrote goes back; one changed since is the user's now.
+        const std::optional<WriteRotationFileFacts> facts = WriteRotationFileFacts::collect(file.filePath);
+        QString why;
+        QString backupHash;
         try {
-            journals_.remove(run.journalPath);
-        } catch (const FileOperationError &) {
-            // An empty journal left behind is settled by the next recovery.
+            if (!facts || facts->size != file.size || sha256OfFile(file.filePath) != file.sha256)
+                why = QStringLiteral("it changed after the rotation was written");
+            else if (!QFileInfo(file.backupPath).isFile() || QFileInfo(file.backupPath).isSymLink())
+                why = QStringLiteral("its backup is missing at ") + file.backupPath;
+            else
+                backupHash = sha256OfFile(file.backupPath);
+        } catch (const WriteRotationError &error) {
+            why = error.description();
+        }
+        if (!why.isEmpty()) {
+            outcome.leftAlone.emplace_back(file, why);
+            continue;
+        }
+        WriteRotationJournalEntry entry;
+        entry.itemID = file.itemID;
+        entry.title = QFileInfo(file.filePath).fileName();
+        entry.filePath = facts->canonicalPath;
+        entry.backupPath = file.backupPath;
+        const QString backupFolder = QFileInfo(file.backupPath).absolutePath();
+        const bool ownFolder = facts->directoryIsWritable;
+        entry.stagedPath = (ownFolder ? QFileInfo(entry.filePath).absolutePath() : backupFolder) +
+                           QStringLiteral("/.pondlark-rotation-") + QString::fromStdString(Uuid::random().uuidString()) +
+                           QStringLiteral(".tmp");
+        entry.currentOrientation = file.newOrientation.exifValue();
+        entry.newOrientation = OrientationTag::read(file.backupPath).value_or(1);
+        entry.catalogRotation = file.catalogRotation;
+        entry.flippedHorizontally = file.flippedHorizontally;
+        entry.flippedVertically = file.flippedVertically;
+        entry.inPlace = !ownFolder || facts->hasOtherLinks;
+        entry.identity = facts->identity;
+        entry.originalSize = readFileValues(file.backupPath).sizeBytes;
+        entry.originalSHA256 = backupHash;
+        if (std::find(run.journal.backupFolders.begin(), run.journal.backupFolders.end(), backupFolder) ==
+            run.journal.backupFolders.end())
+            run.journal.backupFolders.push_back(backupFolder);
+        run.journal.entries.push_back(entry);
+        items.push_back(file.itemID);
+    }
+    if (run.journal.entries.empty())
+        return outcome;
+    startJournal(run, undoneRun);
+    outcome.journalOperationID = run.journal.operationID;
+    WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
+    for (std::size_t index = 0; index < run.journal.entries.size(); ++index) {
+        try {
+            undoFile(run, index);
+            outcome.restored.push_back(items[index]);
+        } catch (const SimulatedCrash &) {
+            throw;
+        } catch (const std::exception &error) {
+            const WriteRotationJournalEntry &entry = run.journal.entries[index];
+            outcome.failure = WriteRotationFailure{entry.itemID, entry.title, entry.filePath, messageOf(error)};
+            break;
         }
     }
-    outcome.wasStopped = !outcome.failure && !outcome.notWritten.empty() && stopRequested();
+    if (!finishJournal(run))
+        outcome.journalOperationID.reset();
     return outcome;
 }
 
@@ -755,8 +1016,7 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
             copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceCopying);
             return;
         }
-        const QString temporary = QFileInfo(original).absolutePath() + QStringLiteral("/.pondlark-rotation-restore-") +
-                                  QString::fromStdString(Uuid::random().uuidString()) + QStringLiteral(".tmp");
+        const QString temporary = restoreCopyPath(entry);
         try {
             {
                 const Descriptor to(openOrThrow(temporary, O_WRONLY | O_CREAT | O_EXCL));
@@ -776,21 +1036,62 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
     }
 }
 
+bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const
+{
+    const auto isOwnName = [](const QString &name, QStringView prefix) {
+        if (!name.startsWith(prefix) || !name.endsWith(u".tmp"))
+            return false;
+        const QString identifier = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        const auto parsed = Uuid::parse(identifier.toStdString());
+        return parsed && QString::fromStdString(parsed->uuidString()) == identifier;
+    };
+    const QString originalFolder = QFileInfo(entry.filePath).absolutePath();
+    const auto isBackupFolder = [&](const QString &folder) {
+        if (std::find(journal.backupFolders.begin(), journal.backupFolders.end(), folder) == journal.backupFolders.end())
+            return false;
+        const QFileInfo info(folder);
+        const QString parent = info.absolutePath();
+        return !info.fileName().isEmpty() &&
+               (parent == originalFolder + QStringLiteral("/Pondlark Backups") || parent == QDir::cleanPath(backups_));
+    };
+    const QFileInfo staged(entry.stagedPath);
+    const QString stagedFolder = staged.absolutePath();
+    return isOwnName(staged.fileName(), u".pondlark-rotation-") &&
+           (stagedFolder == originalFolder || isBackupFolder(stagedFolder)) &&
+           isBackupFolder(QFileInfo(entry.backupPath).absolutePath());
+}
+
 WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog)
 {
     WriteRotationJournal journal = readJournal(path);
     WriteRotationRecovery recovery;
     recovery.catalogURL = journal.catalogURL;
+    const OperationCatalog own{journal.catalogURL, journal.catalogIdentity};
+    const OperationCatalog opened = OperationCatalog::at(openedCatalog);
+    recovery.forOpenedCatalog = !own.isKnown() || own.isSameAs(opened);
+    recovery.undoesWrite = journal.undoes.has_value();
     std::vector<WriteRotationJournalEntry> completedEntries;
+    std::vector<WriteRotationJournalEntry> damagedEntries;
     for (const WriteRotationJournalEntry &entry : journal.entries) {
+        // A journal is found where anything may have been left: it removes and restores only
+        // through the names the run itself gives its files.
+        if (!namesOwnFiles(journal, entry)) {
+            recovery.damaged.push_back(entry.filePath);
+            damagedEntries.push_back(entry);
+            continue;
+        }
         const FileOrientation orientation = fileOrientationFromEXIF(entry.newOrientation);
-        // Only the staged copy and partial backup this run made can be at their names (O_EXCL).
-        for (const QString &own : {entry.stagedPath, partialBackupPath(entry)})
+        // Only the staged copy, partial backup and restore copy this run made can be at their
+        // names (O_EXCL).
+        for (const QString &own : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
             if (!QFileInfo(own).isSymLink())
                 removeOwnFile(own);
         if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
             continue;
-        if (!OrientationTag::verify(entry.filePath, entry.newOrientation)) {
+        // An undo is only ever finished: the backup holds the bytes it puts back.
+        if (journal.undoes && entry.state == WriteRotationEntryState::replacing && !isWritten(entry))
+            restoreFromBackup(entry);
+        if (journal.undoes || isWritten(entry)) {
             recovery.completed.push_back({entry.itemID, entry.filePath, orientation, entry.catalogRotation,
                                           entry.flippedHorizontally, entry.flippedVertically});
             WriteRotationJournalEntry completed = entry;
@@ -802,13 +1103,16 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         }
     }
     // Another catalog that still exists needs the corrections of its completed entries.
-    const bool forAnotherCatalog =
-        journal.catalogURL && (!openedCatalog || standardizedCatalog(*journal.catalogURL) != standardizedCatalog(*openedCatalog)) &&
-        QFileInfo::exists(journal.catalogURL->toLocalFile());
+    const bool forAnotherCatalog = !recovery.forOpenedCatalog && journal.catalogURL &&
+                                   QFileInfo::exists(journal.catalogURL->toLocalFile());
+    std::vector<WriteRotationJournalEntry> kept = damagedEntries;
     if (forAnotherCatalog && !completedEntries.empty()) {
-        journal.entries = completedEntries;
-        writeJournal(journal, path);
+        kept.insert(kept.end(), completedEntries.begin(), completedEntries.end());
         recovery.keptForItsCatalog = true;
+    }
+    if (!kept.empty()) {
+        journal.entries = std::move(kept);
+        writeJournal(journal, path);
         return recovery;
     }
     try {

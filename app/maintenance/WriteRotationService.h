@@ -56,8 +56,12 @@ public:
 
     // The folders of the program's data ("Rotation Operations", "Backups") unless given. Makes the
     // journal folder; throws WriteRotationError when it cannot.
+    // The renames' journals (by default in their own folder of the program's data) are read by the
+    // check before a run.
     explicit WriteRotationService(std::optional<QString> journalFolder = std::nullopt,
-                                  std::optional<QString> backupFolder = std::nullopt);
+                                  std::optional<QString> backupFolder = std::nullopt,
+                                  std::optional<QString> renameJournalFolder = std::nullopt);
+    static QString defaultJournalFolder();
 
     const QString &journalFolder() const { return journals_.folder(); }
     const QString &applicationSupportBackups() const { return backups_; }
@@ -79,6 +83,21 @@ public:
     // the run cannot start or its last journal cannot be written, SimulatedCrash from a hook.
     WriteRotationOutcome write(const std::vector<WriteRotationCandidate> &candidates, const RunOptions &options);
 
+    struct UndoOutcome {
+        // The items whose originals are back as they were before the run.
+        std::vector<Uuid> restored;
+        // Files changed since the run wrote them, or whose backup is gone: left alone, with why.
+        std::vector<std::pair<WriteRotationWrittenFile, QString>> leftAlone;
+        std::optional<WriteRotationFailure> failure;
+        // The undo's journal, which waits for the catalog's save; none when no file was touched.
+        std::optional<Uuid> journalOperationID;
+    };
+    // Puts every written file that still holds exactly the bytes the run wrote back from the
+    // run's backup, under a journal of its own written before the first file is touched. Blocks
+    // its (background) caller; throws WriteRotationError when it cannot start.
+    UndoOutcome undoWrite(const std::vector<WriteRotationWrittenFile> &written, const Uuid &undoneRun,
+                          const std::optional<QUrl> &catalogURL, const Hooks &hooks = {});
+
     // Puts one original back from its verified backup; the caller holds the process guard.
     void restoreFromBackup(const WriteRotationJournalEntry &entry) const;
 
@@ -93,9 +112,23 @@ private:
     void recordState(Run &run, std::size_t index, WriteRotationEntryState state,
                      const std::function<void(WriteRotationJournalEntry &)> &change = {});
     WriteRotationRecovery recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog);
+    // The one check of the operations on originals, for the run's journal about to be written.
+    void refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing = std::nullopt) const;
+    void undoFile(Run &run, std::size_t index);
+    void beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash);
+    void replaceWithStaged(const WriteRotationJournalEntry &entry);
+    // The run's first journal, written under the start lock once the one check let it start.
+    void startJournal(Run &run, const std::optional<Uuid> &undoing = std::nullopt);
+    // The last journal, holding the entries that left planned; removed when none did. Whether a
+    // journal stays.
+    bool finishJournal(Run &run);
+    // The names this program gives an entry's staged copy and partial backup, in the folders it
+    // puts them in; recovery touches nothing else a journal names.
+    bool namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const;
 
     OperationJournalStore journals_;
     QString backups_;
+    QString renameJournals_;
     std::mutex journalLock_;
 };
 

@@ -26,6 +26,9 @@ enum class WriteCheckpoint {
     rotationBackupCopying,
     rotationStagedCopying,
     rotationInPlaceCopying,
+    // An in-place overwrite of an original is about to write its next chunk (the first pass comes
+    // after the truncation, before any byte).
+    rotationInPlaceWriting,
     // The journal records a file as backedUp, replacing or done (each file passes each once).
     rotationBackedUp,
     rotationReplacing,

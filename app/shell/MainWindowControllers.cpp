@@ -15,6 +15,8 @@
 #include "editing/EditContext.h"
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "maintenance/views/FolderSyncReview.h"
@@ -38,6 +40,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     auto browser = std::make_unique<CatalogBrowserModel>(*status, *firstSession);
     auto slideshow = std::make_unique<SlideshowLibraryController>(*browser, *status, *undo, firstSession);
     auto edit = std::make_unique<CatalogEditController>(*browser, *status, *undo, firstSession);
+    auto maintenance = std::make_unique<CatalogMaintenanceParts>(edit->context());
     auto document = std::make_unique<CatalogDocumentController>(*browser, *edit, *slideshow, *status, *undo);
     // A saved catalog is a moment to offer the mailing list.
     connect(document.get(), &CatalogDocumentController::catalogSaved, this,
@@ -52,6 +55,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     browser_ = std::move(browser);
     slideshow_ = std::move(slideshow);
     edit_ = std::move(edit);
+    maintenance_ = std::move(maintenance);
     document_ = std::move(document);
     mediaZoom_ = std::move(mediaZoom);
     unreadableImages_ = std::make_unique<UnreadableImages>();
@@ -98,7 +102,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
         AutoRotateReviewPresenter::open(std::move(model));
     };
     // So does every Write Rotation to Originals.
-    edit_->orientation().presentWriteRotationReview = [](std::shared_ptr<WriteRotationReviewSheetModel> model) {
+    maintenance_->writeRotation().presentWriteRotationReview = [](std::shared_ptr<WriteRotationReviewSheetModel> model) {
         WriteRotationReviewPresenter::open(std::move(model));
     };
     // Every folder sync that reaches its review opens a window of its own.

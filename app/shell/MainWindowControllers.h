@@ -11,6 +11,7 @@ namespace pondlark {
 class CatalogBrowserModel;
 class CatalogDocumentController;
 class CatalogEditController;
+class CatalogMaintenanceParts;
 class CatalogUndoCoordinator;
 class MediaImageZoomController;
 class SlideshowLibraryController;
@@ -30,6 +31,7 @@ public:
     CatalogBrowserModel &browser() const { return *browser_; }
     SlideshowLibraryController &slideshow() const { return *slideshow_; }
     CatalogEditController &edit() const { return *edit_; }
+    CatalogMaintenanceParts &maintenance() const { return *maintenance_; }
     CatalogDocumentController &document() const { return *document_; }
     MediaImageZoomController &mediaZoom() const { return *mediaZoom_; }
     UnreadableImages &unreadableImages() const { return *unreadableImages_; }
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<CatalogBrowserModel> browser_;
     std::unique_ptr<SlideshowLibraryController> slideshow_;
     std::unique_ptr<CatalogEditController> edit_;
+    std::unique_ptr<CatalogMaintenanceParts> maintenance_;
     std::unique_ptr<CatalogDocumentController> document_;
     std::unique_ptr<MediaImageZoomController> mediaZoom_;
     std::unique_ptr<UnreadableImages> unreadableImages_;

@@ -15,6 +15,8 @@
 #include "editing/CommunityForensicsEstimate.h"
 #include "editing/EditContext.h"
 #include "items/BrowserItem.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "platform/OpenPanel.h"
 #include "platform/UndoManager.h"
 #include "preview/MediaImageZoomController.h"
@@ -260,6 +262,7 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     QPointer<CatalogEditRemoval> removal(&editController.removal());
     QPointer<CatalogEditFolders> folders(&editController.folders());
     QPointer<CatalogEditOrientation> orientation(&editController.orientation());
+    QPointer<CatalogMaintenanceWriteRotation> writeRotation(&controllers_.maintenance().writeRotation());
     QPointer<CatalogEditSidecars> sidecars(&editController.sidecars());
     QPointer<CatalogEditSmartSets> smartSets(&editController.smartSets());
     QPointer<CommunityForensicsEstimate> estimate(&editController.aiOriginEstimate());
@@ -468,7 +471,7 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
           on(orientation, [](Orientation &o) { o.runAutoRotate(); }));
     actions->cancelAutoRotate = on(orientation, [](Orientation &o) { o.stopAutoRotate(); });
     offer(actions->writeRotationToOriginals, Built::writeRotation,
-          on(orientation, [](Orientation &o) { o.writeRotationToOriginals(); }));
+          on(writeRotation, [](CatalogMaintenanceWriteRotation &w) { w.writeRotationToOriginals(); }));
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
         WindowCommandHandlers::zoomMediaImage(z, command);
     });

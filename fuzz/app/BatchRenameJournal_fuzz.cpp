@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // The writer writes version 2 and the date in its own precision; the rest must survive.
         const BatchRenameJournal again = BatchRenameJournal::decoded(written.encoded());
         if (again.moves != journal.moves || again.references != journal.references ||
-            again.catalogURL != journal.catalogURL || again.kind != journal.kind)
+            again.catalogURL != journal.catalogURL || again.kind != journal.kind ||
+            again.catalogIdentity != journal.catalogIdentity)
             __builtin_trap();
     } catch (const BatchRenameError &error) {
         if (error.errorCase() != BatchRenameError::Case::invalidJournal)

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             __builtin_trap();
         const WriteRotationJournal again = WriteRotationJournal::decoded(journal.encoded());
         if (again.entries != journal.entries || again.catalogURL != journal.catalogURL ||
-            again.backupFolders != journal.backupFolders || again.operationID != journal.operationID)
+            again.backupFolders != journal.backupFolders || again.operationID != journal.operationID ||
+            again.catalogIdentity != journal.catalogIdentity)
             __builtin_trap();
     } catch (const WriteRotationError &error) {
         if (error.kind() != WriteRotationError::Case::invalidJournal)

@@ -1,11 +1,12 @@
 // The catalog side of written rotation: which records are reset, what they keep of the written
-// file, and the catalog-only undo and redo.
+// file, and an undo that gives a record its turn back only with its file.
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "maintenance/WriteRotationCatalog.h"
 #include "platform/UndoManager.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
     CatalogBrowserModel browser{status, *session};
 };
 
-TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetAndUndoBringsThemBack)
+TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetAndUndoNeedsTheFilesAsWritten)
 {
     std::vector<BrowserItem> items{rotatedItem("/p/a.jpg", 90), rotatedItem("/p/b.jpg", -90, true),
                                    rotatedItem("/p/c.jpg", 180)};
@@ -60,7 +61,7 @@ TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetA
     std::vector<WriteRotationWrittenFile> written{writtenFor(items[0], 90), writtenFor(items[1], 270),
                                                   writtenFor(items[2], 90)};
     written[0].thumbnailJPEG = QByteArray("new thumbnail");
-    EXPECT_EQ(applyWrittenRotationToCatalog(written, browser, session, &undo, status), 2);
+    EXPECT_EQ(applyWrittenRotationToCatalog(written, Uuid::random(), browser, session, &undo, status), 2);
     const std::vector<BrowserItem> after = session->items();
     for (int i : {0, 1}) {
         EXPECT_EQ(after[i].rotationDegrees, 0);
@@ -77,32 +78,32 @@ TEST_F(WriteRotationCatalogTests, OnlyRecordsStillHoldingThePlannedTurnAreResetA
     EXPECT_EQ(after[2].rotationDegrees, 180);
     EXPECT_EQ(manager.undoActionName(), writeRotationCatalogActionName);
 
+    // No file is there as the run wrote it: nothing goes back, and no record takes its turn again
+    // over a file that already carries it.
     manager.undo();
-    EXPECT_EQ(session->items()[0].rotationDegrees, 90);
-    EXPECT_EQ(session->items()[1].rotationDegrees, -90);
-    EXPECT_EQ(session->items()[1].originalContentSHA256, QStringLiteral("old"));
-    EXPECT_EQ(session->items()[0].thumbnailData, QByteArray("old thumbnail"));
-    EXPECT_FALSE(session->items()[1].metadata);
-    EXPECT_EQ(status.statusText(), QStringLiteral("Undid the catalog side of Write Rotation to Originals; the files "
-                                                  "themselves are not restored (use the backup folder)."));
-    manager.redo();
+    ASSERT_TRUE(testing::waitUntil([&] { return status.statusText().startsWith(QStringLiteral("Undid")); }));
+    EXPECT_EQ(status.statusText(),
+              QStringLiteral("Undid Write Rotation to Originals: put back 0 originals from backup; left alone, keeping "
+                             "no catalog turn: a.jpg (it changed after the rotation was written), b.jpg (it changed "
+                             "after the rotation was written)."));
     EXPECT_EQ(session->items()[0].rotationDegrees, 0);
-    EXPECT_EQ(status.statusText(), QStringLiteral("Redid the catalog side of Write Rotation to Originals (2 records)."));
+    EXPECT_EQ(session->items()[1].rotationDegrees, 0);
+    EXPECT_FALSE(manager.canRedo());
 }
 
 TEST_F(WriteRotationCatalogTests, AnUndoOfADeletedItemDoesNotBringItBack)
 {
     std::vector<BrowserItem> items{rotatedItem("/p/a.jpg", 90), rotatedItem("/p/b.jpg", 90)};
     session->setItems(items);
-    EXPECT_EQ(applyWrittenRotationToCatalog({writtenFor(items[0], 90), writtenFor(items[1], 90)}, browser, session,
-                                            &undo, status),
+    EXPECT_EQ(applyWrittenRotationToCatalog({writtenFor(items[0], 90), writtenFor(items[1], 90)}, Uuid::random(),
+                                            browser, session, &undo, status),
               2);
     session->setItems({session->items()[1]});
     manager.undo();
+    ASSERT_TRUE(testing::waitUntil([&] { return status.statusText().startsWith(QStringLiteral("Undid")); }));
     ASSERT_EQ(session->items().size(), 1u);
     EXPECT_EQ(session->items()[0].id, items[1].id);
-    EXPECT_EQ(session->items()[0].rotationDegrees, 90);
-    EXPECT_EQ(applyWrittenRotationToCatalog({}, browser, session, &undo, status), 0);
+    EXPECT_EQ(applyWrittenRotationToCatalog({}, Uuid::random(), browser, session, &undo, status), 0);
 }
 
 TEST(WriteRotationCompletedEntries, RecoveryResetsOnlyRecordsOfTheSameFileAndTurn)

@@ -6,7 +6,8 @@
 #include "support/TemporaryDirectory.h"
 #include "support/WaitUntil.h"
 
-#include "editing/CatalogEditOrientation.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/WriteRotationCatalog.h"
 #include "maintenance/WriteRotationReview.h"
 #include "platform/UndoManager.h"
@@ -36,7 +37,7 @@ protected:
         }
         window.session().setSavedCatalogURL(
             QUrl::fromLocalFile(QString::fromStdString((folder / "Cat.plk").string())));
-        orientation().presentWriteRotationReview = [this](std::shared_ptr<Model> model) {
+        writeRotation().presentWriteRotationReview = [this](std::shared_ptr<Model> model) {
             reviews.push_back(std::move(model));
         };
     }
@@ -48,7 +49,7 @@ protected:
             QFile::remove(path);
     }
 
-    CatalogEditOrientation &orientation() { return window.edit().orientation(); }
+    CatalogMaintenanceWriteRotation &writeRotation() { return window.controllers.maintenance().writeRotation(); }
     WindowStatusModel &status() { return window.controllers.status(); }
 
     testing::TemporaryDirectory folder;
@@ -60,12 +61,12 @@ protected:
 TEST_F(WriteRotationCommandTest, RefusesWithoutASelectionAndWhileOtherWorkRuns)
 {
     window.select({});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     EXPECT_EQ(status().statusText(), QStringLiteral("Select one or more images before writing rotation to originals."));
     status().setWorkActivityName(QStringLiteral("the auto-rotate scan"));
     status().setIsWorking(true);
     window.select({0});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     EXPECT_EQ(status().statusText(),
               QStringLiteral("Finish the auto-rotate scan before writing rotation to originals."));
     EXPECT_TRUE(reviews.empty());
@@ -74,7 +75,7 @@ TEST_F(WriteRotationCommandTest, RefusesWithoutASelectionAndWhileOtherWorkRuns)
 TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndTheJournalWaitsForTheSave)
 {
     window.select({0, 1});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals: checking 2 originals…"));
     ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
     EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals: 2 files to write · 0 skipped"));
@@ -100,17 +101,53 @@ TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndThe
 
     // Until the save removes the journal, a second write is refused.
     window.select({2});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     ASSERT_TRUE(waitUntil([&] { return !status().isWorking(); }));
     EXPECT_EQ(status().statusText(),
               QStringLiteral("An earlier write to originals is still being reconciled; save the catalog, then try again."));
     EXPECT_EQ(reviews.size(), 1u);
 }
 
+// Undo puts back each file still as the run wrote it, from its backup, and gives its record its
+// turn again; a file changed since is left alone and named, and its record keeps no turn.
+TEST_F(WriteRotationCommandTest, UndoPutsBackTheFilesStillAsWrittenAndThenTheirTurns)
+{
+    std::vector<QByteArray> before;
+    for (const QString &path : paths)
+        before.push_back(testing::readFile(path));
+    window.select({0, 1, 2});
+    writeRotation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
+    reviews[0]->requestWrite();
+    reviews[0]->confirm();
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<Model::Finished>(reviews[0]->phase()); }));
+    ASSERT_EQ(OrientationTag::read(paths[1]), 6);
+    // Edited elsewhere after the write.
+    QByteArray edited = testing::readFile(paths[1]);
+    edited.append("edited");
+    testing::writeFile(paths[1], edited);
+
+    window.undo.undo();
+    ASSERT_TRUE(waitUntil([&] { return status().statusText().startsWith(QStringLiteral("Undid")); }));
+    EXPECT_EQ(status().statusText(),
+              QStringLiteral("Undid Write Rotation to Originals: put back 2 originals from backup; left alone, keeping "
+                             "no catalog turn: IMG_1.jpg (it changed after the rotation was written)."));
+    for (std::size_t index : {0u, 2u}) {
+        EXPECT_EQ(testing::readFile(paths[index]), before[index]) << index;
+        EXPECT_EQ(window.item(index).rotationDegrees, 90) << index;
+    }
+    EXPECT_EQ(testing::readFile(paths[1]), edited);
+    EXPECT_EQ(window.item(1).rotationDegrees, 0);
+    // The run's journal and the undo's wait for the save.
+    EXPECT_EQ(window.session().pendingWriteRotationJournalIDs().size(), 2u);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".pondlark-")) << entry.path();
+}
+
 TEST_F(WriteRotationCommandTest, CancellingTheReviewChangesNothing)
 {
     window.select({0});
-    orientation().writeRotationToOriginals();
+    writeRotation().writeRotationToOriginals();
     ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
     reviews[0]->cancel();
     EXPECT_EQ(status().statusText(), QStringLiteral("Write Rotation to Originals cancelled; no files were changed."));

@@ -51,6 +51,7 @@ inline WriteRotationCandidate candidateFor(const QString &path, int rotation, bo
     candidate.catalogRotation = normalizedCatalogRotation(rotation);
     candidate.observedSize = facts->size;
     candidate.observedModified = facts->modified;
+    candidate.observedIdentity = facts->identity;
     candidate.directoryIsWritable = directoryIsWritable;
     return candidate;
 }

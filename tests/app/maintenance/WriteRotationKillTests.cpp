@@ -46,18 +46,23 @@ QUrl catalogIn(const fs::path &folder)
     return QUrl::fromLocalFile(qPath(folder / "Cat.pondlark"));
 }
 
+// One worker: one order of steps, so each kill lands where it is meant to.
+void writeInChild(const fs::path &root, const std::vector<WriteRotationCandidate> &candidates)
+{
+    WriteRotationService service = serviceIn(root);
+    WriteRotationService::RunOptions options;
+    options.backupFolderName = QStringLiteral("20240305T141502");
+    options.catalogURL = catalogIn(root);
+    options.maxConcurrentFiles = 1;
+    service.write(candidates, options);
+}
+
 TEST(WriteRotationKill, DISABLED_Child)
 {
     const QString folder = testing::killedChildFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the child of the kill test";
-    const fs::path root = folder.toStdString();
-    WriteRotationService service = serviceIn(root);
-    WriteRotationService::RunOptions options;
-    options.backupFolderName = QStringLiteral("20240305T141502");
-    options.catalogURL = catalogIn(root);
-    options.maxConcurrentFiles = 1; // one order of steps, so each kill lands where it is meant to
-    service.write(candidatesIn(root), options);
+    writeInChild(folder.toStdString(), candidatesIn(folder.toStdString()));
 }
 
 bool hasOwnLeftovers(const fs::path &folder)
@@ -122,6 +127,72 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
                     EXPECT_EQ(readFile(qPath(backup)), originals[i]) << backup;
                 }
             }
+        }
+        EXPECT_FALSE(hasOwnLeftovers(folder.path()));
+        EXPECT_TRUE(service.pendingJournalPaths().empty());
+    }
+}
+
+// A picture large enough that overwriting it in place takes several chunks of writing.
+void writeLargePicture(const QString &path)
+{
+    QImage image(1800, 1200, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = QRgb(0xFF000000u | (state >> 8));
+        }
+    }
+    ASSERT_TRUE(image.save(path, "JPEG", 100));
+    ASSERT_FALSE(OrientationTag::writeInCopy(path, 1));
+    ASSERT_GT(QFileInfo(path).size(), 2 * (1 << 20));
+}
+
+TEST(WriteRotationKill, DISABLED_InPlaceChild)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    const fs::path root = folder.toStdString();
+    writeInChild(root, {testing::candidateFor(qPath(root / "locked" / "big.jpg"), 90, false)});
+}
+
+// A kill after the truncation or any chunk of an in-place overwrite leaves the original cut short
+// with its new tag already in its first chunk: the next open puts it back from its backup and
+// says so, and only a whole written file counts as written.
+TEST(WriteRotationKill, EveryInPlaceWriteIsRecoveredByTheStagedCopysBytes)
+{
+    for (int pass = 1;; ++pass) {
+        SCOPED_TRACE(::testing::Message() << "write " << pass);
+        testing::TemporaryDirectory folder;
+        const QString path = qPath(folder / "locked" / "big.jpg");
+        fs::create_directories(folder / "locked");
+        writeLargePicture(path);
+        const QByteArray original = readFile(path);
+        const bool killed =
+            testing::runKilledChild("WriteRotationKill.DISABLED_InPlaceChild", folder.path(),
+                                    WriteCheckpoint::rotationInPlaceWriting, pass);
+
+        WriteRotationService service = serviceIn(folder.path());
+        const std::vector<WriteRotationRecovery> recoveries = service.recover(catalogIn(folder.path()));
+        const QByteArray now = readFile(path);
+        if (!killed) {
+            // Past the last write: the run finished and its journal waits for the save.
+            ASSERT_GT(pass, 2);
+            EXPECT_EQ(OrientationTag::read(path), 6);
+            break;
+        }
+        ASSERT_EQ(recoveries.size(), 1u);
+        if (now == original) {
+            EXPECT_EQ(recoveries[0].restored, std::vector<QString>{path});
+            EXPECT_TRUE(recoveries[0].completed.empty());
+        } else {
+            EXPECT_EQ(OrientationTag::read(path), 6);
+            EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(original));
+            EXPECT_TRUE(recoveries[0].restored.empty());
+            ASSERT_EQ(recoveries[0].completed.size(), 1u);
         }
         EXPECT_FALSE(hasOwnLeftovers(folder.path()));
         EXPECT_TRUE(service.pendingJournalPaths().empty());

@@ -2,13 +2,14 @@
 // reviewing (the plan in its window), writing (the run, off the main thread, with progress and a
 // stop) and finishing (the catalog side and the journal that waits for the save). Between stages
 // the window may have changed catalogs: each stage compares the session it began with first.
-#include "editing/CatalogEditOrientation.h"
+#include "maintenance/CatalogMaintenanceWriteRotation.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "items/BrowserItem.h"
+#include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationCatalog.h"
 #include "maintenance/WriteRotationReview.h"
 #include "maintenance/WriteRotationService.h"
@@ -78,7 +79,7 @@ void finishWriting(WindowStatusModel &status, CatalogBrowserModel &browser,
     const WriteRotationOutcome &outcome = *result.outcome;
     int changed = 0;
     if (session->id() == command.sessionID) {
-        changed = applyWrittenRotationToCatalog(outcome.written, browser, session, &undo, status);
+        changed = applyWrittenRotationToCatalog(outcome.written, outcome.journalOperationID, browser, session, &undo, status);
         // A file that failed after it was written keeps its journal for the next open, which
         // settles the record that still carries the turn.
         if (!outcome.failureLeftFileWritten)
@@ -92,7 +93,7 @@ void finishWriting(WindowStatusModel &status, CatalogBrowserModel &browser,
 
 } // namespace
 
-void CatalogEditOrientation::writeRotationToOriginals()
+void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
 {
     WindowStatusModel &windowStatus = status();
     if (windowStatus.isWorking() && windowStatus.workActivityName()) {
@@ -123,12 +124,12 @@ void CatalogEditOrientation::writeRotationToOriginals()
     windowStatus.setStatusText(
         QStringLiteral("Write Rotation to Originals: checking %1 original%2…").arg(count).arg(plural(count)));
 
-    QPointer<CatalogEditOrientation> weak(this);
+    QPointer<CatalogMaintenanceWriteRotation> weak(this);
     startAtUtilityPriority([weak, command] {
         for (const QString &path : command->paths)
             if (auto facts = WriteRotationFileFacts::collect(path))
                 command->facts.emplace(path, std::move(*facts));
-        postToMainThread(weak, [command](CatalogEditOrientation &part) {
+        postToMainThread(weak, [command](CatalogMaintenanceWriteRotation &part) {
             WindowStatusModel &status = part.status();
             status.setIsWorking(false);
             status.setWorkProgressText(std::nullopt);
@@ -148,12 +149,20 @@ void CatalogEditOrientation::writeRotationToOriginals()
                 return;
             }
             try {
-                if (!command->service->pendingJournalPaths().empty()) {
-                    status.setStatusText(QStringLiteral(
-                        "An earlier write to originals is still being reconciled; save the catalog, then try again."));
+                std::vector<OperationJournal::File> files;
+                for (const WriteRotationCandidate &candidate : plan.candidates)
+                    files.push_back({candidate.filePath, candidate.observedIdentity});
+                const std::optional<QUrl> catalogURL = part.session()->savedCatalogURL();
+                if (const auto refusal = OriginalOperations().refusal(files, OperationCatalog::at(catalogURL))) {
+                    status.setStatusText(
+                        refusal->isRename && !refusal->isUnreadable
+                            ? QStringLiteral("A rename of these originals waits for the catalog to be saved; save the "
+                                             "catalog, then try again.")
+                            : QStringLiteral("An earlier write to originals is still being reconciled; save the "
+                                             "catalog, then try again."));
                     return;
                 }
-            } catch (const WriteRotationError &) {
+            } catch (const std::exception &) {
                 // Unknown: the run itself refuses if a journal is there.
             }
             command->backupFolderName = writeRotationBackupTimestamp(catalogNow());
@@ -166,7 +175,7 @@ void CatalogEditOrientation::writeRotationToOriginals()
                                            .arg(plural(candidates))
                                            .arg(skipped)
                                      : QStringLiteral("Write Rotation to Originals: nothing to write · %1 skipped").arg(skipped));
-            QPointer<CatalogEditOrientation> owner(&part);
+            QPointer<CatalogMaintenanceWriteRotation> owner(&part);
             auto review = std::make_shared<WriteRotationReviewSheetModel>(
                 std::move(plan), backups.location, backups.folders,
                 [owner, command](std::vector<WriteRotationCandidate> confirmed) {
@@ -184,7 +193,7 @@ void CatalogEditOrientation::writeRotationToOriginals()
     });
 }
 
-void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRotationCommand> &command,
+void CatalogMaintenanceWriteRotation::startWritingRotation(const std::shared_ptr<WriteRotationCommand> &command,
                                                   std::vector<WriteRotationCandidate> confirmed)
 {
     const std::shared_ptr<WriteRotationReviewSheetModel> shown = command->review.lock();
@@ -213,7 +222,7 @@ void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRot
     review.onStop = [stop = command->stop] { *stop = true; };
     const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
 
-    QPointer<CatalogEditOrientation> weak(this);
+    QPointer<CatalogMaintenanceWriteRotation> weak(this);
     startAtUtilityPriority([weak, command, confirmed = std::move(confirmed), catalogURL] {
         WriteRotationService::RunOptions options;
         options.backupFolderName = command->backupFolderName;
@@ -221,7 +230,7 @@ void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRot
         options.maxConcurrentFiles = 2;
         options.isStopRequested = [stop = command->stop] { return stop->load(); };
         options.progress = [weak, command](int done) {
-            postToMainThread(weak, [command, done](CatalogEditOrientation &part) {
+            postToMainThread(weak, [command, done](CatalogMaintenanceWriteRotation &part) {
                 if (const auto review = command->review.lock(); review && isStillWriting(*review))
                     review->setPhase(WriteRotationReviewSheetModel::Writing{done, command->total});
                 part.status().setWorkProgressText(QStringLiteral("Writing %1 of %2").arg(done).arg(command->total));
@@ -235,7 +244,7 @@ void CatalogEditOrientation::startWritingRotation(const std::shared_ptr<WriteRot
         } catch (const std::exception &error) {
             result.error = QString::fromUtf8(error.what());
         }
-        postToMainThread(weak, [command, result = std::move(result)](CatalogEditOrientation &part) {
+        postToMainThread(weak, [command, result = std::move(result)](CatalogMaintenanceWriteRotation &part) {
             finishWriting(part.status(), part.browser(), part.session(), part.context().undo(), *command, result);
         });
     });

@@ -1,6 +1,6 @@
-// A rename operation on files run off the main thread at utility priority, its outcome (a value or
-// the failure's text) handed back on the main thread to the receiver, and dropped when the
-// receiver is gone by then.
+// File work of an operation on originals run off the main thread at utility priority, its outcome
+// (a value or the failure's text) handed back on the main thread to the receiver, and dropped when
+// the receiver is gone by then.
 #pragma once
 
 #include "maintenance/BatchRenameRecords.h"
@@ -16,18 +16,18 @@
 
 namespace pondlark {
 
-template <class T> struct RenameOutcome {
+template <class T> struct OriginalFileWorkOutcome {
     std::optional<T> value;
     // The failure's text when there is no value.
     QString error;
 };
 
 template <class Receiver, class Work, class Done>
-void runRenameWork(const QPointer<Receiver> &receiver, Work work, Done done)
+void runOriginalFileWork(const QPointer<Receiver> &receiver, Work work, Done done)
 {
     startAtUtilityPriority([receiver, work = std::move(work), done = std::move(done)]() mutable {
         using Value = decltype(work());
-        auto outcome = std::make_shared<RenameOutcome<Value>>();
+        auto outcome = std::make_shared<OriginalFileWorkOutcome<Value>>();
         try {
             outcome->value = work();
         } catch (const std::exception &error) {

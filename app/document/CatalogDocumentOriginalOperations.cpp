@@ -1,0 +1,160 @@
+// The work reports back through the background call of the operations on originals: one way of
+// running file work for a document part and handing its outcome to the main thread.
+#include "document/CatalogDocumentOriginalOperations.h"
+
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
+#include "document/CatalogDocumentController.h"
+#include "document/CatalogDocumentOpening.h"
+#include "document/CatalogDocumentRenames.h"
+#include "editing/LocalItemWrites.h"
+#include "items/FolderPaths.h"
+#include "maintenance/OriginalOperations.h"
+#include "maintenance/OriginalFileWork.h"
+#include "maintenance/WriteRotationCatalog.h"
+
+#include <QFileInfo>
+
+#include <unordered_set>
+
+namespace pondlark {
+namespace {
+
+QString plural(qsizetype count, const QString &word)
+{
+    return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace
+
+CatalogDocumentOriginalOperations::CatalogDocumentOriginalOperations(CatalogDocumentController &owner)
+    : CatalogDocumentPart(owner)
+{
+    QPointer<CatalogDocumentOriginalOperations> weak(this);
+    owner.opening().setOperationsReconciliation(
+        [weak](const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &recordedPaths) {
+            if (weak)
+                weak->reconcileAtOpen(catalogURL, recordedPaths);
+        });
+    QObject::connect(&owner, &CatalogDocumentController::catalogSaved, this,
+                     [this](const QUrl &url) { finishAfterSave(url); });
+}
+
+void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
+                                                        std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths)
+{
+    const Uuid sessionID = session()->id();
+    if (!recordedPaths) {
+        recordedPaths.emplace();
+        for (const BrowserItem &item : session()->items()) {
+            if (item.fileURL)
+                recordedPaths->emplace(item.id, *item.fileURL);
+        }
+    }
+    runOriginalFileWork(
+        QPointer<CatalogDocumentOriginalOperations>(this),
+        [catalogURL, paths = std::move(*recordedPaths)] { return OriginalOperations().reconcileAtOpen(catalogURL, paths); },
+        [catalogURL, sessionID](CatalogDocumentOriginalOperations &part,
+                                OriginalFileWorkOutcome<OriginalOperations::OpenReconciliation> outcome) {
+            if (!outcome.value) {
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; rename recovery needs attention: ") + outcome.error);
+                return;
+            }
+            part.owner_.renames().reportReconciliation(catalogURL, sessionID, outcome.value->rename,
+                                                       outcome.value->renameError);
+            if (outcome.value->rotationError) {
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; write-rotation recovery needs attention: ") +
+                                           *outcome.value->rotationError);
+                return;
+            }
+            // Another catalog came into the window meanwhile: the files were settled all the same.
+            if (outcome.value->rotations.empty() || part.session()->id() != sessionID)
+                return;
+            part.applyRotationRecoveries(outcome.value->rotations);
+        });
+}
+
+void CatalogDocumentOriginalOperations::applyRotationRecoveries(const std::vector<WriteRotationRecovery> &recoveries)
+{
+    qsizetype restored = 0;
+    std::vector<WriteRotationCompletedEntry> completed;
+    std::vector<WriteRotationCompletedEntry> undone;
+    QStringList damaged;
+    for (const WriteRotationRecovery &recovery : recoveries) {
+        restored += qsizetype(recovery.restored.size());
+        for (const QString &path : recovery.damaged)
+            damaged << QFileInfo(path).fileName();
+        if (recovery.keptForItsCatalog || !recovery.forOpenedCatalog)
+            continue;
+        std::vector<WriteRotationCompletedEntry> &into = recovery.undoesWrite ? undone : completed;
+        into.insert(into.end(), recovery.completed.begin(), recovery.completed.end());
+    }
+    QStringList messages;
+    if (restored > 0)
+        messages << QStringLiteral("restored ") + plural(restored, QStringLiteral("original")) +
+                        QStringLiteral(" from backup after an interrupted write");
+    const auto change = [&](const std::vector<WriteRotationCompletedEntry> &entries, auto apply, const QString &text) {
+        if (entries.empty())
+            return;
+        std::unordered_set<Uuid> ids;
+        for (const WriteRotationCompletedEntry &entry : entries)
+            ids.insert(entry.itemID);
+        std::vector<BrowserItem> items = session()->items();
+        const int changed = apply(entries, items);
+        if (changed > 0) {
+            writeLocally(browser_, [&] { session()->setItems(std::move(items)); });
+            noteItemsEdited(browser_, ids, true);
+            messages << text.arg(plural(changed, QStringLiteral("record")));
+        }
+    };
+    change(completed, &applyCompletedRotationToCatalog,
+           QStringLiteral("zeroed the catalog rotation of %1 whose file already carries it (save to keep this)"));
+    change(undone, &applyUndoneRotationToCatalog,
+           QStringLiteral("gave back the catalog rotation of %1 whose file was put back from its backup (save to "
+                          "keep this)"));
+    if (!damaged.isEmpty())
+        messages << QStringLiteral("write-rotation recovery needs attention: the journal names files Pondlark does "
+                                   "not make for ") +
+                        damaged.join(QStringLiteral(", ")) + QStringLiteral("; nothing was changed for them");
+    if (!messages.isEmpty())
+        status_.setStatusText(status_.statusText() + QStringLiteral("; ") + messages.join(QStringLiteral("; ")));
+}
+
+void CatalogDocumentOriginalOperations::finishAfterSave(const QUrl &savedURL)
+{
+    std::optional<BatchRenamePlan> rename = owner_.renames().pendingRenameSavedAt(savedURL);
+    std::vector<Uuid> &pending = session()->pendingWriteRotationJournalIDs();
+    if (!rename && pending.empty())
+        return;
+    // Emptied before any file work: a journal whose removal fails waits for a later open.
+    std::vector<Uuid> rotations = std::move(pending);
+    pending.clear();
+    const std::optional<Uuid> renameJournal = rename ? rename->journalOperationID : std::nullopt;
+    runOriginalFileWork(
+        QPointer<CatalogDocumentOriginalOperations>(this),
+        [rename = std::move(rename), rotations = std::move(rotations)] {
+            return OriginalOperations().finishAfterSave(rename, rotations);
+        },
+        [renameJournal](CatalogDocumentOriginalOperations &part, OriginalFileWorkOutcome<OriginalOperations::SaveFinish> outcome) {
+            if (!outcome.value) {
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; rename recovery journal retained: ") + outcome.error);
+                return;
+            }
+            if (outcome.value->renameError)
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; rename recovery journal retained: ") +
+                                           *outcome.value->renameError);
+            else if (outcome.value->renameFinalized)
+                part.owner_.renames().renameFinalizedAfterSave(renameJournal);
+            if (outcome.value->rotationError)
+                part.status_.setStatusText(part.status_.statusText() +
+                                           QStringLiteral("; write-rotation recovery journal retained: ") +
+                                           *outcome.value->rotationError);
+        });
+}
+
+} // namespace pondlark

@@ -1,0 +1,34 @@
+// The document's ends of the operations on originals (renames and written rotation): the one
+// reconciliation at each package open or reload, whose renames and rotation journals of this
+// catalog are settled in one background call, with the pending rename's texts and the records
+// whose files already carry their turn reset; and the one finish after each completed save, which
+// finalizes the pending rename and removes the journals of the rotation runs the save recorded.
+// Main thread; the file work runs at utility priority.
+#pragma once
+
+#include "document/CatalogDocumentPart.h"
+#include "records/Uuid.h"
+
+#include <QUrl>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pondlark {
+
+struct WriteRotationRecovery;
+
+class CatalogDocumentOriginalOperations : public CatalogDocumentPart {
+public:
+    explicit CatalogDocumentOriginalOperations(CatalogDocumentController &owner);
+
+    // Absent paths mean the session's items.
+    void reconcileAtOpen(const QUrl &catalogURL, std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths);
+    void finishAfterSave(const QUrl &savedURL);
+
+private:
+    void applyRotationRecoveries(const std::vector<WriteRotationRecovery> &recoveries);
+};
+
+} // namespace pondlark

@@ -1,0 +1,33 @@
+// The maintenance parts of one window: the session changes of the work on originals and on the
+// catalog's links to them (renames, written rotation, Auto-Rotate, folder sync, relink), each a
+// part over the window's edit context that owns its run, its pending state and its undo steps.
+// The window's document tells the holder when its catalog was saved, is closing and was opened,
+// and the holder passes that on to every part that listens.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace pondlark {
+
+class CatalogMaintenanceWriteRotation;
+class EditContext;
+
+class CatalogMaintenanceParts : public QObject {
+public:
+    // The context outlives the holder (the window's edit controller owns it).
+    explicit CatalogMaintenanceParts(EditContext &context);
+    ~CatalogMaintenanceParts() override;
+
+    EditContext &context() const { return context_; }
+
+    // Write Rotation to Originals.
+    CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
+
+private:
+    EditContext &context_;
+    std::unique_ptr<CatalogMaintenanceWriteRotation> writeRotation_;
+};
+
+} // namespace pondlark

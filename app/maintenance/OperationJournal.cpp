@@ -1,0 +1,76 @@
+#include "maintenance/OperationJournal.h"
+
+#include "items/FolderPaths.h"
+
+#include <QDir>
+
+#include <unordered_set>
+
+namespace pondlark {
+
+OperationCatalog OperationCatalog::at(const std::optional<QUrl> &url)
+{
+    OperationCatalog catalog;
+    if (!url || !url->isLocalFile())
+        return catalog;
+    catalog.url = standardizedFileURL(*url);
+    catalog.identity = OperationFileIdentity::of(catalog.url->toLocalFile());
+    return catalog;
+}
+
+bool OperationCatalog::isSameAs(const OperationCatalog &other) const
+{
+    if (identity && other.identity && *identity == *other.identity)
+        return true;
+    return url && other.url && standardizedFileURL(*url) == standardizedFileURL(*other.url);
+}
+
+OperationJournal OperationJournal::of(QString path, BatchRenameJournal journal)
+{
+    OperationJournal record;
+    record.path = std::move(path);
+    record.kind = journal.kind == BatchRenameJournal::Kind::rename ? Kind::rename : Kind::renameUndo;
+    record.operationID = journal.operationID;
+    record.catalog.url = journal.catalogURL;
+    record.catalog.identity = journal.catalogIdentity;
+    for (const BatchRenameMove &move : journal.moves) {
+        const OperationFileIdentity identity{move.fingerprint.device, move.fingerprint.inode};
+        for (const QUrl *url : {&move.source, &move.temporary, &move.destination})
+            record.files.push_back({QDir::cleanPath(url->toLocalFile()), identity});
+    }
+    record.payload = std::move(journal);
+    return record;
+}
+
+OperationJournal OperationJournal::of(QString path, WriteRotationJournal journal)
+{
+    OperationJournal record;
+    record.path = std::move(path);
+    record.kind = Kind::writtenRotation;
+    record.operationID = journal.operationID;
+    record.catalog.url = journal.catalogURL;
+    record.catalog.identity = journal.catalogIdentity;
+    for (const WriteRotationJournalEntry &entry : journal.entries)
+        record.files.push_back({QDir::cleanPath(entry.filePath), entry.identity});
+    record.payload = std::move(journal);
+    return record;
+}
+
+bool OperationJournal::touchesAny(const std::vector<File> &others) const
+{
+    std::unordered_set<QString> paths;
+    for (const File &file : files)
+        paths.insert(file.path);
+    for (const File &other : others) {
+        if (paths.contains(QDir::cleanPath(other.path)))
+            return true;
+        if (!other.identity)
+            continue;
+        for (const File &file : files)
+            if (file.identity && *file.identity == *other.identity)
+                return true;
+    }
+    return false;
+}
+
+} // namespace pondlark

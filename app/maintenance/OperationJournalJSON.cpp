@@ -1,0 +1,130 @@
+#include "maintenance/OperationJournalJSON.h"
+
+#include "legacy/PondlarkCatalogSnapshot.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <charconv>
+
+#include <sys/stat.h>
+
+namespace pondlark {
+
+std::optional<OperationFileIdentity> OperationFileIdentity::of(const QString &path)
+{
+    struct stat status {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+}
+
+const CatalogJSONEncoder &OperationJournalJSON::encoder()
+{
+    static const CatalogJSONEncoder encoder{CatalogDateCoding::secondsSinceReferenceDate, true};
+    return encoder;
+}
+
+const CatalogJSONDecoder &OperationJournalJSON::decoder()
+{
+    static const CatalogJSONDecoder decoder = CatalogJSONDecoder::defaults();
+    return decoder;
+}
+
+QByteArray OperationJournalJSON::text(const CatalogJSONValue &value)
+{
+    return QByteArray::fromStdString(prettyCatalogJSON(value, true));
+}
+
+void OperationJournalJSON::corrupted(const JSONCodingPath &path, const std::string &description)
+{
+    throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path, description);
+}
+
+CatalogJSONValue OperationJournalJSON::unsignedValue(std::uint64_t value)
+{
+    return CatalogJSONValue::number(*CatalogDecimal::fromText(std::to_string(value)));
+}
+
+std::uint64_t OperationJournalJSON::unsignedAt(const JSONObjectReader &reader, std::string_view key)
+{
+    const CatalogJSONValue &value = reader.require(key);
+    const CatalogDecimal *number = value.asNumber();
+    if (!number)
+        throw CatalogDecodingError(CatalogDecodingError::Case::typeMismatch, reader.pathTo(key),
+                                   "Expected to decode UInt64 but found another value instead.");
+    const std::string text = number->text();
+    std::uint64_t result = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (!number->isInteger() || number->isNegative() || error != std::errc() || end != text.data() + text.size())
+        corrupted(reader.pathTo(key), "Parsed JSON number <" + text + "> does not fit in UInt64.");
+    return result;
+}
+
+std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
+{
+    QString text = path;
+    if (folder && !text.endsWith(u'/'))
+        text += u'/';
+    return QUrl::fromLocalFile(text).toEncoded(QUrl::FullyEncoded).toStdString();
+}
+
+std::string OperationJournalJSON::fileURLText(const QUrl &url)
+{
+    return fileURLText(url.toLocalFile());
+}
+
+QString OperationJournalJSON::pathOfURLText(const JSONObjectReader &reader, std::string_view key,
+                                            const std::string &text, bool folder)
+{
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    // A path starting "//" would come back from the next write as a host name and name another
+    // file; a fragment, a query or a relative form is nothing the writer makes.
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty() || url.hasQuery() || url.hasFragment() ||
+        url.path().startsWith(u"//") || !url.path().startsWith(u'/'))
+        corrupted(reader.pathTo(key), "Invalid URL string.");
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    // The writer writes clean paths only.
+    if (path.isEmpty() || QDir::cleanPath(path) != path || fileURLText(path, folder) != text)
+        corrupted(reader.pathTo(key), "Invalid URL string.");
+    return path;
+}
+
+QString OperationJournalJSON::pathAt(const JSONObjectReader &reader, std::string_view key)
+{
+    return pathOfURLText(reader, key, reader.requiredString(key));
+}
+
+QUrl OperationJournalJSON::urlAt(const JSONObjectReader &reader, std::string_view key)
+{
+    return QUrl::fromLocalFile(pathAt(reader, key));
+}
+
+std::optional<QUrl> OperationJournalJSON::optionalURLAt(const JSONObjectReader &reader, std::string_view key)
+{
+    if (!reader.find(key))
+        return std::nullopt;
+    return urlAt(reader, key);
+}
+
+CatalogJSONValue OperationJournalJSON::identityValue(const OperationFileIdentity &identity)
+{
+    JSONObjectWriter writer(encoder());
+    writer.set("device", unsignedValue(identity.device));
+    writer.set("inode", unsignedValue(identity.inode));
+    return writer.finish();
+}
+
+std::optional<OperationFileIdentity> OperationJournalJSON::optionalIdentityAt(const JSONObjectReader &reader,
+                                                                            std::string_view key)
+{
+    const CatalogJSONValue *value = reader.find(key);
+    if (!value)
+        return std::nullopt;
+    const JSONObjectReader identity(*value, reader.pathTo(key), decoder());
+    return OperationFileIdentity{unsignedAt(identity, "device"), unsignedAt(identity, "inode")};
+}
+
+} // namespace pondlark

@@ -1,0 +1,59 @@
+// The one JSON writer and reader of the journals of operations on originals, shared by each
+// kind's payload: dates as seconds since 2001, keys sorted, device and inode numbers as exact
+// integer texts, and file URLs only in the one form the writer gives them. A journal is found in
+// the program's data folder, where anything may have been left: a URL the writer would not have
+// written is refused, never turned into a path.
+#pragma once
+
+#include "records/CatalogJSON.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pondlark {
+
+// The identity of one file as an operation saw it: which file it is on which file system.
+struct OperationFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const OperationFileIdentity &, const OperationFileIdentity &) = default;
+
+    // Of the name itself, never of what a link points at; none when nothing is there.
+    static std::optional<OperationFileIdentity> of(const QString &path);
+};
+
+class OperationJournalJSON {
+public:
+    static const CatalogJSONEncoder &encoder();
+    static const CatalogJSONDecoder &decoder();
+    // Pretty, keys sorted, slashes escaped.
+    static QByteArray text(const CatalogJSONValue &value);
+
+    [[noreturn]] static void corrupted(const JSONCodingPath &path, const std::string &description);
+
+    static CatalogJSONValue unsignedValue(std::uint64_t value);
+    static std::uint64_t unsignedAt(const JSONObjectReader &reader, std::string_view key);
+
+    // The writer's one form of a local path: an absolute file URL without host, percent-encoded;
+    // a folder's ends in a slash.
+    static std::string fileURLText(const QString &path, bool folder = false);
+    static std::string fileURLText(const QUrl &url);
+    // The path of a URL text only when it is exactly what fileURLText gives for that path, and the
+    // path is clean (a folder's with its slash, given without it); anything else is corrupted data.
+    static QString pathOfURLText(const JSONObjectReader &reader, std::string_view key, const std::string &text,
+                                 bool folder = false);
+    static QString pathAt(const JSONObjectReader &reader, std::string_view key);
+    static QUrl urlAt(const JSONObjectReader &reader, std::string_view key);
+    static std::optional<QUrl> optionalURLAt(const JSONObjectReader &reader, std::string_view key);
+
+    static CatalogJSONValue identityValue(const OperationFileIdentity &identity);
+    static std::optional<OperationFileIdentity> optionalIdentityAt(const JSONObjectReader &reader,
+                                                                   std::string_view key);
+};
+
+} // namespace pondlark

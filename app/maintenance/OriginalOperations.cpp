@@ -1,0 +1,124 @@
+#include "maintenance/OriginalOperations.h"
+
+#include "maintenance/FileOperationError.h"
+#include "maintenance/WriteRotationService.h"
+
+#include <QFileInfo>
+
+namespace pondlark {
+
+OperationJournalFolders OperationJournalFolders::defaults()
+{
+    return {BatchOriginalRenameService::defaultJournalDirectory(), WriteRotationService::defaultJournalFolder()};
+}
+
+OriginalOperations::OriginalOperations(OperationJournalFolders folders) : folders_(std::move(folders)) {}
+
+std::mutex &OriginalOperations::startLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+namespace {
+
+// A folder not made yet holds no journal.
+std::vector<QString> journalPathsIn(const QString &folder, const QString &prefix)
+{
+    if (!QFileInfo(folder).isDir())
+        return {};
+    return OperationJournalStore(folder, prefix).journalPaths();
+}
+
+} // namespace
+
+OriginalOperations::Listing OriginalOperations::pending() const
+{
+    Listing listing;
+    const OperationJournalStore renames(folders_.renames, batchRenameJournalPrefix);
+    for (const QString &path : journalPathsIn(folders_.renames, batchRenameJournalPrefix)) {
+        try {
+            listing.journals.push_back(OperationJournal::of(path, BatchRenameJournal::decoded(renames.read(path))));
+        } catch (const std::exception &error) {
+            listing.unreadable.push_back({path, true, renameErrorDescription(error)});
+        }
+    }
+    const OperationJournalStore rotations(folders_.rotations, writeRotationJournalPrefix);
+    for (const QString &path : journalPathsIn(folders_.rotations, writeRotationJournalPrefix)) {
+        try {
+            listing.journals.push_back(
+                OperationJournal::of(path, WriteRotationJournal::decoded(rotations.read(path))));
+        } catch (const FileOperationError &error) {
+            listing.unreadable.push_back({path, false, error.description()});
+        } catch (const std::exception &error) {
+            listing.unreadable.push_back({path, false, QString::fromUtf8(error.what())});
+        }
+    }
+    return listing;
+}
+
+std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std::vector<OperationJournal::File> &files,
+                                                                       const OperationCatalog &catalog,
+                                                                       const std::optional<Uuid> &undoing) const
+{
+    const Listing listing = pending();
+    if (!listing.unreadable.empty())
+        return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true};
+    for (const OperationJournal &journal : listing.journals) {
+        if (undoing && journal.operationID == *undoing)
+            continue;
+        // Where either side names no catalog, nothing tells that they serve different ones.
+        if (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog) ||
+            journal.touchesAny(files))
+            return Refusal{journal.path, journal.isRename(), false};
+    }
+    return std::nullopt;
+}
+
+OriginalOperations::OpenReconciliation
+OriginalOperations::reconcileAtOpen(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const
+{
+    OpenReconciliation result;
+    try {
+        result.rename = BatchOriginalRenameService(folders_.renames, {}, {}, folders_.rotations)
+                            .reconcile(catalogURL, recordedPaths);
+    } catch (const std::exception &error) {
+        result.renameError = renameErrorDescription(error);
+    }
+    try {
+        WriteRotationService service(folders_.rotations, std::nullopt, folders_.renames);
+        if (!service.pendingJournalPaths().empty())
+            result.rotations = service.recover(catalogURL);
+    } catch (const std::exception &error) {
+        result.rotationError = QString::fromUtf8(error.what());
+    }
+    return result;
+}
+
+OriginalOperations::SaveFinish OriginalOperations::finishAfterSave(const std::optional<BatchRenamePlan> &pendingRename,
+                                                                   const std::vector<Uuid> &rotationJournals) const
+{
+    SaveFinish result;
+    if (pendingRename) {
+        try {
+            BatchOriginalRenameService(folders_.renames, {}, {}, folders_.rotations).finalize(*pendingRename);
+            result.renameFinalized = true;
+        } catch (const std::exception &error) {
+            result.renameError = renameErrorDescription(error);
+        }
+    }
+    if (!rotationJournals.empty()) {
+        try {
+            const WriteRotationService service(folders_.rotations, std::nullopt, folders_.renames);
+            for (const Uuid &id : rotationJournals) {
+                const WriteRotationGuard guard;
+                service.deleteJournal(id);
+            }
+        } catch (const std::exception &error) {
+            result.rotationError = QString::fromUtf8(error.what());
+        }
+    }
+    return result;
+}
+
+} // namespace pondlark

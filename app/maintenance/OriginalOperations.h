@@ -1,0 +1,93 @@
+// The one engine of the operations on originals (batch renames and their undo, written rotation):
+// the journals of every kind read as one record, the one check before an operation starts, the
+// one reconciliation a catalog's open calls and the one finish after its save.
+//
+// The check asks one question: is an operation pending on any of these files, or unfinished in
+// this catalog? A journal of another catalog on other files never refuses work; a journal that
+// cannot be read, or names no catalog, refuses every operation, since nothing tells which files
+// it holds. The check and the writing of the new journal happen under one process-wide lock, so
+// two operations starting at once on other threads see each other.
+#pragma once
+
+#include "maintenance/BatchOriginalRenameService.h"
+#include "maintenance/OperationJournal.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pondlark {
+
+// Where each kind keeps its journals: "Rename Operations" and "Rotation Operations" in the
+// program's data folder unless a test gives others.
+struct OperationJournalFolders {
+    QString renames;
+    QString rotations;
+    static OperationJournalFolders defaults();
+};
+
+class OriginalOperations {
+public:
+    explicit OriginalOperations(OperationJournalFolders folders = OperationJournalFolders::defaults());
+
+    const OperationJournalFolders &folders() const { return folders_; }
+
+    struct Listing {
+        // Both kinds, renames first, each in path order.
+        std::vector<OperationJournal> journals;
+        // Journals that cannot be read, with the kind their folder keeps and the reason.
+        struct Unreadable {
+            QString path;
+            bool isRename = false;
+            QString reason;
+        };
+        std::vector<Unreadable> unreadable;
+    };
+    // A folder that cannot be listed throws FileOperationError.
+    Listing pending() const;
+
+    struct Refusal {
+        QString journalPath;
+        bool isRename = false;
+        // It cannot be read: nothing tells what settles it.
+        bool isUnreadable = false;
+    };
+    // The one check; the caller holds startLock() from it until its own journal is written.
+    // The journal of the operation being undone, when one is, does not count.
+    std::optional<Refusal> refusal(const std::vector<OperationJournal::File> &files, const OperationCatalog &catalog,
+                                   const std::optional<Uuid> &undoing = std::nullopt) const;
+    static std::mutex &startLock();
+
+    // What the open of a catalog settled: renames of this catalog reconciled with the paths it
+    // records, then every rotation journal recovered. Each kind's failure is its own text.
+    struct OpenReconciliation {
+        BatchOriginalRenameService::ReconciliationResult rename =
+            BatchOriginalRenameService::ReconciliationResult::none;
+        std::optional<QString> renameError;
+        std::vector<WriteRotationRecovery> rotations;
+        std::optional<QString> rotationError;
+    };
+    // Blocks its (background) caller.
+    OpenReconciliation reconcileAtOpen(const QUrl &catalogURL,
+                                       const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
+
+    // What a save settled: the pending rename finalized, the journals of the rotation runs the
+    // save recorded removed. Each kind's failure is its own text; the first rotation failure
+    // leaves the later journals for a later open.
+    struct SaveFinish {
+        bool renameFinalized = false;
+        std::optional<QString> renameError;
+        std::optional<QString> rotationError;
+    };
+    SaveFinish finishAfterSave(const std::optional<BatchRenamePlan> &pendingRename,
+                               const std::vector<Uuid> &rotationJournals) const;
+
+private:
+    OperationJournalFolders folders_;
+};
+
+} // namespace pondlark

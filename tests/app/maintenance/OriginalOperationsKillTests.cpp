@@ -1,0 +1,327 @@
+// A rename and a written rotation of the same two originals, one after the other in both orders,
+// each followed by the catalog's save and its finish, killed with SIGKILL at every step of both.
+// Before the next open a rename in another catalog is never refused; after it every original is
+// whole at the path the saved catalog records, carrying its turn exactly when the catalog no
+// longer does, and no journal, staged copy or temporary name is left. A package moved after a
+// kill finds its journals at its new place.
+#include "RenameFixture.h"
+#include "WriteRotationFixture.h"
+
+#include "maintenance/OriginalOperations.h"
+#include "maintenance/WriteRotationCatalog.h"
+#include "support/KilledChild.h"
+
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <filesystem>
+#include <map>
+
+namespace pondlark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+
+const char *const childTest = "OriginalOperationsKill.DISABLED_Child";
+constexpr int catalogTurn = 90;
+
+QString qPath(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// What the catalog's package records of one item: where its original is and the turn it shows.
+struct Record {
+    QString path;
+    int rotation = catalogTurn;
+};
+using Catalog = std::map<Uuid, Record>;
+
+struct Case {
+    fs::path root;
+    std::string package = "Cat.plk";
+
+    OperationJournalFolders folders() const
+    {
+        return {qPath(root / "journals" / "renames"), qPath(root / "journals" / "rotations")};
+    }
+    QUrl catalogURL() const { return QUrl::fromLocalFile(qPath(root / package)); }
+    BatchOriginalRenameService renames() const
+    {
+        return BatchOriginalRenameService(folders().renames, {}, {}, folders().rotations);
+    }
+    WriteRotationService rotations() const
+    {
+        return WriteRotationService(folders().rotations, qPath(root / "support"), folders().renames);
+    }
+
+    // The saved catalog, written whole as a save writes its package.
+    void save(const Catalog &catalog) const
+    {
+        QSaveFile file(qPath(root / package / "records"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QTextStream out(&file);
+        for (const auto &[id, record] : catalog)
+            out << QString::fromStdString(id.uuidString()) << '\t' << record.rotation << '\t' << record.path << '\n';
+        out.flush();
+        ASSERT_TRUE(file.commit());
+    }
+    Catalog saved() const
+    {
+        Catalog catalog;
+        for (const QByteArray &line : readFile(qPath(root / package / "records")).split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 3)
+                catalog[*Uuid::parse(fields[0].toStdString())] = {QString::fromUtf8(fields[2]), fields[1].toInt()};
+        }
+        return catalog;
+    }
+};
+
+Case prepare(const fs::path &root, const QString &order, std::vector<QByteArray> &originals)
+{
+    Case made{root};
+    fs::create_directories(root / "originals");
+    fs::create_directories(root / "Cat.plk");
+    fs::create_directories(root / "Other.plk");
+    fs::create_directories(root / "other");
+    Catalog catalog;
+    for (int index = 0; index < 2; ++index) {
+        const QString path = qPath(root / "originals") + QStringLiteral("/IMG_%1.jpg").arg(index);
+        testing::writeTaggedPicture(path, 1, "JPEG", index);
+        originals.push_back(readFile(path));
+        catalog[Uuid::random()] = {path, catalogTurn};
+    }
+    testing::writeFile(qPath(root / "other" / "x.jpg"), "another catalog's original");
+    testing::writeFile(qPath(root / "order"), order.toUtf8());
+    made.save(catalog);
+    return made;
+}
+
+// The rename of every original, the catalog saved with the new paths, and the rename finished.
+void renameAndSave(const Case &at, Catalog &catalog)
+{
+    const BatchOriginalRenameService service = at.renames();
+    std::vector<BrowserItem> items;
+    for (const auto &[id, record] : catalog) {
+        BrowserItem item = testing::RenameFolder::item(record.path);
+        item.id = id;
+        items.push_back(std::move(item));
+    }
+    const BatchRenamePlan executed =
+        service.execute(service.makePlan(testing::renameRequest(std::move(items), QStringLiteral("r{original}"))),
+                        at.catalogURL());
+    for (const BatchRenameReference &reference : executed.references)
+        catalog[reference.itemID].path = reference.destination.toLocalFile();
+    at.save(catalog);
+    const auto finish = OriginalOperations(at.folders()).finishAfterSave(executed, {});
+    ASSERT_FALSE(finish.renameError) << finish.renameError->toStdString();
+}
+
+// The catalog's turn written into every original, the catalog saved with the turns cleared, and
+// the run's journal finished.
+void rotateAndSave(const Case &at, Catalog &catalog, std::vector<WriteRotationWrittenFile> *writtenFiles = nullptr)
+{
+    std::vector<WriteRotationCandidate> candidates;
+    for (const auto &[id, record] : catalog) {
+        candidates.push_back(testing::candidateFor(record.path, record.rotation));
+        candidates.back().itemID = id;
+    }
+    WriteRotationService service = at.rotations();
+    WriteRotationService::RunOptions options;
+    options.backupFolderName = QStringLiteral("20240305T141502");
+    options.catalogURL = at.catalogURL();
+    options.maxConcurrentFiles = 1; // one order of steps, so each kill lands where it is meant to
+    const WriteRotationOutcome outcome = service.write(candidates, options);
+    ASSERT_FALSE(outcome.failure);
+    for (const WriteRotationWrittenFile &written : outcome.written)
+        catalog[written.itemID].rotation = 0;
+    if (writtenFiles)
+        *writtenFiles = outcome.written;
+    at.save(catalog);
+    const auto finish = OriginalOperations(at.folders()).finishAfterSave(std::nullopt, {outcome.journalOperationID});
+    ASSERT_FALSE(finish.rotationError) << finish.rotationError->toStdString();
+}
+
+TEST(OriginalOperationsKill, DISABLED_Child)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    const Case at{folder.toStdString()};
+    Catalog catalog = at.saved();
+    const QByteArray order = readFile(qPath(at.root / "order"));
+    if (order == "rename first") {
+        renameAndSave(at, catalog);
+        rotateAndSave(at, catalog);
+    } else if (order == "rotation undone") {
+        // The undo runs before the next save: the saved catalog still shows no turn.
+        std::vector<WriteRotationWrittenFile> written;
+        rotateAndSave(at, catalog, &written);
+        const auto undone = at.rotations().undoWrite(written, Uuid::random(), at.catalogURL());
+        ASSERT_FALSE(undone.failure);
+        ASSERT_EQ(undone.restored.size(), 2u);
+    } else {
+        rotateAndSave(at, catalog);
+        renameAndSave(at, catalog);
+    }
+}
+
+// The next open: the engine's one reconciliation with the paths the saved catalog records, and
+// the completed rotations taken into the catalog as the window takes them.
+Catalog openCatalog(const Case &at, const QUrl &catalogURL)
+{
+    Catalog catalog = at.saved();
+    std::unordered_map<Uuid, QUrl> recorded;
+    std::vector<BrowserItem> items;
+    for (const auto &[id, record] : catalog) {
+        recorded.emplace(id, QUrl::fromLocalFile(record.path));
+        BrowserItem item = testing::RenameFolder::item(record.path);
+        item.id = id;
+        item.rotationDegrees = record.rotation;
+        items.push_back(std::move(item));
+    }
+    const auto reconciled = OriginalOperations(at.folders()).reconcileAtOpen(catalogURL, recorded);
+    EXPECT_FALSE(reconciled.renameError) << reconciled.renameError->toStdString();
+    EXPECT_FALSE(reconciled.rotationError) << reconciled.rotationError->toStdString();
+    for (const WriteRotationRecovery &recovery : reconciled.rotations) {
+        EXPECT_TRUE(recovery.forOpenedCatalog);
+        EXPECT_TRUE(recovery.damaged.empty());
+        if (recovery.undoesWrite)
+            applyUndoneRotationToCatalog(recovery.completed, items);
+        else
+            applyCompletedRotationToCatalog(recovery.completed, items);
+    }
+    for (const BrowserItem &item : items)
+        catalog[item.id].rotation = int(item.rotationDegrees);
+    return catalog;
+}
+
+bool hasOwnLeftovers(const fs::path &folder)
+{
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".pondlark-"))
+            return true;
+    return false;
+}
+
+// Every original at its recorded path, showing its catalog turn once: carried by the file or by
+// the record, never by both or neither.
+void expectWholeOriginals(const Case &at, const Catalog &catalog, const std::vector<QByteArray> &originals)
+{
+    ASSERT_EQ(catalog.size(), originals.size());
+    for (const auto &[id, record] : catalog) {
+        const QByteArray bytes = readFile(record.path);
+        const int index = QFileInfo(record.path).completeBaseName().back().digitValue();
+        ASSERT_TRUE(index == 0 || index == 1) << record.path.toStdString();
+        if (record.rotation == catalogTurn) {
+            EXPECT_EQ(bytes, originals[std::size_t(index)]) << record.path.toStdString();
+        } else {
+            EXPECT_EQ(record.rotation, 0);
+            EXPECT_EQ(OrientationTag::read(record.path), 6) << record.path.toStdString();
+            EXPECT_EQ(testing::jpegScanData(bytes), testing::jpegScanData(originals[std::size_t(index)]));
+        }
+    }
+    EXPECT_FALSE(hasOwnLeftovers(at.root / "originals"));
+    const OriginalOperations::Listing left = OriginalOperations(at.folders()).pending();
+    EXPECT_TRUE(left.journals.empty());
+    EXPECT_TRUE(left.unreadable.empty());
+}
+
+// Work in another catalog on other files goes ahead whatever this catalog left pending.
+void expectOtherCatalogRenames(const Case &at)
+{
+    const BatchOriginalRenameService service = at.renames();
+    const BatchRenamePlan plan = service.makePlan(testing::renameRequest(
+        {testing::RenameFolder::item(qPath(at.root / "other" / "x.jpg"))}, QStringLiteral("y")));
+    const BatchRenamePlan executed = service.execute(plan, QUrl::fromLocalFile(qPath(at.root / "Other.plk")));
+    EXPECT_EQ(readFile(qPath(at.root / "other" / "y.jpg")), "another catalog's original");
+    service.finalize(executed);
+}
+
+struct Kill {
+    WriteCheckpoint step;
+    int pass;
+};
+
+// Every journal step of both, and the moves on either side of the rename's two phases.
+const std::vector<Kill> renameKills{
+    {WriteCheckpoint::renameJournalWritten, 1}, {WriteCheckpoint::renameFileMoving, 2},
+    {WriteCheckpoint::renameFileMoving, 3},     {WriteCheckpoint::renameMovesFinished, 1},
+    {WriteCheckpoint::renameJournalRemoving, 1},
+};
+const std::vector<Kill> rotationKills{
+    {WriteCheckpoint::rotationJournalWritten, 1}, {WriteCheckpoint::rotationBackedUp, 2},
+    {WriteCheckpoint::rotationStagedCopying, 1},  {WriteCheckpoint::rotationReplacing, 1},
+    {WriteCheckpoint::rotationDone, 1},           {WriteCheckpoint::rotationDone, 2},
+    {WriteCheckpoint::rotationFinalJournal, 1},
+};
+
+TEST(OriginalOperationsKill, EveryStepOfARenameAndARotationOfTheSameFilesIsSettledAtTheNextOpen)
+{
+    std::vector<Kill> kills = renameKills;
+    kills.insert(kills.end(), rotationKills.begin(), rotationKills.end());
+    for (const QString &order : {QStringLiteral("rename first"), QStringLiteral("rotation first")}) {
+        for (const Kill &kill : kills) {
+            SCOPED_TRACE(::testing::Message()
+                         << order.toStdString() << ", step " << int(kill.step) << " pass " << kill.pass);
+            testing::TemporaryDirectory folder;
+            std::vector<QByteArray> originals;
+            const Case at = prepare(folder.path(), order, originals);
+            ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
+
+            expectOtherCatalogRenames(at);
+            const Catalog opened = openCatalog(at, at.catalogURL());
+            expectWholeOriginals(at, opened, originals);
+            // A second open finds nothing left to do.
+            EXPECT_EQ(openCatalog(at, at.catalogURL()).size(), opened.size());
+        }
+    }
+}
+
+// The undo of a saved run, killed at each of its steps: the next open finishes what it began, so
+// that every original is back with its record's turn, or still written with none.
+TEST(OriginalOperationsKill, EveryStepOfAnUndoOfWrittenRotationIsSettledAtTheNextOpen)
+{
+    // The run passes each step once per file first; the undo's passes follow.
+    const std::vector<Kill> kills{
+        {WriteCheckpoint::rotationJournalWritten, 2}, {WriteCheckpoint::rotationStagedCopying, 3},
+        {WriteCheckpoint::rotationReplacing, 3},      {WriteCheckpoint::rotationReplacing, 4},
+        {WriteCheckpoint::rotationDone, 3},           {WriteCheckpoint::rotationDone, 4},
+        {WriteCheckpoint::rotationFinalJournal, 2},
+    };
+    for (const Kill &kill : kills) {
+        SCOPED_TRACE(::testing::Message() << "step " << int(kill.step) << " pass " << kill.pass);
+        testing::TemporaryDirectory folder;
+        std::vector<QByteArray> originals;
+        const Case at = prepare(folder.path(), QStringLiteral("rotation undone"), originals);
+        ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
+        expectOtherCatalogRenames(at);
+        expectWholeOriginals(at, openCatalog(at, at.catalogURL()), originals);
+    }
+}
+
+TEST(OriginalOperationsKill, AMovedPackageFindsItsJournalsAtItsNewPlace)
+{
+    // Killed with the rename's files moved and its save not made, and killed with the rotation's
+    // files written and its save not made; the package is moved before it opens again.
+    for (const auto &[order, kill] :
+         {std::pair{QStringLiteral("rename first"), Kill{WriteCheckpoint::renameMovesFinished, 1}},
+          std::pair{QStringLiteral("rotation first"), Kill{WriteCheckpoint::rotationFinalJournal, 1}}}) {
+        SCOPED_TRACE(order.toStdString());
+        testing::TemporaryDirectory folder;
+        std::vector<QByteArray> originals;
+        const Case at = prepare(folder.path(), order, originals);
+        ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
+        ASSERT_EQ(OriginalOperations(at.folders()).pending().journals.size(), 1u);
+
+        fs::rename(folder / "Cat.plk", folder / "Moved.plk");
+        const Case moved{folder.path(), "Moved.plk"};
+        expectOtherCatalogRenames(moved);
+        expectWholeOriginals(moved, openCatalog(moved, moved.catalogURL()), originals);
+    }
+}
+
+} // namespace
+} // namespace pondlark

@@ -1,0 +1,139 @@
+// The one check before an operation on originals starts: a rename waiting for its catalog's save
+// refuses a rotation of its files (saying to save first) and other work in its catalog, and
+// never work in another catalog on other files; a journal that cannot be read refuses all.
+#include "RenameFixture.h"
+#include "WriteRotationFixture.h"
+
+#include "maintenance/OriginalOperations.h"
+
+namespace pondlark {
+namespace {
+
+using testing::failureOf;
+
+class OriginalOperationsCheck : public ::testing::Test {
+protected:
+    QString qPath(const std::filesystem::path &path) const { return QString::fromStdString(path.string()); }
+    OperationJournalFolders folders() const { return {qPath(root / "renames"), qPath(root / "rotations")}; }
+    BatchOriginalRenameService renames() const
+    {
+        return BatchOriginalRenameService(folders().renames, {}, {}, folders().rotations);
+    }
+    WriteRotationService rotations() const
+    {
+        return WriteRotationService(folders().rotations, qPath(root / "support"), folders().renames);
+    }
+    QUrl catalog(const char *name) const
+    {
+        std::filesystem::create_directories(root / name);
+        return QUrl::fromLocalFile(qPath(root / name));
+    }
+    QString picture(const char *name) const
+    {
+        std::filesystem::create_directories(root / "originals");
+        const QString path = qPath(root / "originals" / name);
+        testing::writeTaggedPicture(path, 1);
+        return path;
+    }
+    BatchRenamePlan rename(const QString &path, const char *newName, const std::optional<QUrl> &catalogURL) const
+    {
+        const BatchOriginalRenameService service = renames();
+        return service.execute(
+            service.makePlan(testing::renameRequest({testing::RenameFolder::item(path)}, QString::fromUtf8(newName))),
+            catalogURL);
+    }
+    WriteRotationOutcome rotate(const QString &path, const QUrl &catalogURL) const
+    {
+        WriteRotationService::RunOptions options;
+        options.backupFolderName = QStringLiteral("20240305T141502");
+        options.catalogURL = catalogURL;
+        WriteRotationService service = rotations();
+        return service.write({testing::candidateFor(path, 90)}, options);
+    }
+
+    testing::TemporaryDirectory root;
+};
+
+TEST_F(OriginalOperationsCheck, APendingRenameRefusesOnlyItsFilesAndItsCatalog)
+{
+    const QUrl main = catalog("Main.plk");
+    const QUrl other = catalog("Other.plk");
+    const QString a = picture("a.jpg");
+    const QString b = picture("b.jpg");
+    const QString c = picture("c.jpg");
+    const BatchRenamePlan pending = rename(a, "renamed", main);
+    const QString journal = renames().journalURL(*pending.journalOperationID).toLocalFile();
+    const QString renamed = QFileInfo(a).absolutePath() + QStringLiteral("/renamed.jpg");
+
+    // Written over the renamed, unsaved original the rotation would strand the rename: refused,
+    // saying what to do, with nothing touched.
+    EXPECT_EQ(failureOf([&] { rotate(renamed, other); }),
+              "A rename of these originals waits for its catalog to be saved; save the catalog first: " + journal);
+    EXPECT_EQ(failureOf([&] { rotate(b, main); }),
+              "A rename of these originals waits for its catalog to be saved; save the catalog first: " + journal);
+    EXPECT_EQ(failureOf([&] { rename(b, "second", main); }), "An unfinished rename must be recovered first: " + journal);
+    EXPECT_EQ(OriginalOperations(folders()).pending().journals.size(), 1u);
+    EXPECT_EQ(OrientationTag::read(renamed), 1);
+
+    // Another catalog's work on other files goes ahead, and its rotation waits in turn only for
+    // its own files and catalog.
+    const WriteRotationOutcome written = rotate(b, other);
+    ASSERT_EQ(written.written.size(), 1u);
+    const QUrl third = catalog("Third.plk");
+    EXPECT_EQ(failureOf([&] { rename(b, "third", third); }),
+              "A write of rotation to these originals waits for its catalog to be saved; save the catalog first: " +
+                  rotations().journalPath(written.journalOperationID));
+    const BatchRenamePlan elsewhere = rename(c, "elsewhere", third);
+
+    // Each save settles its own.
+    const OriginalOperations engine(folders());
+    EXPECT_TRUE(engine.finishAfterSave(pending, {}).renameFinalized);
+    EXPECT_TRUE(engine.finishAfterSave(elsewhere, {}).renameFinalized);
+    EXPECT_FALSE(engine.finishAfterSave(std::nullopt, {written.journalOperationID}).rotationError);
+    EXPECT_TRUE(engine.pending().journals.empty());
+    EXPECT_EQ(rotate(renamed, main).written.size(), 1u);
+}
+
+// With renames of two catalogs pending, a close without saving puts back its own, and an open
+// reconciles only its own.
+TEST_F(OriginalOperationsCheck, EachCatalogSettlesOnlyItsOwnPendingRename)
+{
+    const QUrl first = catalog("First.plk");
+    const QUrl second = catalog("Second.plk");
+    const QString a = picture("a.jpg");
+    const QString b = picture("b.jpg");
+    const BatchRenamePlan renamedA = rename(a, "renamedA", first);
+    const BatchRenamePlan renamedB = rename(b, "renamedB", second);
+
+    EXPECT_TRUE(renames().recoverInterrupted(renamedB.journalOperationID));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(a).absolutePath() + QStringLiteral("/a.jpg")));
+    EXPECT_FALSE(renames().recoverInterrupted(renamedB.journalOperationID));
+
+    // The first catalog's saved records still name a.jpg: its open puts the file back.
+    const auto reconciled = OriginalOperations(folders()).reconcileAtOpen(
+        first, {{renamedA.references[0].itemID, QUrl::fromLocalFile(a)}});
+    EXPECT_EQ(reconciled.rename, BatchOriginalRenameService::ReconciliationResult::restoredOldPaths);
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(OriginalOperations(folders()).pending().journals.empty());
+}
+
+TEST_F(OriginalOperationsCheck, AJournalThatCannotBeReadOrNamesNoCatalogRefusesEverything)
+{
+    const QUrl main = catalog("Main.plk");
+    const QString a = picture("a.jpg");
+    const BatchRenamePlan unnamed = rename(a, "renamed", std::nullopt);
+    const QString journal = renames().journalURL(*unnamed.journalOperationID).toLocalFile();
+    EXPECT_EQ(failureOf([&] { rotate(picture("b.jpg"), main); }),
+              "A rename of these originals waits for its catalog to be saved; save the catalog first: " + journal);
+    renames().finalize(unnamed);
+
+    std::filesystem::create_directories(root / "rotations");
+    const QString damaged = folders().rotations + QStringLiteral("/write-rotation-A.json");
+    testing::writeFile(damaged, "{");
+    EXPECT_EQ(failureOf([&] { rename(picture("c.jpg"), "x", main); }),
+              "An unfinished write to originals must be recovered first: " + damaged);
+}
+
+} // namespace
+} // namespace pondlark
