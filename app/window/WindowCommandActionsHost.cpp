@@ -15,6 +15,7 @@
 #include "editing/CommunityForensicsEstimate.h"
 #include "editing/EditContext.h"
 #include "items/BrowserItem.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
 #include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "platform/OpenPanel.h"
@@ -231,7 +232,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canDeleteSmartSet = Built::smartSetDefinitions && smartSet.has_value();
     state.canSnapshotSmartResults = Built::smartSetDefinitions && browser.isSmartEvaluationCurrent() &&
                                     (!smartSet || smartSet->isFullySupported());
-    state.isAutoRotateRunning = edit.orientation().autoRotateTask() != nullptr;
+    state.isAutoRotateRunning = controllers_.maintenance().autoRotate().autoRotateTask() != nullptr;
     state.canWriteRotationToOriginals = Built::writeRotation && hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
         const std::optional<BrowserItem> shown = browser.selection().mediaViewItem(displayed);
@@ -263,6 +264,7 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     QPointer<CatalogEditFolders> folders(&editController.folders());
     QPointer<CatalogEditOrientation> orientation(&editController.orientation());
     QPointer<CatalogMaintenanceWriteRotation> writeRotation(&controllers_.maintenance().writeRotation());
+    QPointer<CatalogMaintenanceAutoRotate> autoRotate(&controllers_.maintenance().autoRotate());
     QPointer<CatalogEditSidecars> sidecars(&editController.sidecars());
     QPointer<CatalogEditSmartSets> smartSets(&editController.smartSets());
     QPointer<CommunityForensicsEstimate> estimate(&editController.aiOriginEstimate());
@@ -468,8 +470,8 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     offer(actions->snapshotSmartResults, Built::smartSetDefinitions,
           on(smartSets, [](SmartSets &s) { s.saveResultsAsCatalogSet(); }));
     offer(actions->autoRotateSelected, Built::autoRotate,
-          on(orientation, [](Orientation &o) { o.runAutoRotate(); }));
-    actions->cancelAutoRotate = on(orientation, [](Orientation &o) { o.stopAutoRotate(); });
+          on(autoRotate, [](CatalogMaintenanceAutoRotate &a) { a.runAutoRotate(); }));
+    actions->cancelAutoRotate = on(autoRotate, [](CatalogMaintenanceAutoRotate &a) { a.stopAutoRotate(); });
     offer(actions->writeRotationToOriginals, Built::writeRotation,
           on(writeRotation, [](CatalogMaintenanceWriteRotation &w) { w.writeRotationToOriginals(); }));
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {
