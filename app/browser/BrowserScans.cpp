@@ -109,7 +109,7 @@ void BrowserScans::setAvailabilityProgressText(std::optional<QString> text)
         assign(isAvailabilityRefreshing_, present);
 }
 
-void BrowserScans::refreshOriginalAvailability(bool includingFileSizes)
+void BrowserScans::refreshOriginalAvailability(bool includingFileSizes, AvailabilityReport report)
 {
     if (availabilityProgressText_) {
         model_.status().setStatusText(
@@ -128,7 +128,8 @@ void BrowserScans::refreshOriginalAvailability(bool includingFileSizes)
         items->push_back({item.id, item.fileURL, item.originalStatus});
     AvailabilityRefreshRequest request{++availabilityGeneration_, model_.session().id(), model_.session().itemsRevision(),
                                        model_.session().availabilityRevision(),
-                                       static_cast<std::int64_t>(items->size()), includingFileSizes};
+                                       static_cast<std::int64_t>(items->size()), includingFileSizes,
+                                       report == AvailabilityReport::inStatus};
     setAvailabilityProgressText(OriginalAvailabilityRefresh::progressText(0, request.itemCount));
     auto task = std::make_shared<std::stop_source>();
     originalFileSizeRefreshTask_ = task;
@@ -200,14 +201,17 @@ void BrowserScans::applyAvailabilityRefresh(const AvailabilityRefreshRequest &re
         return;
     setAvailabilityProgressText(std::nullopt);
     originalFileSizeRefreshTask_.reset();
+    const auto say = [&](const QString &text) {
+        if (request.reportsInStatus)
+            model_.status().setStatusText(text);
+    };
     if (result.cancelled || result.resultCount < request.itemCount) {
-        model_.status().setStatusText(cancelledText);
+        say(cancelledText);
         return;
     }
     if (model_.session().id() != request.sessionID || model_.session().itemsRevision() != request.itemsRevision ||
         model_.session().availabilityRevision() != request.availabilityRevision) {
-        model_.status().setStatusText(
-            QStringLiteral("Catalog changed during refresh; refresh again for current availability"));
+        say(QStringLiteral("Catalog changed during refresh; refresh again for current availability"));
         return;
     }
     const auto missingCount = static_cast<std::int64_t>(result.missingIDs.size());
@@ -222,10 +226,10 @@ void BrowserScans::applyAvailabilityRefresh(const AvailabilityRefreshRequest &re
     // The session's commit reaches this model's subscription, which re-derives the missing set
     // and sizes from the observations and re-evaluates smart sets.
     model_.session().commitOriginalObservations(std::move(result.observations));
-    model_.status().setStatusText(QStringLiteral("Checked %1 originals: %2 missing, %3 unknown")
-                               .arg(request.itemCount)
-                               .arg(missingCount)
-                               .arg(result.unknownCount));
+    say(QStringLiteral("Checked %1 originals: %2 missing, %3 unknown")
+            .arg(request.itemCount)
+            .arg(missingCount)
+            .arg(result.unknownCount));
 }
 
 void BrowserScans::stopAvailabilityRefresh()

@@ -63,6 +63,7 @@ private:
         std::int64_t availabilityRevision = 0;
         std::int64_t itemCount = 0;
         bool includingFileSizes = false;
+        bool reportsInStatus = true;
     };
     struct OriginalAccessibleCache {
         BrowserDisplayedItemsSourceKey key;
@@ -90,8 +91,10 @@ public:
     void setMissingOriginalFileItemIDs(std::unordered_set<Uuid> ids);
     std::int64_t missingOriginalRevision() const { return missingOriginalRevision_; }
     std::int64_t availabilityGeneration() const { return availabilityGeneration_; }
-    // Originals availability and file sizes.
-    void refreshOriginalAvailability(bool includingFileSizes);
+    // Originals availability and file sizes. Quiet, the check's outcome leaves the status line to
+    // the change that asked for it, whose own report it would otherwise replace.
+    enum class AvailabilityReport { inStatus, quiet };
+    void refreshOriginalAvailability(bool includingFileSizes, AvailabilityReport report = AvailabilityReport::inStatus);
     // Also when no refresh runs: the status says the observations stay.
     void stopAvailabilityRefresh();
     void sortKeyDidChange();

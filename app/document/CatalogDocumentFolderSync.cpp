@@ -17,8 +17,8 @@
 #include "platform/Alert.h"
 #include "platform/CancellationError.h"
 #include "platform/FileValues.h"
+#include "platform/MainThread.h"
 
-#include <QFuture>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -160,9 +160,11 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
     auto stop = std::make_shared<std::stop_source>();
     scan.stop = stop->get_token();
 
-    QFuture<ScanOutcome> task =
-        QtConcurrent::run([scan = std::move(scan), reporter, run, savedHashes = std::move(savedHashes),
-                           token = stop->get_token()] {
+    // The run is marked before its task starts: the task's answer always comes at a later turn of
+    // the main thread, and finds the run it ends.
+    setFolderSyncTask(folderPath, [stop] { stop->request_stop(); });
+    (void)QtConcurrent::run([scan = std::move(scan), reporter, run, savedHashes = std::move(savedHashes),
+                             token = stop->get_token(), weak] {
             ScanOutcome outcome;
             const auto report = [&](FolderSyncPhase phase, bool force) { reporter->report(phase, force); };
             try {
@@ -193,11 +195,11 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
             } catch (...) {
                 outcome.error = std::current_exception();
             }
-            return outcome;
+            // A part that went away drops the result.
+            postToMainThread(weak, [run, outcome = std::move(outcome)](CatalogDocumentFolderSync &sync) mutable {
+                sync.finishScan(run, std::move(outcome));
+            });
         });
-    // A part that went away drops the result.
-    task.then(this, [this, run](ScanOutcome outcome) { finishScan(run, std::move(outcome)); });
-    setFolderSyncTask(folderPath, [stop] { stop->request_stop(); });
 }
 
 void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome outcome)
@@ -216,11 +218,13 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
         status_.setStatusText(scanStoppedText());
         if (isCancellation(outcome.error)) {
             appendIndexingLog(folderSyncCancelLine(run.folderPath, FolderSyncLogPhase::scan));
+            logRunEnd(run.folderPath);
             return;
         }
         const QString line = folderSyncErrorLine(run.folderPath, FolderSyncLogPhase::scan,
                                                  folderSyncErrorDescription(outcome.error));
         appendIndexingLog(line);
+        logRunEnd(run.folderPath);
         if (folderSyncLineNeedsAlert(line))
             presentFolderSyncEndingAlert({run.folderPath, status_.statusText()});
         return;
@@ -286,6 +290,11 @@ std::function<Uuid()> CatalogDocumentFolderSync::currentFolderSyncGeneration() c
     };
 }
 
+void CatalogDocumentFolderSync::logRunEnd(const QString &folderPath)
+{
+    appendIndexingLog(folderSyncEndLine(folderPath, status_.statusText()));
+}
+
 void CatalogDocumentFolderSync::endFolderSync()
 {
     if (auto cancel = std::exchange(folderSyncTask_, {})) {
@@ -293,6 +302,8 @@ void CatalogDocumentFolderSync::endFolderSync()
         status_.setWorkProgressText(std::nullopt);
         status_.setProgressFraction(std::nullopt);
         cancel();
+        if (syncingFolderPath_)
+            logRunEnd(*syncingFolderPath_);
     }
     syncingFolderPath_.reset();
     // Callbacks of the ended sync compare their generation with this one and do nothing.
@@ -305,8 +316,9 @@ void CatalogDocumentFolderSync::cancelFolderSync()
         return;
     if (syncingFolderPath_)
         appendIndexingLog(folderSyncCancelLine(*syncingFolderPath_, FolderSyncLogPhase::stop));
-    endFolderSync();
+    // Said before the stop, so that the run's last line carries it.
     status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
+    endFolderSync();
 }
 
 void CatalogDocumentFolderSync::reportWorkProgress(std::optional<QString> text,

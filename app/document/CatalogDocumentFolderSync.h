@@ -110,6 +110,8 @@ private:
                           const QString &folderPath, std::int64_t importedCount);
 
     void refuse(const QString &loggedPath, const QString &status);
+    // The END line of a run that started, with the status it leaves.
+    void logRunEnd(const QString &folderPath);
     void finishScan(const RunValues &run, ScanOutcome outcome);
 
     std::function<void()> folderSyncTask_;

@@ -16,8 +16,8 @@
 #include "import/ProgressiveImport.h"
 #include "originals/FolderSyncLogLines.h"
 #include "platform/CancellationError.h"
+#include "platform/MainThread.h"
 
-#include <QFuture>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -80,8 +80,12 @@ void CatalogDocumentFolderSync::confirmFolderSyncReview(const std::shared_ptr<co
     auto stop = std::make_shared<std::stop_source>();
     scan.stop = stop->get_token();
 
-    QFuture<ValidationOutcome> task = QtConcurrent::run(
-        [scan = std::move(scan), reporter, resolution = std::move(resolution), token = stop->get_token()]() mutable {
+    // Marked before the task starts, whose answer comes at a later turn and ends this run: a
+    // validation that finished first must not leave the run marked as running after its apply.
+    setFolderSyncTask(context->folderPath, [stop] { stop->request_stop(); });
+    (void)QtConcurrent::run(
+        [scan = std::move(scan), reporter, resolution = std::move(resolution), token = stop->get_token(), weak,
+         context]() mutable {
             ValidationOutcome outcome;
             try {
                 outcome.scan = FolderSyncReconciler::scan(scan);
@@ -93,10 +97,10 @@ void CatalogDocumentFolderSync::confirmFolderSyncReview(const std::shared_ptr<co
             } catch (...) {
                 outcome.error = std::current_exception();
             }
-            return outcome;
+            postToMainThread(weak, [context, outcome = std::move(outcome)](CatalogDocumentFolderSync &sync) mutable {
+                sync.finishValidation(context, std::move(outcome));
+            });
         });
-    task.then(this, [this, context](ValidationOutcome outcome) { finishValidation(context, std::move(outcome)); });
-    setFolderSyncTask(context->folderPath, [stop] { stop->request_stop(); });
 }
 
 void CatalogDocumentFolderSync::finishValidation(const std::shared_ptr<const ReviewContext> &context,
@@ -116,11 +120,13 @@ void CatalogDocumentFolderSync::finishValidation(const std::shared_ptr<const Rev
             "Sync stopped: files changed or became unavailable during review. Catalog unchanged."));
         if (isCancellation(outcome.error)) {
             appendIndexingLog(folderSyncCancelLine(context->folderPath, FolderSyncLogPhase::validation));
+            logRunEnd(context->folderPath);
             return;
         }
         const QString line = folderSyncErrorLine(context->folderPath, FolderSyncLogPhase::validation,
                                                  folderSyncErrorDescription(outcome.error));
         appendIndexingLog(line);
+        logRunEnd(context->folderPath);
         if (folderSyncLineNeedsAlert(line))
             presentFolderSyncEndingAlert({context->folderPath, status_.statusText()});
         return;
@@ -217,6 +223,7 @@ void CatalogDocumentFolderSync::finishFolderSync(const FolderSyncPlan &plan, con
             text += QStringLiteral(". ") + *skips;
         status_.setStatusText(text);
     }
+    logRunEnd(folderPath);
     if (skipped.total() >= 1)
         presentFolderSyncEndingAlert({folderPath, skipped.importResultText(importedCount)});
 }
@@ -232,6 +239,7 @@ void CatalogDocumentFolderSync::cancelFolderSyncReview(const Uuid &generation, c
     syncingFolderPath_.reset();
     status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
     status_.setIsWorking(false);
+    logRunEnd(folderPath);
 }
 
 void CatalogDocumentFolderSync::registerFolderSyncUndo(FolderSyncUndo record, bool isRedo)

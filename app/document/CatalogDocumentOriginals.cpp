@@ -303,7 +303,9 @@ void CatalogDocumentOriginals::refreshAfterRelink(const QPointer<CatalogDocument
         return;
     CatalogBrowserModel &browser = controller->browser();
     browser.selection().clearTransientMetadata();
-    browser.scans().refreshOriginalAvailability(browser.displayed().sortKey() == BrowserSortKey::fileSize);
+    // The status line keeps what the relink says it did.
+    browser.scans().refreshOriginalAvailability(browser.displayed().sortKey() == BrowserSortKey::fileSize,
+                                                BrowserScans::AvailabilityReport::quiet);
     browser.selection().loadSelectedItemMetadata();
     const std::vector<BrowserItem> previews = itemsNeedingCatalogPreview(controller->session()->items());
     if (!previews.empty())

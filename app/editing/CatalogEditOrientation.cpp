@@ -100,10 +100,4 @@ void CatalogEditOrientation::updateItemOrientation(const Uuid &itemID, int rotat
     browser().noteCatalogChanged(false); // orientation is in no derived list
 }
 
-void CatalogEditOrientation::setAutoRotateTask(std::shared_ptr<std::stop_source> task)
-{
-    willChange();
-    autoRotateTask_ = std::move(task);
-}
-
 } // namespace pondlark

@@ -29,15 +29,15 @@ std::optional<AutoRotateDetectorKind> AutoRotateDetectorKinds::fromRawValue(cons
     return std::nullopt;
 }
 
-QString AutoRotateDetectorKinds::displayName(AutoRotateDetectorKind kind)
+QString AutoRotateDetectorKinds::displayName(AutoRotateDetectorKind kind, bool readText)
 {
     switch (kind) {
     case AutoRotateDetectorKind::exif:
         return QStringLiteral("EXIF");
     case AutoRotateDetectorKind::vision:
-        return QStringLiteral("Vision");
+        return readText ? QStringLiteral("Text") : QStringLiteral("Faces");
     case AutoRotateDetectorKind::siglip:
-        return QStringLiteral("SigLIP 2");
+        return QStringLiteral("Image content");
     }
     return {};
 }

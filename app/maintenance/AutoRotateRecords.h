@@ -28,8 +28,9 @@ inline constexpr std::array<AutoRotateDetectorKind, 3> allCases{
 // "exif", "vision", "siglip".
 QString rawValue(AutoRotateDetectorKind kind);
 std::optional<AutoRotateDetectorKind> fromRawValue(const QString &text);
-// What the review shows: "EXIF", "Vision", "SigLIP 2".
-QString displayName(AutoRotateDetectorKind kind);
+// The judge the review names: "EXIF", "Faces" (or "Text", when the faces found nothing and the
+// words decided), "Image content".
+QString displayName(AutoRotateDetectorKind kind, bool readText = false);
 } // namespace AutoRotateDetectorKinds
 
 // A rotation in 0...359: the remainder, plus 360 when negative.
@@ -72,6 +73,8 @@ struct AutoRotateStageResult {
     AutoRotateDetectorKind detector = AutoRotateDetectorKind::exif;
     // The rotations the detector could not tell apart, for the detectors after it.
     std::optional<std::vector<int>> narrowedCandidates;
+    // The faces and text detector decided by the words it read, not by faces.
+    bool readText = false;
     bool operator==(const AutoRotateStageResult &) const = default;
 };
 
@@ -90,7 +93,12 @@ struct AutoRotateProposal {
     int rotationDelta = 0;
     double confidence = 0;
     AutoRotateDetectorKind detector = AutoRotateDetectorKind::exif;
+    // Decided by recognised text rather than faces.
+    bool readText = false;
     bool operator==(const AutoRotateProposal &) const = default;
+
+    // The judge as the review's Detected by column names it.
+    QString judgeText() const { return AutoRotateDetectorKinds::displayName(detector, readText); }
 
     // "Rotate right 90°", "Rotate 180°", "Rotate left 90°" or "No change".
     QString actionText() const;

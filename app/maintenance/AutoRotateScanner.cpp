@@ -63,7 +63,8 @@ AutoRotateScanner::Done AutoRotateScanner::processJob(const Job &job, const Load
         done.outcome.kind = ItemOutcome::Kind::proposal;
         done.outcome.proposal = AutoRotateProposal{job.target.itemID,       job.target.title,
                                                    job.target.currentRotation, deciding->rotationNeeded,
-                                                   deciding->confidence,    deciding->detector};
+                                                   deciding->confidence,    deciding->detector,
+                                                   deciding->readText};
         done.outcome.decidedBy = deciding->detector;
     } else {
         done.outcome.kind = ItemOutcome::Kind::alreadyUpright;

@@ -179,6 +179,7 @@ AutoRotateVisionDetector::textStageResult(const std::vector<std::pair<int, doubl
     std::optional<AutoRotateStageResult> result = bestRotation(scores);
     if (!result)
         return std::nullopt;
+    result->readText = true;
     const int opposite = normalizedAutoRotation(result->rotationNeeded + 180);
     double total = 0;
     double matchingScore = 0;

@@ -1,12 +1,14 @@
 #include "maintenance/CatalogMaintenanceParts.h"
 
 #include "editing/EditContext.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 
 namespace pondlark {
 
 CatalogMaintenanceParts::CatalogMaintenanceParts(EditContext &context)
-    : context_(context), writeRotation_(std::make_unique<CatalogMaintenanceWriteRotation>(context))
+    : context_(context), writeRotation_(std::make_unique<CatalogMaintenanceWriteRotation>(context)),
+      autoRotate_(std::make_unique<CatalogMaintenanceAutoRotate>(context))
 {
 }
 

@@ -11,6 +11,7 @@
 
 namespace pondlark {
 
+class CatalogMaintenanceAutoRotate;
 class CatalogMaintenanceWriteRotation;
 class EditContext;
 
@@ -24,10 +25,13 @@ public:
 
     // Write Rotation to Originals.
     CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
+    // Auto-Rotate Selected….
+    CatalogMaintenanceAutoRotate &autoRotate() const { return *autoRotate_; }
 
 private:
     EditContext &context_;
     std::unique_ptr<CatalogMaintenanceWriteRotation> writeRotation_;
+    std::unique_ptr<CatalogMaintenanceAutoRotate> autoRotate_;
 };
 
 } // namespace pondlark

@@ -151,7 +151,9 @@ FolderSyncUndo::Result performFolderSyncUndoOnSession(CatalogBrowserModel &brows
     if (selection.selectionAnchorItemID() && !valid.contains(*selection.selectionAnchorItemID()))
         selection.setSelectionAnchorItemID(selection.selectedItemID());
     selection.loadSelectedItemMetadata();
-    scans.refreshOriginalAvailability(browser.displayed().sortKey() == BrowserSortKey::fileSize);
+    // The undo's own text is what the status line says of it.
+    scans.refreshOriginalAvailability(browser.displayed().sortKey() == BrowserSortKey::fileSize,
+                                      BrowserScans::AvailabilityReport::quiet);
     return result;
 }
 

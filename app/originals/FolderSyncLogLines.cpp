@@ -135,6 +135,11 @@ QString folderSyncNothingLine(const QString &folderPath)
     return lineStart(QStringLiteral("NOTHING"), folderPath);
 }
 
+QString folderSyncEndLine(const QString &folderPath, const QString &status)
+{
+    return lineStart(QStringLiteral("END"), folderPath) + field(QStringLiteral("status"), folderSyncQuoted(status));
+}
+
 QString folderSyncApplyLine(const QString &folderPath, const FolderSyncApplyCounts &counts)
 {
     return lineStart(QStringLiteral("APPLY"), folderPath) + field(QStringLiteral("imported"), counts.imported) +

@@ -32,6 +32,8 @@ QStringList folderSyncSkippedFolderLines(const QString &folderPath, const Folder
 QString folderSyncErrorLine(const QString &folderPath, FolderSyncLogPhase phase, const QString &errorText);
 QString folderSyncCancelLine(const QString &folderPath, FolderSyncLogPhase phase);
 QString folderSyncNothingLine(const QString &folderPath);
+// The last line of every run that started, whatever its outcome, with the status it left.
+QString folderSyncEndLine(const QString &folderPath, const QString &status);
 struct FolderSyncApplyCounts {
     std::int64_t imported = 0;
     std::int64_t relinked = 0;

@@ -12,6 +12,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +61,17 @@ LeasedEngines<cv::CascadeClassifier> &classifiers()
     return pool;
 }
 
+// Windows a hit needs before it is a hit at all, and the smallest face, as a share of the
+// picture's shorter side, that can tell which way is up.
+constexpr int minimumNeighbours = 5;
+constexpr int smallestFaceDivisor = 12;
+constexpr double groupingEps = 0.2;
+
+double logistic(double value)
+{
+    return 1.0 / (1.0 + std::exp(-value));
+}
+
 cv::Mat greyMatrix(const QImage &image)
 {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
@@ -70,6 +82,14 @@ cv::Mat greyMatrix(const QImage &image)
 }
 
 } // namespace
+
+double faceConfidence(int neighbours, double levelWeight)
+{
+    // Fitted on drawn faces and on skies, gradients, textures, noise, colour fields and objects:
+    // faces gather 22 or more windows with margins above 5; the pictures without any gather
+    // either fewer windows or weaker ones, and stay below a quarter.
+    return logistic(0.5 * (neighbours - 18)) * logistic(2.0 * (levelWeight - 5.0));
+}
 
 bool isAvailable()
 {
@@ -85,15 +105,29 @@ std::vector<Face> detectFaces(const QImage &image)
             std::vector<Face> faces;
             try {
                 const cv::Mat grey = greyMatrix(image);
-                const int smallest = std::max(1, std::min(image.width(), image.height()) / 20);
-                std::vector<cv::Rect> rectangles;
+                const int smallest = std::max(1, std::min(image.width(), image.height()) / smallestFaceDivisor);
+                // Every window that passed the whole cascade, with the margin of its last stage;
+                // grouped twice below, once counting the windows and once keeping the strongest
+                // margin, which OpenCV's grouping cannot give in one pass.
+                std::vector<cv::Rect> windows;
+                std::vector<int> levels;
+                std::vector<double> weights;
+                classifier.detectMultiScale(grey, windows, levels, weights, 1.1, 0, 0, cv::Size(smallest, smallest),
+                                            cv::Size(), true);
+                std::vector<cv::Rect> counted = windows;
                 std::vector<int> neighbours;
-                classifier.detectMultiScale(grey, rectangles, neighbours, 1.1, 3, 0, cv::Size(smallest, smallest));
-                for (std::size_t index = 0; index < rectangles.size(); ++index) {
-                    const cv::Rect &found = rectangles[index];
-                    const int backing = index < neighbours.size() ? neighbours[index] : 0;
+                cv::groupRectangles(counted, neighbours, minimumNeighbours, groupingEps);
+                std::vector<cv::Rect> weighed = windows;
+                cv::groupRectangles(weighed, levels, weights, minimumNeighbours, groupingEps);
+                for (std::size_t index = 0; index < counted.size(); ++index) {
+                    const cv::Rect &found = counted[index];
+                    // Both groupings form the same groups from the same windows.
+                    const auto same = std::find(weighed.begin(), weighed.end(), found);
+                    if (same == weighed.end() || index >= neighbours.size())
+                        continue;
+                    const double margin = weights[std::size_t(same - weighed.begin())];
                     faces.push_back({QRect(found.x, found.y, found.width, found.height),
-                                     std::min(1.0, double(backing) / 10.0)});
+                                     faceConfidence(neighbours[index], margin)});
                 }
             } catch (const cv::Exception &) {
                 faces.clear();

@@ -15,6 +15,7 @@
 #include "editing/EditContext.h"
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
 #include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
@@ -96,7 +97,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
         CollectionExportPresenter::shared().show(std::move(sources));
     });
     // Every Auto-Rotate run opens a review window of its own.
-    edit_->orientation().presentAutoRotateReview = [](std::shared_ptr<AutoRotateReviewSheetModel> model) {
+    maintenance_->autoRotate().presentAutoRotateReview = [](std::shared_ptr<AutoRotateReviewSheetModel> model) {
         AutoRotateReviewPresenter::open(std::move(model));
     };
     // So does every Write Rotation to Originals.

@@ -199,7 +199,11 @@ SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row,
         parts.marker = band(right - marker, marker, controlHeight);
         right = parts.marker.left() - spacing;
     }
-    if (hasVisibilityButton(*facetRow)) {
+    // The name comes before the eye: on a row too narrow for both, the eye shows only while its
+    // row is hidden (the one state it must tell), and a wider sidebar brings it back.
+    const int titleLeftEdge = left + glyphWidth + spacing;
+    const bool roomForEye = right - eyeWidth - 2 * spacing - titleLeftEdge >= minimumTitleWidth;
+    if (hasVisibilityButton(*facetRow) && (roomForEye || look.excluded || !look.fileTypeEnabled)) {
         parts.eye = band(right - eyeWidth, eyeWidth, controlHeight);
         right = parts.eye.left() - spacing;
     }

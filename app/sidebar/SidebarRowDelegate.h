@@ -64,6 +64,8 @@ inline constexpr int spacing = 8;
 inline constexpr int glyphWidth = 18;
 inline constexpr int disclosureWidth = 14;
 inline constexpr int eyeWidth = 16;
+// The narrowest name a facet or folder row gives up its eye for: about ten characters.
+inline constexpr int minimumTitleWidth = 72;
 inline constexpr int controlHeight = 18;
 inline constexpr int badgeMinimumWidth = 24;
 inline constexpr int badgePadding = 7;

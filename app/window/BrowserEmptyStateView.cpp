@@ -27,19 +27,33 @@ BrowserEmptyStateView::BrowserEmptyStateView(QString title, QString systemImage,
     symbol_->setAlignment(Qt::AlignHCenter);
     symbol_->setFixedHeight(symbolPixels);
     headline_ = PlainLabel::make(headlinePixels, QFont::DemiBold, this);
-    headline_->setText(title_);
     explanation_ = PlainLabel::make(explanationPixels, QFont::Normal, this);
-    explanation_->setText(description_);
     explanation_->setWordWrap(true);
-    // A wrapping label would take the narrowest width its layout allows: it gets the width of its
-    // text, up to the maximum, and wraps only beyond that.
-    const QFontMetrics metrics(explanation_->font());
-    explanation_->setFixedWidth(std::min(explanationMaximumWidth, metrics.horizontalAdvance(description_) + 2));
+    showTexts();
     stack->addWidget(symbol_, 0, Qt::AlignHCenter);
     stack->addWidget(headline_, 0, Qt::AlignHCenter);
     stack->addWidget(explanation_, 0, Qt::AlignHCenter);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     applyColors();
+}
+
+void BrowserEmptyStateView::setTexts(QString title, QString description)
+{
+    if (title == title_ && description == description_)
+        return;
+    title_ = std::move(title);
+    description_ = std::move(description);
+    showTexts();
+}
+
+void BrowserEmptyStateView::showTexts()
+{
+    headline_->setText(title_);
+    explanation_->setText(description_);
+    // A wrapping label would take the narrowest width its layout allows: it gets the width of its
+    // text, up to the maximum, and wraps only beyond that.
+    const QFontMetrics metrics(explanation_->font());
+    explanation_->setFixedWidth(std::min(explanationMaximumWidth, metrics.horizontalAdvance(description_) + 2));
 }
 
 void BrowserEmptyStateView::changeEvent(QEvent *event)

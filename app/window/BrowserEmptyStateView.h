@@ -23,6 +23,9 @@ public:
     // The texts are shown exactly as given: never translated, never read as markup.
     BrowserEmptyStateView(QString title, QString systemImage, QString description, QWidget *parent = nullptr);
 
+    // For a placeholder whose cause changes: what is missing now.
+    void setTexts(QString title, QString description);
+
     const QString &title() const { return title_; }
     const QString &systemImage() const { return systemImage_; }
     const QString &description() const { return description_; }
@@ -35,6 +38,7 @@ protected:
 
 private:
     void applyColors();
+    void showTexts();
 
     QString title_;
     QString systemImage_;

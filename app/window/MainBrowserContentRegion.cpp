@@ -2,6 +2,7 @@
 #include "window/MainBrowserContentRegion.h"
 
 #include "appearance/AppPalette.h"
+#include "browser/BrowserViewFilters.h"
 #include "browser/BrowserViewMode.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -164,6 +165,24 @@ MainBrowserContentRegion::MainBrowserContentRegion(MainWindowControllers &contro
 }
 
 MainBrowserContentRegion::~MainBrowserContentRegion() = default;
+
+void MainBrowserContentRegion::showWhyNothingShows()
+{
+    // A catalog that holds items shows none here because of the view chosen, never because
+    // nothing is open.
+    const CatalogBrowserModel &browser = controllers_.browser();
+    if (controllers_.document().session()->items().empty())
+        noImages_->setTexts(QStringLiteral("No Images"),
+                            QStringLiteral("Open a catalog or import media from the File menu, or start one with "
+                                           "File \u25b8 New Catalog."));
+    else if (browser.filters().activeSidebarFacet().kind == SidebarFacet::Kind::offlineMedia)
+        noImages_->setTexts(QStringLiteral("No Missing Originals"),
+                            QStringLiteral("Every original of this catalog was found where the catalog expects it."));
+    else
+        noImages_->setTexts(QStringLiteral("No Images"),
+                            QStringLiteral("Nothing in this catalog matches this view. Choose another view in the "
+                                           "sidebar or clear the search."));
+}
 
 void MainBrowserContentRegion::setSettings(Settings settings)
 {
@@ -370,6 +389,8 @@ void MainBrowserContentRegion::evaluate()
     // Under the media view the grid or list stays built, keeps its place, and takes no clicks.
     browserLayer_->setAttribute(Qt::WA_TransparentForMouseEvents, isMedia);
     noImagesHolder_->setVisible(kind == ContentChildKind::collectionGrid && snapshot.items.empty());
+    if (snapshot.items.empty())
+        showWhyNothingShows();
     if (kind) {
         if (ContentItemView *view = itemView())
             view->apply(itemViewInputs(*kind, snapshot, !isMedia), callbacks_);

@@ -96,6 +96,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The empty grid's texts: no catalog yet, no missing original, or a view that shows none.
+    void showWhyNothingShows();
     void buildCallbacks();
     void setDropTargeted(bool targeted);
     void applyColors();

@@ -67,26 +67,34 @@ QFont barFont(bool monospaced)
     return font;
 }
 
-// A one-line label that asks for its whole text and, when the row cannot give it that, keeps the
-// start of the text and cuts at its end. Widths are measured unrounded: a label given the rounded
-// width of its text would find the text a fraction of a pixel too wide and cut it.
+// A label that asks for its whole text on one line and, when the row cannot give it that, goes
+// on to a second line, broken at a space where one fits; only a text longer than both lines is cut,
+// at its end. Widths are measured unrounded: a label given the rounded width of its text would find
+// the text a fraction of a pixel too wide and cut it.
 class StatusLineLabel : public QLabel {
 public:
     using QLabel::QLabel;
+
+    // Told when the text needs one line more or one less, so the bar can make room.
+    std::function<void(int)> onLineCountChanged;
 
     void setFullText(const QString &text)
     {
         if (text == fullText_)
             return;
         fullText_ = text;
+        noteLineCount();
         updateGeometry();
         update();
     }
     const QString &fullText() const { return fullText_; }
+    // What is drawn, both lines as one text.
     QString shownText() const
     {
-        return QFontMetricsF(font()).elidedText(fullText_, Qt::ElideRight, contentsRect().width());
+        const Lines lines = laidOut();
+        return lines.second.isEmpty() ? lines.first : fullText_.left(lines.secondStart) + lines.second;
     }
+    int lineCount() const { return laidOut().second.isEmpty() ? 1 : 2; }
 
     QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
     QSize sizeHint() const override
@@ -94,7 +102,7 @@ public:
         const QMargins margins = contentsMargins();
         return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText_))) + 1 + margins.left() +
                     margins.right(),
-                fontMetrics().height()};
+                fontMetrics().height() * lineCount()};
     }
 
 protected:
@@ -103,11 +111,69 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
-        painter.drawText(QRectF(contentsRect()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownText());
+        const Lines lines = laidOut();
+        const QRectF area(contentsRect());
+        if (lines.second.isEmpty()) {
+            painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, lines.first);
+            return;
+        }
+        const double line = fontMetrics().height();
+        const double top = area.top() + (area.height() - 2 * line) / 2;
+        painter.drawText(QRectF(area.left(), top, area.width(), line), Qt::AlignLeft | Qt::TextSingleLine, lines.first);
+        painter.drawText(QRectF(area.left(), top + line, area.width(), line), Qt::AlignLeft | Qt::TextSingleLine,
+                         lines.second);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        noteLineCount();
     }
 
 private:
+    struct Lines {
+        QString first;
+        QString second;
+        qsizetype secondStart = 0;
+    };
+    Lines laidOut() const
+    {
+        const QFontMetricsF metrics(font());
+        const double width = contentsRect().width();
+        if (metrics.horizontalAdvance(fullText_) <= width)
+            return {fullText_, {}, 0};
+        // The longest start that fits, then back to its last space when it has one.
+        qsizetype low = 0;
+        qsizetype high = fullText_.size();
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            if (metrics.horizontalAdvance(fullText_.left(middle)) <= width)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        qsizetype end = low;
+        qsizetype next = low;
+        // A word that is most of the line is broken where the line ends instead.
+        if (const qsizetype space = fullText_.lastIndexOf(u' ', low); space > low / 2) {
+            end = space;
+            next = space + 1;
+        }
+        if (end == 0)
+            return {metrics.elidedText(fullText_, Qt::ElideRight, width), {}, 0};
+        return {fullText_.left(end), metrics.elidedText(fullText_.mid(next), Qt::ElideRight, width), next};
+    }
+    void noteLineCount()
+    {
+        const int count = lineCount();
+        if (count != shownLineCount_) {
+            shownLineCount_ = count;
+            if (onLineCountChanged)
+                onLineCountChanged(count);
+        }
+    }
+
     QString fullText_;
+    int shownLineCount_ = 1;
 };
 
 QPushButton *linkButton(QWidget *parent, const QString &help)
@@ -185,8 +251,13 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
     row->setContentsMargins(horizontalPadding, 1, horizontalPadding, 0);
     row->setSpacing(spacing);
 
-    statusLabel_ = new StatusLineLabel(this);
+    auto *statusLine = new StatusLineLabel(this);
+    statusLabel_ = statusLine;
     statusLabel_->setFont(barFont(false));
+    // A second line makes the bar taller by one line, and its end gives that back.
+    statusLine->onLineCountChanged = [this, statusLine](int lines) {
+        setFixedHeight(barHeight + (lines - 1) * statusLine->fontMetrics().height());
+    };
     // Its whole width while there is room; the first to give way, at its end, when there is not.
     statusLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(statusLabel_);

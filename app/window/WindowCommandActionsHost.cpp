@@ -15,6 +15,7 @@
 #include "editing/CommunityForensicsEstimate.h"
 #include "editing/EditContext.h"
 #include "items/BrowserItem.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
 #include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "platform/OpenPanel.h"
@@ -220,7 +221,7 @@ PondlarkCommandActions WindowCommandActionsHost::buildRecord()
     state.canDeleteSmartSet = smartSet.has_value();
     state.canSnapshotSmartResults =
         browser.isSmartEvaluationCurrent() && (!smartSet || smartSet->isFullySupported());
-    state.isAutoRotateRunning = edit.orientation().autoRotateTask() != nullptr;
+    state.isAutoRotateRunning = controllers_.maintenance().autoRotate().autoRotateTask() != nullptr;
     state.canWriteRotationToOriginals = hasSelection && !working;
     if (browser.viewMode() == BrowserViewMode::media) {
         const std::optional<BrowserItem> shown = browser.selection().mediaViewItem(displayed);
@@ -252,6 +253,7 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
     QPointer<CatalogEditFolders> folders(&editController.folders());
     QPointer<CatalogEditOrientation> orientation(&editController.orientation());
     QPointer<CatalogMaintenanceWriteRotation> writeRotation(&controllers_.maintenance().writeRotation());
+    QPointer<CatalogMaintenanceAutoRotate> autoRotate(&controllers_.maintenance().autoRotate());
     QPointer<CatalogEditSidecars> sidecars(&editController.sidecars());
     QPointer<CatalogEditSmartSets> smartSets(&editController.smartSets());
     QPointer<CommunityForensicsEstimate> estimate(&editController.aiOriginEstimate());
@@ -444,8 +446,8 @@ std::shared_ptr<const PondlarkCommandActions::Actions> WindowCommandActionsHost:
             s.deleteSmartSet(*set);
     });
     actions->snapshotSmartResults = on(smartSets, [](SmartSets &s) { s.saveResultsAsCatalogSet(); });
-    actions->autoRotateSelected = on(orientation, [](Orientation &o) { o.runAutoRotate(); });
-    actions->cancelAutoRotate = on(orientation, [](Orientation &o) { o.stopAutoRotate(); });
+    actions->autoRotateSelected = on(autoRotate, [](CatalogMaintenanceAutoRotate &a) { a.runAutoRotate(); });
+    actions->cancelAutoRotate = on(autoRotate, [](CatalogMaintenanceAutoRotate &a) { a.stopAutoRotate(); });
     actions->writeRotationToOriginals =
         on(writeRotation, [](CatalogMaintenanceWriteRotation &w) { w.writeRotationToOriginals(); });
     actions->zoomMediaImage = on(zoom, [](MediaImageZoomController &z, MediaImageZoomCommand command) {

@@ -46,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,25 @@ public:
 
     // What the event loop and the pool still have to do after a step.
     static void settle() { settleBackgroundWork(); }
+
+    // Chooses Quit once the program's event loop runs, then does what the user does while the
+    // program asks; whether the loop then ended.
+    ::testing::AssertionResult quits(const std::function<void()> &whileAsked = {})
+    {
+        QTimer::singleShot(0, [this, whileAsked] {
+            choose(QStringLiteral("File"), QStringLiteral("Quit Pondlark"));
+            if (whileAsked)
+                whileAsked();
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(std::chrono::seconds(30));
+        if (QApplication::exec() == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the program did not quit; status \"" << statusLine().toStdString()
+                                             << "\"";
+    }
 
     // A key pressed in the window, where its focus is.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})

@@ -1,17 +1,35 @@
 #include "comparison/views/FamilyReviewListModel.h"
 
+#include <algorithm>
+
 namespace pondlark {
 
 FamilyReviewListModel::FamilyReviewListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow *> &rows)
+void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow *> &rows, const Decisions &decisions)
 {
     std::vector<Entry> entries;
     entries.reserve(rows.size());
-    for (const ImageFamilyReviewRow *row : rows)
-        entries.push_back({row->id, row->name, row->suggestion.outcome});
+    for (const ImageFamilyReviewRow *row : rows) {
+        const auto decided = decisions.find(row->id);
+        entries.push_back({row->id, row->name, row->suggestion.outcome,
+                           decided == decisions.end() ? std::nullopt : std::optional(decided->second)});
+    }
     if (entries == rows_)
         return;
+    // The same rows with a decision or outcome changed keep the list's place and selection.
+    const bool sameRows = std::equal(entries.cbegin(), entries.cend(), rows_.cbegin(), rows_.cend(),
+                                     [](const Entry &a, const Entry &b) { return a.id == b.id; });
+    if (sameRows) {
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+            if (entries[index] == rows_[index])
+                continue;
+            rows_[index] = entries[index];
+            const QModelIndex changed = this->index(int(index));
+            Q_EMIT dataChanged(changed, changed);
+        }
+        return;
+    }
     beginResetModel();
     rows_ = std::move(entries);
     endResetModel();
@@ -39,6 +57,21 @@ QString FamilyReviewListModel::outcomeTitle(ImageFamilySuggestion::Outcome outco
     return QStringLiteral("Unknown");
 }
 
+QString FamilyReviewListModel::decisionTitle(ImageFamilyReviewDecision::Status status)
+{
+    switch (status) {
+    case ImageFamilyReviewDecision::Status::accepted:
+        return QStringLiteral("Accepted");
+    case ImageFamilyReviewDecision::Status::rejected:
+        return QStringLiteral("Rejected");
+    case ImageFamilyReviewDecision::Status::deferred:
+        return QStringLiteral("Deferred");
+    case ImageFamilyReviewDecision::Status::unrelated:
+        break;
+    }
+    return QStringLiteral("No relationship");
+}
+
 int FamilyReviewListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -51,7 +84,8 @@ QVariant FamilyReviewListModel::data(const QModelIndex &index, int role) const
     const Entry &row = rows_[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return QString(row.name + QLatin1Char('\n') + outcomeTitle(row.outcome));
+        return QString(row.name + QLatin1Char('\n') +
+                       (row.decision ? decisionTitle(*row.decision) : outcomeTitle(row.outcome)));
     case Qt::ToolTipRole:
         return row.name;
     default:

@@ -1,12 +1,15 @@
-// The review list's rows: each listed image's name and, below it, its suggestion's outcome.
+// The review list's rows: each listed image's name and, below it, the decision recorded for it or,
+// before one is, its suggestion's outcome.
 #pragma once
 
 #include <QAbstractListModel>
 
 #ifndef Q_MOC_RUN
 #include "comparison/ImageFamilyReviewModel.h"
+#include "records/ImageFamilyReviewDecision.h"
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 #endif
 
@@ -18,12 +21,15 @@ class FamilyReviewListModel : public QAbstractListModel {
 public:
     explicit FamilyReviewListModel(QObject *parent = nullptr);
 
-    void setRows(const std::vector<const ImageFamilyReviewRow *> &rows);
+    using Decisions = std::unordered_map<Uuid, ImageFamilyReviewDecision::Status>;
+    void setRows(const std::vector<const ImageFamilyReviewRow *> &rows, const Decisions &decisions = {});
     Uuid idAt(int row) const { return rows_.at(std::size_t(row)).id; }
     std::optional<int> rowOf(const Uuid &id) const;
 
     // The outcome's name with its first letter in capitals: "Suggested", "Ambiguous", "Unknown".
     static QString outcomeTitle(ImageFamilySuggestion::Outcome outcome);
+    // "Accepted", "Rejected", "Deferred", "No relationship".
+    static QString decisionTitle(ImageFamilyReviewDecision::Status status);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -33,6 +39,7 @@ private:
         Uuid id;
         QString name;
         ImageFamilySuggestion::Outcome outcome;
+        std::optional<ImageFamilyReviewDecision::Status> decision;
         friend bool operator==(const Entry &, const Entry &) = default;
     };
     std::vector<Entry> rows_;

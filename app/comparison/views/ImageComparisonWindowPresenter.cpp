@@ -98,6 +98,10 @@ void ImageComparisonWindowPresenter::show(QWidget *owner, UndoManager *undoManag
         window->show();
         window->raise();
         window->activateWindow();
+        // The comparison takes the keys from the start: a rating key pressed before any click is
+        // the comparison's, not lost on a window without a focused widget.
+        if (root)
+            root->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

@@ -116,6 +116,7 @@ void ImageFamilyReviewView::presentComparisonSheet(QWidget *over, const ImageCom
     auto *sheet = new QDialog(over);
     comparisonSheet_ = sheet;
     sheet->setObjectName(QStringLiteral("familyReviewComparisonSheet"));
+    sheet->setWindowTitle(QStringLiteral("Compare Images"));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(sheet);
@@ -135,7 +136,8 @@ void ImageFamilyReviewView::presentComparisonSheet(QWidget *over, const ImageCom
         if (weakSheet)
             weakSheet->close();
     };
-    layout->addWidget(new ImageComparisonView(std::move(inputs), sheet));
+    auto *comparison = new ImageComparisonView(std::move(inputs), sheet);
+    layout->addWidget(comparison);
     // However the sheet ends (its own Close, Escape, the view ending itself, the review closing),
     // the review forgets the comparison once.
     connect(sheet, &QObject::destroyed, this, [onClose = std::move(onClose)] {
@@ -145,6 +147,8 @@ void ImageFamilyReviewView::presentComparisonSheet(QWidget *over, const ImageCom
     if (over)
         sheet->resize(over->size() - QSize(40, 40));
     sheet->open();
+    // Its keys work before any click, as the comparison window's do.
+    comparison->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 std::shared_ptr<CatalogDocumentSession> ImageFamilyReviewView::session() const
@@ -263,8 +267,16 @@ void ImageFamilyReviewView::recomputeVisibleRows()
             continue;
         visibleRows_.push_back(&row);
     }
-    if (listModel_)
-        listModel_->setRows(visibleRows_);
+    if (listModel_) {
+        // A decision recorded shows in the list at once, in place of the suggestion it settled.
+        FamilyReviewListModel::Decisions decisions;
+        if (const std::shared_ptr<CatalogDocumentSession> current = session()) {
+            for (const BrowserItem &item : current->items())
+                if (item.metadata && item.metadata->familyReview)
+                    decisions.emplace(item.id, item.metadata->familyReview->status);
+        }
+        listModel_->setRows(visibleRows_, decisions);
+    }
     Q_EMIT stateChanged();
 }
 
@@ -563,8 +575,7 @@ void ImageFamilyReviewView::sessionChanged()
     }
     if (existingDecision() != seenDecision_)
         loadEditor();
-    else
-        Q_EMIT stateChanged();
+    recomputeVisibleRows();
 }
 
 void ImageFamilyReviewView::showEvent(QShowEvent *event)

@@ -259,7 +259,7 @@ void AutoRotateReviewSheet::addRow(QVBoxLayout *list, const AutoRotateProposal &
     confidence->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     confidence->setFixedWidth(80);
     line->addWidget(confidence);
-    QLabel *detector = textLabel(AutoRotateDetectorKinds::displayName(proposal.detector), 1.0, false, true);
+    QLabel *detector = textLabel(proposal.judgeText(), 1.0, false, true);
     detector->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     detector->setFixedWidth(80);
     line->addWidget(detector);

@@ -59,14 +59,13 @@ BatchOriginalRenameDialog::BatchOriginalRenameDialog(BatchOriginalRenameDialogMo
     replaceRow->addWidget(search_);
     replaceRow->addWidget(replacement_);
     form->addRow(QStringLiteral("Find literal text"), replaceRow);
-    auto *numberRow = new QHBoxLayout;
+    // Each field keeps its name beside it: a placeholder is gone as soon as the field holds a value.
     start_->setPlaceholderText(QStringLiteral("Starting number"));
     padding_->setPlaceholderText(QStringLiteral("Number padding"));
     dateFormat_->setPlaceholderText(QStringLiteral("Capture-date format"));
-    numberRow->addWidget(start_);
-    numberRow->addWidget(padding_);
-    numberRow->addWidget(dateFormat_);
-    form->addRow(QStringLiteral("Starting number"), numberRow);
+    form->addRow(QStringLiteral("Starting number"), start_);
+    form->addRow(QStringLiteral("Number padding (digits)"), padding_);
+    form->addRow(QStringLiteral("Capture-date format"), dateFormat_);
     sidecars_->setChecked(model.includeSidecars);
     form->addRow(QString(), sidecars_);
     column->addLayout(form);

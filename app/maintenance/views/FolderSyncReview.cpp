@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +26,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace pondlark {
 
@@ -356,6 +359,8 @@ QTreeWidgetItem *FolderSyncReviewSheet::addSection(const QString &title, std::in
     bold.setBold(true);
     item->setFont(0, bold);
     item->setFirstColumnSpanned(false);
+    // A heading keeps a little room above it, so it never sits on the last row of the section before.
+    item->setSizeHint(0, QSize(0, QFontMetrics(bold).height() + 10));
     return item;
 }
 
@@ -378,6 +383,8 @@ void FolderSyncReviewSheet::rebuildList()
         for (QWidget *widget : widgets)
             layout->addWidget(widget);
         list_->setItemWidget(section, 1, holder);
+        // The row is as tall as its controls, which would otherwise reach over the rows beside it.
+        section->setSizeHint(0, QSize(0, std::max(holder->sizeHint().height(), section->sizeHint(0).height())));
     };
     if (summary.newFileCount >= 1) {
         const auto groups = std::int64_t(summary.newFileGroups.size());

@@ -124,7 +124,11 @@ OriginalRecoveryRowDelegate::Layout OriginalRecoveryRowDelegate::layout(const QS
                                                                        const OriginalRecoveryRow &row) const
 {
     Layout parts;
-    const QRect area = option.rect.adjusted(sideMargin, 0, -sideMargin, 0);
+    QRect area = option.rect.adjusted(sideMargin, 0, -sideMargin, 0);
+    // A row measured before the scroll bar came keeps its old width: its right edge follows the
+    // viewport as it is now, so the Locate button never lies under the scroll bar.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        area.setRight(std::min(area.right(), view->viewport()->rect().right() - sideMargin));
     const QFontMetrics headline(headlineFont(option.font));
     const QFontMetrics caption(captionFont(option.font));
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
@@ -376,6 +380,8 @@ OriginalRecoveryDialog::OriginalRecoveryDialog(OriginalRecoveryDialogModel &mode
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(200);
     list_->setMouseTracking(true);

@@ -7,12 +7,14 @@
 
 #include "comparison/views/FamilyReviewBatchSheet.h"
 #include "comparison/views/FamilyReviewDetailPane.h"
+#include "comparison/views/FamilyReviewListModel.h"
 #include "comparison/views/FamilyReviewProvenanceSection.h"
 #include "comparison/views/ImageComparisonView.h"
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "editing/ProvenanceEdits.h"
 
 #include <QKeyEvent>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -166,6 +168,10 @@ TEST_F(ImageFamilyReviewViewSheet, DecisionButtonsRecordTheEditorsFields)
         EXPECT_EQ(stored->suggestionScore, each.evidence ? std::optional<std::int64_t>(ranked.score) : std::nullopt);
         QCoreApplication::processEvents();
         EXPECT_EQ(view->editorRevision(), window.session().changeRevision());
+        // The list says what was decided, not the suggestion any more.
+        const auto &listed = *static_cast<const FamilyReviewListModel *>(view->findChild<QListView *>()->model());
+        const QString shown = listed.data(listed.index(*listed.rowOf(child), 0), Qt::DisplayRole).toString();
+        EXPECT_TRUE(shown.endsWith(u'\n' + FamilyReviewListModel::decisionTitle(each.status))) << shown.toStdString();
     }
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Review Image Families"));
 }
@@ -362,8 +368,11 @@ TEST_F(ImageFamilyReviewViewSheet, ComparePairShowsThePairInASheetThatClearsTheC
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Compare Images"));
         auto *comparison = sheet->findChild<ImageComparisonView *>();
         ASSERT_NE(comparison, nullptr);
+        // Its keys work before any click.
+        EXPECT_EQ(sheet->focusWidget(), comparison);
         EXPECT_EQ(comparison->state().referenceID, parent);
         EXPECT_EQ(comparison->state().candidateID, child);
         ASSERT_TRUE(view->comparison());

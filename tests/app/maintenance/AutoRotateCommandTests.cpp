@@ -7,7 +7,8 @@
 #include "support/LogTail.h"
 #include "support/WaitUntil.h"
 
-#include "editing/CatalogEditOrientation.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "editing/CommunityForensicsEstimate.h"
 #include "import/IndexingPerformance.h"
 #include "maintenance/AutoRotateProgressPublisher.h"
@@ -39,7 +40,7 @@ protected:
             });
         }
         // Upright means the marked corner at the top left: the proposal turns it back there.
-        orientation().autoRotateDetectorChainProvider = [this] {
+        autoRotate().autoRotateDetectorChainProvider = [this] {
             return AutoRotateDetectorChain{answering(Kind::vision, [this](const AutoRotateAnalysisInput &input) {
                 gate->wait();
                 const int shown = shownTurn(*input.image);
@@ -47,15 +48,15 @@ protected:
                     AutoRotateStageResult{(360 - shown) % 360, 0.9, Kind::vision, std::nullopt});
             })};
         };
-        orientation().presentAutoRotateReview = [this](std::shared_ptr<AutoRotateReviewSheetModel> model) {
+        autoRotate().presentAutoRotateReview = [this](std::shared_ptr<AutoRotateReviewSheetModel> model) {
             reviews.push_back(std::move(model));
         };
-        orientation().autoRotatePerformance = [] { return IndexingPerformance::fast; };
+        autoRotate().autoRotatePerformance = [] { return IndexingPerformance::fast; };
     }
 
-    CatalogEditOrientation &orientation() { return window.edit().orientation(); }
+    CatalogMaintenanceAutoRotate &autoRotate() { return window.controllers.maintenance().autoRotate(); }
     WindowStatusModel &status() { return window.controllers.status(); }
-    bool runs() { return orientation().autoRotateTask() != nullptr; }
+    bool runs() { return autoRotate().autoRotateTask() != nullptr; }
     void waitForReview(std::size_t count = 1) { ASSERT_TRUE(waitUntil([&] { return reviews.size() >= count; })); }
 
     TemporaryDirectory folder;
@@ -70,26 +71,26 @@ protected:
 TEST_F(AutoRotateCommandTest, RefusesWithoutASelectionWhileRunningAndWhileOtherWorkRuns)
 {
     window.select({});
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     EXPECT_EQ(window.statusText(), "Select one or more images before running Auto-Rotate.");
     EXPECT_FALSE(runs());
 
     status().setWorkActivityName(QStringLiteral("the original rename"));
     status().setIsWorking(true);
     window.select({0});
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     EXPECT_EQ(window.statusText(), "Finish the original rename before running Auto-Rotate.");
     EXPECT_FALSE(runs());
     status().setIsWorking(false);
 
     // Working without an activity name does not refuse.
     status().setIsWorking(true);
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     EXPECT_TRUE(runs());
     EXPECT_EQ(status().workActivityName(), "the auto-rotate scan");
     EXPECT_EQ(window.statusText(), "Auto-Rotate: Preparing 1 image for analysis");
     EXPECT_FALSE(window.edit().aiOriginEstimate().canEstimateAIOrigin());
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     EXPECT_EQ(window.statusText(), "Auto-Rotate is already running (Preparing 1 image for analysis). Use Image ▸ "
                                    "Stop Auto-Rotate to stop it.");
     gate->open();
@@ -115,7 +116,7 @@ TEST_F(AutoRotateCommandTest, AppliesTheAcceptedProposalsWithOneUndo)
 {
     gate->open();
     window.select({0, 1, 2, 3});
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     waitForReview();
     AutoRotateReviewSheetModel &review = *reviews[0];
     EXPECT_EQ(window.statusText(), "Auto-Rotate: 3 rotations proposed · 1 already upright, 0 skipped");
@@ -141,7 +142,7 @@ TEST_F(AutoRotateCommandTest, AppliesTheAcceptedProposalsWithOneUndo)
     EXPECT_EQ(lines.filter("decidedBy=vision:4").size(), 1);
 
     // Accepting one stale proposal applies nothing.
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     waitForReview(2);
     window.changeWithoutUndo(1, [](BrowserItem &item) { item.rotationDegrees = 90; });
     AutoRotateReviewSheetModel &second = *reviews[1];
@@ -155,7 +156,7 @@ TEST_F(AutoRotateCommandTest, ClosingTheReviewChangesNothing)
 {
     gate->open();
     window.select({1});
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     waitForReview();
     EXPECT_TRUE(reviews[0]->cancel());
     EXPECT_EQ(window.statusText(), "Auto-Rotate cancelled; nothing was changed.");
@@ -164,7 +165,7 @@ TEST_F(AutoRotateCommandTest, ClosingTheReviewChangesNothing)
     // Only videos: nothing to rotate, and the review still opens.
     window.changeWithoutUndo(0, [](BrowserItem &item) { item.fileURL = QUrl::fromLocalFile("/Videos/clip.mov"); });
     window.select({0});
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     waitForReview(2);
     EXPECT_EQ(reviews[1]->review().scan.skipped.size(), 1u);
     EXPECT_TRUE(reviews[1]->cancel());
@@ -178,14 +179,14 @@ TEST_F(AutoRotateCommandTest, ClosingTheReviewChangesNothing)
 TEST_F(AutoRotateCommandTest, AStopEndsTheRunAtOnceAndItsResultIsIgnored)
 {
     window.select({1, 2});
-    orientation().runAutoRotate();
-    orientation().stopAutoRotate();
+    autoRotate().runAutoRotate();
+    autoRotate().stopAutoRotate();
     EXPECT_FALSE(runs());
     EXPECT_FALSE(status().isWorking());
     EXPECT_EQ(status().workProgressText(), std::nullopt);
     EXPECT_EQ(window.statusText(), "Auto-Rotate stopped; nothing was changed.");
     // A new run may start while the old one winds down.
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     EXPECT_TRUE(runs());
     gate->open();
     waitForReview();
@@ -195,14 +196,14 @@ TEST_F(AutoRotateCommandTest, AStopEndsTheRunAtOnceAndItsResultIsIgnored)
     EXPECT_EQ(lines.filter("AUTOROTATE ABORT reason=stopped status=\"Auto-Rotate stopped; nothing was changed.\"").size(), 1);
     EXPECT_EQ(lines.filter("AUTOROTATE END").size(), 2);
     EXPECT_EQ(lines.filter("AUTOROTATE ABORT reason=superseded").size(), 1);
-    orientation().stopAutoRotate(); // nothing runs: nothing happens
+    autoRotate().stopAutoRotate(); // nothing runs: nothing happens
     EXPECT_EQ(log.matching(QStringLiteral("reason=stopped")).size(), 1);
 }
 
 TEST_F(AutoRotateCommandTest, ACatalogReplacedDuringTheAnalysisOpensNoReview)
 {
     window.select({1});
-    orientation().runAutoRotate();
+    autoRotate().runAutoRotate();
     auto other = std::make_shared<CatalogDocumentSession>();
     other->setItems({window.item(1)});
     window.edit().context().setSession(other);
@@ -254,9 +255,9 @@ TEST(AutoRotateClosedWindow, AClosedWindowsScanStopsTakingImagesAndChangesNothin
                 item.fileURL = QUrl::fromLocalFile(path);
                 item.originalStatus = BrowserItemOriginalStatus::available;
             });
-        CatalogEditOrientation &orientation = window.edit().orientation();
-        orientation.autoRotatePerformance = [] { return IndexingPerformance::quiet; }; // two workers
-        orientation.autoRotateDetectorChainProvider = [gate, calls] {
+        CatalogMaintenanceAutoRotate &autoRotate = window.controllers.maintenance().autoRotate();
+        autoRotate.autoRotatePerformance = [] { return IndexingPerformance::quiet; }; // two workers
+        autoRotate.autoRotateDetectorChainProvider = [gate, calls] {
             return AutoRotateDetectorChain{answering(Kind::vision, [gate, calls](const AutoRotateAnalysisInput &) {
                 ++*calls;
                 gate->wait();
@@ -267,7 +268,7 @@ TEST(AutoRotateClosedWindow, AClosedWindowsScanStopsTakingImagesAndChangesNothin
         for (const BrowserItem &item : window.items())
             ids.insert(item.id);
         window.browser().selection().setSelectedItemIDs(ids);
-        orientation.runAutoRotate();
+        autoRotate.runAutoRotate();
         ASSERT_TRUE(waitUntil([&] { return calls->load() >= 1; }));
     }
     gate->open();

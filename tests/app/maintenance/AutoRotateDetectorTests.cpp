@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <atomic>
 
@@ -82,6 +83,7 @@ TEST(AutoRotateVisionDetector, FacesDecideBeforeText)
     ASSERT_TRUE(byText);
     EXPECT_EQ(byText->rotationNeeded, 0);
     EXPECT_DOUBLE_EQ(byText->confidence, 1.0);
+    EXPECT_TRUE(byText->readText);
 
     // Nothing to judge by, or no picture: no verdict.
     const AutoRotateVisionDetector blind(facesAt({}), linesAt({}));
@@ -96,9 +98,9 @@ TEST(AutoRotateVisionDetector, FacesDecideBeforeText)
 TEST(AutoRotateVisionDetector, TextScoresNarrowToOppositeTurnsThatHoldMostOfTheTotal)
 {
     EXPECT_EQ(AutoRotateVisionDetector::textStageResult({{0, 0}, {90, 6}, {180, 0}, {270, 4}}),
-              (AutoRotateStageResult{90, 0.6, Kind::vision, std::vector<int>{90, 270}}));
+              (AutoRotateStageResult{90, 0.6, Kind::vision, std::vector<int>{90, 270}, true}));
     EXPECT_EQ(AutoRotateVisionDetector::textStageResult({{0, 5}, {90, 3}, {180, 2}, {270, 0}}),
-              (AutoRotateStageResult{0, 0.5, Kind::vision, std::nullopt}));
+              (AutoRotateStageResult{0, 0.5, Kind::vision, std::nullopt, true}));
     EXPECT_EQ(AutoRotateVisionDetector::textStageResult({{0, 0}, {90, 0}}), std::nullopt);
     EXPECT_EQ(AutoRotateVisionDetector::bestRotation({{0, std::numeric_limits<double>::quiet_NaN()}}), std::nullopt);
 }
@@ -218,6 +220,79 @@ TEST(AutoRotatePlatformJudges, TheFaceCascadeLoadsAndFindsNothingInNoise)
         }
     EXPECT_TRUE(FaceDetector::detectFaces(noise).empty());
     EXPECT_TRUE(FaceDetector::detectFaces(QImage()).empty());
+}
+
+TEST(AutoRotatePlatformJudges, AFaceCountsOnlyWhereThereIsOne)
+{
+    if (!FaceDetector::isAvailable())
+        GTEST_SKIP() << "the face cascade is not installed";
+    const auto strongest = [](const QImage &image) {
+        double best = 0;
+        for (const Face &face : FaceDetector::detectFaces(image))
+            best = std::max(best, face.confidence);
+        return best;
+    };
+    for (const double share : {0.25, 0.45, 0.7}) {
+        SCOPED_TRACE(share);
+        const QImage face = drawnFace({640, 480}, share);
+        EXPECT_GE(strongest(face), 0.5);
+        for (const int turn : {90, 180, 270})
+            EXPECT_LT(strongest(*renderRotatedCandidate(face, turn)), 0.5) << turn;
+    }
+    // Skies, textures and noise at every quarter turn: a hit of the cascade there may happen, but
+    // never one that counts.
+    struct Judged {
+        QString name;
+        double confidence = 0;
+    };
+    const std::vector<std::pair<QString, QImage>> pictures = picturesWithoutFacesOrText();
+    const QList<Judged> judged = QtConcurrent::blockingMapped<QList<Judged>>(
+        pictures, [&](const std::pair<QString, QImage> &picture) {
+            Judged worst{picture.first, 0};
+            for (const int turn : {0, 90, 180, 270}) {
+                const double confidence = strongest(*renderRotatedCandidate(picture.second, turn));
+                if (confidence > worst.confidence)
+                    worst = {picture.first + QStringLiteral(" at %1").arg(turn), confidence};
+            }
+            return worst;
+        });
+    for (const Judged &each : judged)
+        EXPECT_LT(each.confidence, 0.5) << each.name.toStdString();
+}
+
+TEST(AutoRotatePlatformJudges, PicturesWithoutFacesOrTextGetNoProposalAndASidewaysFaceIsTurned)
+{
+    if (!FaceDetector::isAvailable() || !TextRecognizer::isAvailable())
+        GTEST_SKIP() << "the face cascade or the English recognition data is not installed";
+    // Camera files as a user has them: JPEGs that say they stand upright (orientation 1).
+    const TemporaryDirectory folder;
+    std::vector<AutoRotateTarget> targets;
+    std::unordered_map<Uuid, AutoRotateImageLoader::Source> sources;
+    const auto add = [&](const QString &name, const QImage &image) {
+        AutoRotateImageLoader::Source source;
+        source.target = targetNamed(name);
+        source.originalURL = QUrl::fromLocalFile(
+            writeFile(folder, "picture" + std::to_string(targets.size()) + ".jpg", jpegWithOrientation(image, 1)));
+        targets.push_back(source.target);
+        sources.emplace(source.target.itemID, source);
+    };
+    for (const auto &[name, image] : picturesWithoutFacesOrText({640, 480}, 1))
+        add(name, image);
+    add(QStringLiteral("face lying on its left"), *renderRotatedCandidate(drawnFace({640, 480}, 0.45), 270));
+    const AutoRotateScanResult result = AutoRotateScanner::scan(
+        targets,
+        [&](const AutoRotateTarget &target) { return AutoRotateImageLoader::loadAnalysisInput(sources.at(target.itemID)); },
+        buildAutoRotateDetectorChain({}), {}, 4, QThread::NormalPriority, {}, std::stop_token());
+    ASSERT_EQ(result.proposals.size(), 1u) << [&] {
+        std::string titles;
+        for (const AutoRotateProposal &proposal : result.proposals)
+            titles += proposal.title.toStdString() + " (" + proposal.judgeText().toStdString() + ") ";
+        return titles;
+    }();
+    const AutoRotateProposal &turned = result.proposals.front();
+    EXPECT_EQ(turned.title, QStringLiteral("face lying on its left"));
+    EXPECT_EQ(turned.rotationDelta, 90);
+    EXPECT_EQ(turned.judgeText(), QStringLiteral("Faces"));
 }
 
 TEST(AutoRotatePlatformJudges, DamagedFilesAreSkippedAsUndecodable)

@@ -90,7 +90,7 @@ TEST_F(AutoRotateReviewSheetTest, ShowsARowPerProposalAndAppliesTheTickedOnesOnR
             all.append(label->text());
         return all;
     }();
-    for (const char *expected : {"Rotate right 90°", "No change", "Rotate left 90°", "88%", "EXIF", "Vision", "IMG_2.jpg"})
+    for (const char *expected : {"Rotate right 90°", "No change", "Rotate left 90°", "88%", "EXIF", "Faces", "IMG_2.jpg"})
         EXPECT_TRUE(texts.contains(expected)) << expected;
 
     // Select None disables Apply, and Return then does nothing; one tick enables it again.

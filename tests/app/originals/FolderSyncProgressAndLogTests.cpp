@@ -90,6 +90,8 @@ TEST(FolderSyncLogLines, LinesQuoteEveryPathSoNoneEndsItsLine)
     EXPECT_EQ(folderSyncAbortLine(QStringLiteral(" "), FolderSyncLogPhase::start,
                                   QStringLiteral("Folder path is invalid")),
               QStringLiteral("FOLDER-SYNC ABORT folder=\" \" phase=start status=\"Folder path is invalid\""));
+    EXPECT_EQ(folderSyncEndLine(path, QStringLiteral("Synced \"Trip\"; imported 1 item")),
+              QStringLiteral("FOLDER-SYNC END folder=") + quoted + QStringLiteral(" status=\"Synced 'Trip'; imported 1 item\""));
     EXPECT_EQ(folderSyncErrorLine(QStringLiteral("/P"), FolderSyncLogPhase::scan,
                                   QStringLiteral("unavailable path=/P")),
               QStringLiteral("FOLDER-SYNC ERROR folder=\"/P\" phase=scan error=\"unavailable path=/P\""));

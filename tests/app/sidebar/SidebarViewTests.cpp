@@ -484,6 +484,26 @@ TEST_F(SidebarViewTests, RowsShowTheirEyeExclusionAndFolderMarker)
     EXPECT_TRUE(view->rowDelegate().parts(model, parent, rowRect(parent)).marker.isEmpty());
 }
 
+TEST_F(SidebarViewTests, ANestedFolderKeepsRoomForItsNameAtTheSidebarsFirstWidth)
+{
+    open();
+    const SidebarRowModel &model = view->rowModel();
+    const int raw = folderRow(QStringLiteral("/p/2024/raw"));
+    // The sidebar's first width less a scroll bar.
+    const QRect narrow(0, 0, 200, SidebarMetrics::rowHeight);
+    const SidebarRowParts shown = view->rowDelegate().parts(model, raw, narrow);
+    EXPECT_TRUE(shown.eye.isEmpty());
+    // Wide enough, or hidden, the row has its eye; hidden and narrow, its name is the shorter.
+    EXPECT_FALSE(view->rowDelegate().parts(model, raw, QRect(0, 0, 400, SidebarMetrics::rowHeight)).eye.isEmpty());
+    excluded = {model.facetRow(raw)->facet};
+    push();
+    const SidebarRowParts hidden = view->rowDelegate().parts(model, raw, narrow);
+    EXPECT_FALSE(hidden.eye.isEmpty());
+    // Room for eight characters or so, where the eye left about four.
+    EXPECT_GE(shown.title.width(), 56);
+    EXPECT_GE(shown.title.width(), hidden.title.width() + SidebarMetrics::eyeWidth);
+}
+
 TEST_F(SidebarViewTests, ANewSelectionLooksUpOnlyTheSelectedItems)
 {
     open();

@@ -161,8 +161,23 @@ TEST_F(ContentRegion, EmptyStatesSayWhatIsMissing)
     EXPECT_TRUE(region->noImagesState()->isVisible());
     EXPECT_EQ(region->noImagesState()->headlineLabel()->text(), QStringLiteral("No Images"));
     EXPECT_EQ(region->noImagesState()->explanationLabel()->text(),
-              QStringLiteral("Open a catalog or import media from the File menu."));
+              QStringLiteral("Open a catalog or import media from the File menu, or start one with File \u25b8 New "
+                             "Catalog."));
     EXPECT_EQ(region->noImagesState()->systemImage(), QStringLiteral("photo.on.rectangle"));
+
+    // A catalog with items whose view shows none says why: not "open a catalog".
+    addItems(2);
+    browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::offlineMedia));
+    region->evaluateNow();
+    ASSERT_TRUE(region->noImagesState()->isVisible());
+    EXPECT_EQ(region->noImagesState()->headlineLabel()->text(), QStringLiteral("No Missing Originals"));
+    browser().filters().setActiveSidebarFacet(SidebarFacet::rating(5));
+    region->evaluateNow();
+    EXPECT_EQ(region->noImagesState()->headlineLabel()->text(), QStringLiteral("No Images"));
+    EXPECT_TRUE(region->noImagesState()->explanationLabel()->text().startsWith(QStringLiteral("Nothing in this catalog")));
+    browser().filters().setActiveSidebarFacet(SidebarFacet::of(SidebarFacet::Kind::catalog));
+    session().setItems({});
+    region->evaluateNow();
 
     // The row grid has no empty state.
     defaults.setString(QStringLiteral("mediaGridEngine"), QStringLiteral("legacy"));

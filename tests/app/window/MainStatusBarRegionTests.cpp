@@ -195,7 +195,8 @@ TEST_F(StatusBarFixture, TheLinksRunTheirOperationsAndGo)
 }
 
 // A window 1180 or 1920 pixels wide has room for each of these lines whole; a line longer than the
-// room keeps its start and is cut at its end, never in its middle.
+// room goes on to a second line, and one longer than both keeps its start and is cut at its end,
+// never in its middle.
 TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
 {
     const auto items = window.setItems({regionItem("a.jpg"), regionItem("b.jpg")});
@@ -211,7 +212,21 @@ TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
             settle();
             EXPECT_EQ(bar->shownStatusLine(), line) << width << " px";
         }
-        const QString longLine = QStringLiteral("Imported ") + QString(400, u'x') + QStringLiteral(" end");
+        // A line a little longer than the room goes on to a second line, whole, and the bar makes
+        // room for it; a shorter one gives the room back.
+        QString twoLines = QStringLiteral("Wrote rotation into 7 original files (Undo restores the catalog records "
+                                          "only; the files stay written)");
+        while (QFontMetricsF(bar->statusLabel()->font()).horizontalAdvance(twoLines) < width * 1.2)
+            twoLines += QStringLiteral("; and more of the same");
+        window.status().setStatusText(twoLines);
+        settle();
+        EXPECT_EQ(bar->shownStatusLine(), twoLines) << width << " px";
+        EXPECT_GT(bar->height(), MainStatusBarRegion::barHeight);
+        window.status().setStatusText(lines.front());
+        settle();
+        EXPECT_EQ(bar->height(), MainStatusBarRegion::barHeight);
+
+        const QString longLine = QStringLiteral("Imported ") + QString(1200, u'x') + QStringLiteral(" end");
         window.status().setStatusText(longLine);
         settle();
         const QString shown = bar->shownStatusLine();

@@ -11,6 +11,8 @@
 #include "editing/CatalogEditOrientation.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/CommunityForensicsEstimate.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/UndoManager.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
@@ -292,7 +294,7 @@ TEST(WindowCommandActionsHost, RunningTasksShowExactlyWhileTheyArePresent)
     HostWindow window;
     window.fill({QStringLiteral("/p/a.jpg")});
     CatalogEditController &edit = window.controllers.edit();
-    edit.orientation().setAutoRotateTask(std::make_shared<std::stop_source>());
+    window.controllers.maintenance().autoRotate().setAutoRotateTask(std::make_shared<std::stop_source>());
     edit.aiOriginEstimate().setCommunityForensicsTask(std::make_shared<std::stop_source>());
     window.document->c2paTask = true;
     window.document->embeddingBuild = true;

@@ -6,8 +6,9 @@
 #include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 
-#include "editing/CatalogEditOrientation.h"
 #include "maintenance/AutoRotateDetectorChain.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "platform/TextRecognizer.h"
 
@@ -47,7 +48,7 @@ TEST(AutoRotateScreenshots, ReviewApplyAndUndoInTheRealWindow)
         });
     }
     window.select({0, 1, 2});
-    window.edit().orientation().runAutoRotate();
+    window.controllers.maintenance().autoRotate().runAutoRotate();
     auto &presenters = AutoRotateReviewPresenter::openPresenters();
     ASSERT_TRUE(testing::waitUntil([&] { return !presenters.empty(); }, std::chrono::minutes(8)));
     AutoRotateReviewPresenter &presenter = *presenters.begin()->second;

@@ -5,8 +5,6 @@
 
 #include "database/CatalogPaths.h"
 
-#include <QTimer>
-
 namespace pondlark {
 namespace {
 
@@ -16,25 +14,6 @@ protected:
     {
         EndToEndProgram::SetUp();
         writePhotos({QStringLiteral("beach-sunset.jpg"), QStringLiteral("mountain-lake.jpg"), QStringLiteral("city-night.jpg")});
-    }
-
-    // Chooses Quit once the program's event loop runs, then does what the user does while the
-    // program asks; whether the loop then ended.
-    ::testing::AssertionResult quits(const std::function<void()> &whileAsked = {})
-    {
-        QTimer::singleShot(0, [this, whileAsked] {
-            choose(QStringLiteral("File"), QStringLiteral("Quit Pondlark"));
-            if (whileAsked)
-                whileAsked();
-        });
-        QTimer giveUp;
-        giveUp.setSingleShot(true);
-        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        giveUp.start(std::chrono::seconds(30));
-        if (QApplication::exec() == 0)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the program did not quit; status \"" << statusLine().toStdString()
-                                             << "\"";
     }
 };
 

@@ -2,7 +2,7 @@
 // review in a window of its own, its proposals applied only when the user says so, with one undo.
 // The run's operation ID is its only tie to the window: every step back on the main thread
 // compares it first, so a stopped or replaced run changes nothing.
-#include "editing/CatalogEditOrientation.h"
+#include "maintenance/CatalogMaintenanceAutoRotate.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -63,13 +63,13 @@ QString appliedText(std::int64_t applied, std::int64_t stale)
 
 } // namespace
 
-CatalogEditOrientation::~CatalogEditOrientation()
+CatalogMaintenanceAutoRotate::~CatalogMaintenanceAutoRotate()
 {
     if (autoRotateTask_)
         autoRotateTask_->request_stop();
 }
 
-void CatalogEditOrientation::runAutoRotate()
+void CatalogMaintenanceAutoRotate::runAutoRotate()
 {
     WindowStatusModel &windowStatus = status();
     const auto refuse = [&](const QString &reason, const QString &text) {
@@ -121,11 +121,11 @@ void CatalogEditOrientation::runAutoRotate()
 
     auto task = std::make_shared<std::stop_source>();
     setAutoRotateTask(task);
-    QPointer<CatalogEditOrientation> weak(this);
+    QPointer<CatalogMaintenanceAutoRotate> weak(this);
     const Uuid operationID = run->operationID;
     auto publisher = std::make_shared<AutoRotateProgressPublisher>(
         autoRotateClock, [weak, operationID](const AutoRotateProgress &progress, std::optional<double> fraction) {
-            postToMainThread(weak, [operationID, text = progress.text(), fraction](CatalogEditOrientation &part) {
+            postToMainThread(weak, [operationID, text = progress.text(), fraction](CatalogMaintenanceAutoRotate &part) {
                 if (part.autoRotateOperationID_ == operationID)
                     part.showAutoRotateProgress(text, fraction);
             });
@@ -148,7 +148,7 @@ void CatalogEditOrientation::runAutoRotate()
                 [publisher](std::int64_t processed, std::int64_t total) { publisher->report(processed, total); },
                 task->get_token());
         }
-        postToMainThread(weak, [run, task, result = std::move(result)](CatalogEditOrientation &part) {
+        postToMainThread(weak, [run, task, result = std::move(result)](CatalogMaintenanceAutoRotate &part) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - run->startedAt).count();
             appendIndexingLog(AutoRotateLog::endLine(result, std::int64_t(run->targets.size()), seconds));
@@ -160,7 +160,13 @@ void CatalogEditOrientation::runAutoRotate()
     });
 }
 
-void CatalogEditOrientation::stopAutoRotate()
+void CatalogMaintenanceAutoRotate::setAutoRotateTask(std::shared_ptr<std::stop_source> task)
+{
+    willChange();
+    autoRotateTask_ = std::move(task);
+}
+
+void CatalogMaintenanceAutoRotate::stopAutoRotate()
 {
     if (!autoRotateTask_)
         return;
@@ -170,7 +176,7 @@ void CatalogEditOrientation::stopAutoRotate()
     logAbort(QStringLiteral("stopped"), stoppedText);
 }
 
-void CatalogEditOrientation::clearAutoRotateState()
+void CatalogMaintenanceAutoRotate::clearAutoRotateState()
 {
     autoRotateOperationID_.reset();
     setAutoRotateTask(nullptr);
@@ -179,14 +185,14 @@ void CatalogEditOrientation::clearAutoRotateState()
     status().setProgressFraction(std::nullopt);
 }
 
-void CatalogEditOrientation::showAutoRotateProgress(const QString &progressText, std::optional<double> fraction)
+void CatalogMaintenanceAutoRotate::showAutoRotateProgress(const QString &progressText, std::optional<double> fraction)
 {
     status().setWorkProgressText(progressText);
     status().setProgressFraction(fraction);
     status().setStatusText(QStringLiteral("Auto-Rotate: ") + progressText);
 }
 
-void CatalogEditOrientation::finishAutoRotateScan(const AutoRotateScanResult &result, const AutoRotateRun &run)
+void CatalogMaintenanceAutoRotate::finishAutoRotateScan(const AutoRotateScanResult &result, const AutoRotateRun &run)
 {
     clearAutoRotateState();
     if (!session() || session()->id() != run.sessionID) {
@@ -210,7 +216,7 @@ void CatalogEditOrientation::finishAutoRotateScan(const AutoRotateScanResult &re
     auto model = std::make_shared<AutoRotateReviewSheetModel>(std::move(review), std::move(reviewSources));
     model->unavailableJudges = autoRotateUnavailableJudges(
         autoRotateDetectorChainProvider ? autoRotateDetectorChainProvider() : autoRotateDetectorChain());
-    QPointer<CatalogEditOrientation> weak(this);
+    QPointer<CatalogMaintenanceAutoRotate> weak(this);
     model->onApply = [weak](std::vector<AutoRotateProposal> accepted) {
         appendIndexingLog(QStringLiteral("AUTOROTATE REVIEW closed outcome=apply"));
         if (weak)
@@ -226,7 +232,7 @@ void CatalogEditOrientation::finishAutoRotateScan(const AutoRotateScanResult &re
 }
 
 std::pair<std::int64_t, std::int64_t>
-CatalogEditOrientation::applyAutoRotateProposals(const std::vector<AutoRotateProposal> &accepted)
+CatalogMaintenanceAutoRotate::applyAutoRotateProposals(const std::vector<AutoRotateProposal> &accepted)
 {
     const AutoRotateApply::Outcome outcome =
         AutoRotateApply::apply(accepted, browser(), session(), context().undo());
