@@ -32,6 +32,6 @@ int applyCompletedRotationToCatalog(const std::vector<WriteRotationCompletedEntr
 // number of records changed.
 int applyUndoneRotationToCatalog(const std::vector<WriteRotationCompletedEntry> &undone, std::vector<BrowserItem> &items);
 
-inline const QString writeRotationCatalogActionName = QStringLiteral("Write Rotation to Originals (catalog only)");
+inline const QString writeRotationCatalogActionName = QStringLiteral("Write Rotation to Originals");
 
 } // namespace pondlark

@@ -163,7 +163,7 @@ QString WriteRotationReviewSheetModel::warningText() const
 {
     return QStringLiteral("This will modify ") + counted(selectedCandidates().size(), "original file") +
            QStringLiteral(" on disk. Pondlark keeps a copy of each file in the backup folder shown below before "
-                          "writing. This cannot be undone from Pondlark.");
+                          "writing. Undo puts each file back from its copy.");
 }
 
 QString WriteRotationReviewSheetModel::backupFoldersText() const
@@ -182,7 +182,7 @@ QString WriteRotationReviewSheetModel::statusLine(const WriteRotationOutcome &ou
     else if (outcome.wasStopped)
         line += QStringLiteral("; stopped, ") + QString::number(outcome.notWritten.size()) + QStringLiteral(" not written");
     if (written > 0)
-        line += QStringLiteral(" (Undo restores the catalog records only; the files stay written)");
+        line += QStringLiteral(" (Undo puts the files back from their backups)");
     return line;
 }
 

@@ -1,7 +1,8 @@
 // A rename journal is read back from the program's data folder, where anything may have been left:
 // any bytes must decode or fail with the journal's own error, and what decodes must write and read
-// back as itself.
+// back as itself, and the engine's record of it must hold its files and its catalog.
 #include "maintenance/BatchRenameJournal.h"
+#include "maintenance/OperationJournal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (again.moves != journal.moves || again.references != journal.references ||
             again.catalogURL != journal.catalogURL || again.kind != journal.kind ||
             again.catalogIdentity != journal.catalogIdentity)
+            __builtin_trap();
+        // The engine's one record of it names every file the journal may touch and its catalog.
+        const OperationJournal record = OperationJournal::of({}, journal);
+        if (!record.files.empty() && !record.touchesAny(record.files))
+            __builtin_trap();
+        if (record.catalog.isKnown() && !record.catalog.isSameAs(record.catalog))
             __builtin_trap();
     } catch (const BatchRenameError &error) {
         if (error.errorCase() != BatchRenameError::Case::invalidJournal)

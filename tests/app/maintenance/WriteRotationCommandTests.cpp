@@ -87,8 +87,8 @@ TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndThe
     ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<Model::Finished>(review.phase()); }));
     const QString report = std::get<Model::Finished>(review.phase()).report;
     EXPECT_TRUE(report.startsWith(QStringLiteral("Wrote 2 files.\nBackups: "))) << report.toStdString();
-    EXPECT_EQ(status().statusText(), QStringLiteral("Wrote rotation into 2 original files (Undo restores the catalog "
-                                                    "records only; the files stay written)"));
+    EXPECT_EQ(status().statusText(), QStringLiteral("Wrote rotation into 2 original files (Undo puts the files back "
+                                                    "from their backups)"));
     EXPECT_FALSE(status().isWorking());
     for (std::size_t index : {0u, 1u}) {
         EXPECT_EQ(window.item(index).rotationDegrees, 0);

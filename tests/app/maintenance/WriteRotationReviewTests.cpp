@@ -54,8 +54,8 @@ TEST(WriteRotationReview, RowsSelectionAndButtonTexts)
     model.setSelected(plan.candidates[1].itemID, true);
     EXPECT_EQ(model.confirmButtonTitle(), QStringLiteral("Write 1 File"));
     EXPECT_EQ(model.warningText(), QStringLiteral("This will modify 1 original file on disk. Pondlark keeps a copy of "
-                                                  "each file in the backup folder shown below before writing. This "
-                                                  "cannot be undone from Pondlark."));
+                                                  "each file in the backup folder shown below before writing. Undo "
+                                                  "puts each file back from its copy."));
     model.requestWrite();
     EXPECT_TRUE(model.isConfirming());
     model.confirm();
@@ -97,10 +97,10 @@ TEST(WriteRotationReview, TextsOfAFinishedRun)
     failed.failure = WriteRotationFailure{Uuid::random(), QStringLiteral("a"), QStringLiteral("/a.jpg"), QStringLiteral("disk full")};
     failed.notWritten = {QStringLiteral("/b.jpg")};
     const std::vector<Case> cases{
-        {four, 3, QStringLiteral("Wrote rotation into 4 original files (Undo restores the catalog records only; the files stay written)"),
+        {four, 3, QStringLiteral("Wrote rotation into 4 original files (Undo puts the files back from their backups)"),
          QStringLiteral("Wrote 4 files (1 catalog record had changed and kept their rotation).\nBackups: /B1; /B2")},
         {stopped, 2,
-         QStringLiteral("Wrote rotation into 2 original files; stopped, 7 not written (Undo restores the catalog records only; the files stay written)"),
+         QStringLiteral("Wrote rotation into 2 original files; stopped, 7 not written (Undo puts the files back from their backups)"),
          QStringLiteral("Wrote 2 files.\nStopped at your request.\n7 files were not written: 3.jpg, 4.jpg, 5.jpg, 6.jpg, 7.jpg, …\nBackups: /B")},
         {failed, 0, QStringLiteral("Wrote rotation into 0 original files; stopped at a: disk full"),
          QStringLiteral("Wrote 0 files.\nStopped at a: disk full\n1 file was not written: b.jpg")},

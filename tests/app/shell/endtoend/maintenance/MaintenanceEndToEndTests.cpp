@@ -184,8 +184,8 @@ TEST_F(MaintenanceEndToEnd, WriteRotationWritesTheTurnIntoTheFilesAndASaveEndsIt
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible() && sheet->closeButton()->isEnabled(); }));
     EXPECT_TRUE(sheet->report()->toPlainText().startsWith(QStringLiteral("Wrote 3 files."))) << sheet->report()->toPlainText().toStdString();
-    EXPECT_EQ(statusLine(), QStringLiteral("Wrote rotation into 3 original files (Undo restores the catalog records "
-                                           "only; the files stay written)"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Wrote rotation into 3 original files (Undo puts the files back from "
+                                           "their backups)"));
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
         EXPECT_EQ(OrientationTag::read(pathText(root / "Shoot" / name)), 6) << name;
         EXPECT_EQ(itemTitled(QString::fromLatin1(name))->rotationDegrees, 0) << name;
