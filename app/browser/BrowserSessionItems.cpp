@@ -94,6 +94,8 @@ void BrowserSessionItems::updateAIMediaMembership(const BrowserItem &item, bool 
 {
     if (isAIMediaCacheReady_)
         requestedAIMediaCacheBuildID_.reset();
+    if (derivedCachesPendingGeneration_)
+        aiMediaPatchesSinceBuild_.insert_or_assign(item.id, countsAsAIMedia);
     if (countsAsAIMedia)
         cachedAIMediaItemIDs_.insert(item.id);
     else
@@ -106,6 +108,7 @@ void BrowserSessionItems::setDerivedItemCaches(std::optional<DerivedItemCaches> 
     derivedItemCaches_ = std::move(caches);
     derivedMetadataCacheSourceKey_ = std::move(key);
     derivedCachesPendingGeneration_.reset();
+    aiMediaPatchesSinceBuild_.clear();
 }
 
 void BrowserSessionItems::setDerivedCachesPendingGeneration(std::optional<std::int64_t> generation)
@@ -292,6 +295,8 @@ BrowserSessionItems::DerivedCacheBuildRequest BrowserSessionItems::derivedCacheB
 {
     DerivedCacheBuildRequest request;
     request.generation = generation;
+    // The build sees the items and the set as they are now, so patches made before it are inside it.
+    aiMediaPatchesSinceBuild_.clear();
     request.catalogSetLibrary = model_.session().catalogSetLibrary();
     request.catalogFolderLibrary = model_.session().catalogFolderLibrary();
     // A copy other work holds already costs nothing more; otherwise filling the few fields read
@@ -370,6 +375,8 @@ void BrowserSessionItems::applyCatalogSetCacheBuild(std::int64_t generation, Der
     if (generation != derivedCacheGeneration_ || derivedCachesPendingGeneration_ != generation || !derivedItemCaches_)
         return;
     derivedCachesPendingGeneration_.reset();
+    // The set was never replaced: its patches are in it already.
+    aiMediaPatchesSinceBuild_.clear();
     willChange();
     derivedItemCaches_->catalogSetByKey = std::move(setsOnly.catalogSetByKey);
     derivedItemCaches_->catalogSetPaths = std::move(setsOnly.catalogSetPaths);
@@ -433,6 +440,14 @@ void BrowserSessionItems::applyDerivedCacheBuild(std::int64_t generation, Derive
     derivedCachesPendingGeneration_.reset();
     assign(derivedItemCaches_, std::optional<DerivedItemCaches>(std::move(caches)));
     publishDerivedCacheLists(*derivedItemCaches_);
+    // Items edited after the build copied them keep the verdicts they were patched with.
+    for (const auto &[id, countsAsAIMedia] : aiMediaPatchesSinceBuild_) {
+        if (countsAsAIMedia)
+            aiMediaItemIDs.insert(id);
+        else
+            aiMediaItemIDs.erase(id);
+    }
+    aiMediaPatchesSinceBuild_.clear();
     setCachedAIMediaItemIDs(std::move(aiMediaItemIDs), true);
     const double milliseconds = (PerformanceDiagnostics::currentUptime() - requestedAtUptime) * 1000;
     appendIndexingLog(QString::asprintf("DERIVED-CACHES ms=%.0f items=%lld incremental=%s offMain=true",

@@ -81,9 +81,10 @@ public:
     const std::unordered_set<Uuid> &cachedAIMediaItemIDs() const { return cachedAIMediaItemIDs_; }
     void setCachedAIMediaItemIDs(std::unordered_set<Uuid> ids, bool ready);
     bool isAIMediaCacheReady() const { return isAIMediaCacheReady_; }
-    // Whether updateAIMediaMembership keeps the set right by itself: a set still being made, or a
-    // derived-cache build in flight, comes from items copied before the patch and would replace it.
-    bool aiMediaSetTakesPatches() const { return isAIMediaCacheReady_ && !derivedCachesPendingGeneration_; }
+    // Whether updateAIMediaMembership keeps the set right by itself: the set is made, or a
+    // derived-cache build is in flight, over whose set the patches made since its copy are laid.
+    // A set still being made by no derived build would replace them.
+    bool aiMediaSetTakesPatches() const { return isAIMediaCacheReady_ || derivedCachesPendingGeneration_; }
     const std::optional<Uuid> &requestedAIMediaCacheBuildID() const { return requestedAIMediaCacheBuildID_; }
     void updateAIMediaMembership(const BrowserItem &item);
     // The same with itemCountsAsAIMedia decided by the caller.
@@ -163,6 +164,8 @@ private:
                             bool countsAsAIMedia);
     std::unordered_set<Uuid> cachedAIMediaItemIDs_;
     bool isAIMediaCacheReady_ = false;
+    // AI-media verdicts patched since the pending derived build copied the items; laid over its set.
+    std::unordered_map<Uuid, bool> aiMediaPatchesSinceBuild_;
     std::optional<Uuid> requestedAIMediaCacheBuildID_;
     FoldedSearchTextTable searchTexts_;
     std::optional<Uuid> requestedSearchCacheBuildID_;

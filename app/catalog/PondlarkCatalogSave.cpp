@@ -595,6 +595,12 @@ struct ThumbnailJobResult {
     std::exception_ptr error;
 };
 
+} // namespace
+
+namespace {
+
+std::atomic<bool> preparesBesideReferences{true};
+
 // Every item as stored, converted in parallel chunks.
 std::vector<CatalogItem> convertedItems(const std::vector<BrowserItem> &items)
 {
@@ -606,11 +612,57 @@ std::vector<CatalogItem> convertedItems(const std::vector<BrowserItem> &items)
     return converted;
 }
 
+// What needs none of the package's references, started once the package is locked so that it runs
+// while they are read and recorded: the items' conversion and the listing of files under save
+// names. Waited for on every path, since it reads the caller's items and the artifacts.
+class WorkBesideReferences {
+public:
+    WorkBesideReferences(const std::vector<BrowserItem> &items, const CatalogSaveArtifacts &artifacts)
+        : artifacts_(artifacts)
+    {
+        if (!preparesBesideReferences.load(std::memory_order_relaxed))
+            return;
+        if (!items.empty())
+            converted_ = QtConcurrent::run([&items] { return convertedItems(items); });
+        listed_ = QtConcurrent::run([&artifacts] { return artifacts.filesUnderSaveNames(); });
+    }
+    ~WorkBesideReferences()
+    {
+        if (converted_.isValid())
+            converted_.waitForFinished();
+        if (listed_.isValid())
+            listed_.waitForFinished();
+    }
+    WorkBesideReferences(const WorkBesideReferences &) = delete;
+    WorkBesideReferences &operator=(const WorkBesideReferences &) = delete;
+
+    // Empty when the items are converted as the thumbnails are prepared.
+    std::vector<CatalogItem> takeConvertedItems()
+    {
+        if (!converted_.isValid())
+            return {};
+        return takeConcurrentResult(converted_);
+    }
+    std::vector<QString> takeFilesUnderSaveNames()
+    {
+        if (!listed_.isValid())
+            return artifacts_.filesUnderSaveNames();
+        return takeConcurrentResult(listed_);
+    }
+
+private:
+    const CatalogSaveArtifacts &artifacts_;
+    QFuture<std::vector<CatalogItem>> converted_;
+    QFuture<std::vector<QString>> listed_;
+};
+
 // With an early write, the items are converted, given the names they are expected to get and handed
 // to it before any thumbnail is read; from then on an item changes only once it was set aside.
+// converted: the items as stored already, or empty to convert them here.
 ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, const QString &stagingThumbnailsFolder,
                                        const std::unordered_map<Uuid, QString> &previousThumbnails,
-                                       const ThumbnailPreparationOptions &options, EarlyDatabaseWrite *early)
+                                       const ThumbnailPreparationOptions &options, EarlyDatabaseWrite *early,
+                                       std::vector<CatalogItem> converted = {})
 {
     pass(options.checkpoint, CatalogSaveCheckpoint::preparingThumbnails);
     const auto total = static_cast<std::int64_t>(items.size());
@@ -629,12 +681,12 @@ ThumbnailPreparation prepareThumbnails(const std::vector<BrowserItem> &items, co
     const auto stagedName = [&](const BrowserItem &item) {
         return stagedNamePrefix + CatalogPaths::thumbnailFilename(item.id);
     };
-    // First, every item converted; then, in parallel chunks, every thumbnail
+    // First, every item converted unless it was already; then, in parallel chunks, every thumbnail
     // that stays in place found by its identity alone. Only the rest needs a worker job. For an
     // early write, also each item's originals from the package and the name it is expected to get:
     // whichever source a thumbnail of its own comes from, the item gets a staged file under that
     // name.
-    preparation.catalogItems = convertedItems(items);
+    preparation.catalogItems = converted.size() == items.size() ? std::move(converted) : convertedItems(items);
     std::vector<ThumbnailOutcome> outcomes(items.size());
     std::atomic<bool> namesAreUnknown{false};
     const std::filesystem::path package = early ? fsPath(early->packagePath()) : std::filesystem::path();
@@ -947,6 +999,11 @@ PresentationAssetBuild buildPresentationAssets(const std::vector<BrowserItem> &i
 }
 
 // ---- The save ----
+
+void setPreparesBesideReferences(bool on)
+{
+    preparesBesideReferences.store(on, std::memory_order_relaxed);
+}
 
 void updateModificationDate(const QUrl &packageURL)
 {
@@ -1279,6 +1336,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
 {
     // finish() runs on every path, also when the save throws: the destructor calls it.
     CatalogSaveArtifacts artifacts(packageURL);
+    WorkBesideReferences beside(content.items, artifacts);
     const auto previous = std::make_shared<PreviousSaveReferences>(readPreviousSaveReferences(packageURL));
     std::vector<QString> previousFiles;
     previousFiles.reserve(previous->thumbnails.size() + previous->assets.size());
@@ -1288,7 +1346,7 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
     for (const PresentationAssetRecord &record : previous->assets)
         previousFiles.push_back(record.fileURL(package).toLocalFile());
     artifacts.recordPreviousFiles(previousFiles);
-    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails, artifacts.filesUnderSaveNames());
+    artifacts.recordFilesOfUnfinishedSaves(previous->otherNamedThumbnails, beside.takeFilesUnderSaveNames());
     const QString stagingThumbnails = artifacts.stagingPath() + QStringLiteral("/thumbnails");
     if (!QDir().mkdir(stagingThumbnails))
         throw CatalogSaveArtifactsError::unsafeArtifactPath(stagingThumbnails);
@@ -1309,7 +1367,8 @@ PondlarkCatalogWriteSummary savePackage(const SaveContent &content, const QUrl &
                                                          std::string(CatalogPackageLayout::databaseFilename),
                                                      options.checkpoint);
     ThumbnailPreparation preparation =
-        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions, early.get());
+        prepareThumbnails(content.items, stagingThumbnails, previous->thumbnails, thumbnailOptions, early.get(),
+                          beside.takeConvertedItems());
 
     SaveOptions saveOptions;
     saveOptions.forceRebuildPresentationAssets = options.forceRebuildPresentationAssets;

@@ -219,6 +219,12 @@ PondlarkCatalogWriteSummary save(const SaveContent &content, const QUrl &package
 // Throws CatalogFileSystemError when the date cannot be set.
 void updateModificationDate(const QUrl &packageURL);
 
+// Speed switch, on by default: a package save converts its items into stored records and lists
+// the files under save names on the global pool while it reads the references of the package
+// being replaced, instead of after the read. Process-wide; benchmarks turn it off to measure what
+// it gains.
+void setPreparesBesideReferences(bool on);
+
 struct PackageSaveOptions {
     int workerCount = 1;
     bool generateMissingThumbnails = true;

@@ -159,6 +159,27 @@ ImageFamilyFeatures ImageFamilyReviewModel::featuresOf(const BrowserItem &item)
     return features;
 }
 
+bool ImageFamilyReviewModel::rankedFeaturesMatch(const std::vector<BrowserItem> &items) const
+{
+    if (items.size() != rankedSources_.size())
+        return features(items) == rankedFeatures_;
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const BrowserItem &item = items[position];
+        const FeatureSource &source = rankedSources_[position];
+        // Metadata is shared between copies of an item, so an unchanged one is the same value.
+        if (item.id == source.id && item.metadata == source.metadata && item.fileURL == source.fileURL &&
+            item.title == source.title && item.subtitle == source.subtitle &&
+            item.filesystemCreatedAt == source.filesystemCreatedAt)
+            continue;
+        const bool isImage = item.isImage();
+        if (isImage != source.featureIndex.has_value())
+            return false;
+        if (isImage && !(featuresOf(item) == rankedFeatures_[*source.featureIndex]))
+            return false;
+    }
+    return true;
+}
+
 std::vector<ImageFamilyFeatures> ImageFamilyReviewModel::features(const std::vector<BrowserItem> &items)
 {
     std::vector<ImageFamilyFeatures> result;
@@ -174,7 +195,19 @@ void ImageFamilyReviewModel::rank(const std::vector<BrowserItem> &items, const s
 {
     cancel();
     const Uuid generation = generation_;
-    rankingFeatures_ = features(items);
+    rankingFeatures_.clear();
+    rankingFeatures_.reserve(items.size());
+    rankingSources_.clear();
+    rankingSources_.reserve(items.size());
+    for (const BrowserItem &item : items) {
+        FeatureSource source{item.id, item.title, item.subtitle, item.fileURL, item.filesystemCreatedAt,
+                             item.metadata, std::nullopt};
+        if (item.isImage()) {
+            source.featureIndex = rankingFeatures_.size();
+            rankingFeatures_.push_back(featuresOf(item));
+        }
+        rankingSources_.push_back(std::move(source));
+    }
     std::unordered_map<Uuid, QString> names;
     names.reserve(rankingFeatures_.size());
     for (const ImageFamilyFeatures &each : rankingFeatures_)
@@ -206,6 +239,7 @@ void ImageFamilyReviewModel::complete(const Uuid &generation, Outcome outcome)
     if (outcome.rows) {
         rows_ = std::move(*outcome.rows);
         rankedFeatures_ = std::move(rankingFeatures_);
+        rankedSources_ = std::move(rankingSources_);
         const auto withCandidates = std::count_if(rows_.begin(), rows_.end(), [](const ImageFamilyReviewRow &row) {
             return !row.suggestion.candidates.empty();
         });
@@ -218,6 +252,7 @@ void ImageFamilyReviewModel::complete(const Uuid &generation, Outcome outcome)
         return; // stopped: the stop's own caller moved on already
     }
     rankingFeatures_.clear();
+    rankingSources_.clear();
     isScanning_ = false;
     task_.reset();
     Q_EMIT changed();
@@ -234,8 +269,9 @@ void ImageFamilyReviewModel::cancel()
         Q_EMIT changed();
 }
 
-std::vector<BrowserItem> ImageFamilyReviewModel::applyingDecisions(const std::vector<ImageFamilyReviewDecision> &decisions,
-                                                                   const std::vector<BrowserItem> &items)
+std::vector<std::pair<std::size_t, BrowserItemMetadata>>
+ImageFamilyReviewModel::decidedMetadata(const std::vector<ImageFamilyReviewDecision> &decisions,
+                                        const std::vector<BrowserItem> &items)
 {
     std::vector<Uuid> itemIDs;
     std::vector<ImageFamilyReviewDecision> existing;
@@ -251,11 +287,12 @@ std::vector<BrowserItem> ImageFamilyReviewModel::applyingDecisions(const std::ve
     byChild.reserve(decisions.size());
     for (const ImageFamilyReviewDecision &decision : decisions)
         byChild.emplace(decision.childID, &decision);
-    std::vector<BrowserItem> updated = items;
+    std::vector<std::pair<std::size_t, BrowserItemMetadata>> decided;
     if (byChild.empty())
-        return updated;
+        return decided;
     const CatalogTime now = catalogNow();
-    for (BrowserItem &item : updated) {
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const BrowserItem &item = items[position];
         const auto found = byChild.find(item.id);
         if (found == byChild.end())
             continue;
@@ -267,8 +304,18 @@ std::vector<BrowserItem> ImageFamilyReviewModel::applyingDecisions(const std::ve
             metadata.loadedAt = now;
         }
         metadata.familyReview = *found->second;
-        item.metadata = std::move(metadata);
+        decided.emplace_back(position, std::move(metadata));
     }
+    return decided;
+}
+
+std::vector<BrowserItem> ImageFamilyReviewModel::applyingDecisions(const std::vector<ImageFamilyReviewDecision> &decisions,
+                                                                   const std::vector<BrowserItem> &items)
+{
+    std::vector<std::pair<std::size_t, BrowserItemMetadata>> decided = decidedMetadata(decisions, items);
+    std::vector<BrowserItem> updated = items;
+    for (auto &[position, metadata] : decided)
+        updated[position].metadata = std::move(metadata);
     return updated;
 }
 

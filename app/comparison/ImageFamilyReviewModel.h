@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <stop_token>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 #endif
@@ -40,6 +41,9 @@ public:
     const QString &message() const { return message_; }
     // What the rows were ranked from, for telling whether the catalog changed since.
     const std::vector<ImageFamilyFeatures> &rankedFeatures() const { return rankedFeatures_; }
+    // Whether features(items) equals rankedFeatures(): only the items whose fields the features
+    // are made from changed since the ranking have theirs made again.
+    bool rankedFeaturesMatch(const std::vector<BrowserItem> &items) const;
 
     // The still images among the items, in their order.
     static std::vector<ImageFamilyFeatures> features(const std::vector<BrowserItem> &items);
@@ -55,6 +59,9 @@ public:
     // with the ones the items already hold. Throws ImageFamilyValidationError, changing nothing.
     static std::vector<BrowserItem> applyingDecisions(const std::vector<ImageFamilyReviewDecision> &decisions,
                                                       const std::vector<BrowserItem> &items);
+    // The same as the new metadata of the decided items alone, by position in item order.
+    static std::vector<std::pair<std::size_t, BrowserItemMetadata>>
+    decidedMetadata(const std::vector<ImageFamilyReviewDecision> &decisions, const std::vector<BrowserItem> &items);
 
     // Speed switch, on by default: the children of a ranking are spread over the cores, each
     // worker taking a run of them, with the same rows as one after the other. Process-wide;
@@ -62,6 +69,17 @@ public:
     static void setRanksInParallel(bool on);
 
     struct Outcome;
+    // Of each item, the fields its features are made from, as they were ranked, and the place of
+    // its features among the ranked ones (none for an item that is no still image).
+    struct FeatureSource {
+        Uuid id;
+        QString title;
+        QString subtitle;
+        OptionalFileURL fileURL;
+        OptionalDouble filesystemCreatedAt;
+        SharedOptional<BrowserItemMetadata> metadata;
+        std::optional<std::size_t> featureIndex;
+    };
 
 Q_SIGNALS:
     // Rows, scanning or message changed.
@@ -76,8 +94,10 @@ private:
     std::unique_ptr<std::stop_source> task_;
     Uuid generation_ = Uuid::random();
     std::vector<ImageFamilyFeatures> rankedFeatures_;
+    std::vector<FeatureSource> rankedSources_;
     // The features of the ranking in progress, which become rankedFeatures_ when it delivers.
     std::vector<ImageFamilyFeatures> rankingFeatures_;
+    std::vector<FeatureSource> rankingSources_;
 };
 
 } // namespace pondlark

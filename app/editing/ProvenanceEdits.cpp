@@ -211,16 +211,15 @@ void recordFamilyReviewDecisions(EditContext &edit, const std::vector<ImageFamil
     if (decisions.empty())
         return;
     const std::vector<BrowserItem> &items = edit.session()->items();
-    const std::vector<BrowserItem> updated = ImageFamilyReviewModel::applyingDecisions(decisions, items);
-    // In item order, as the undo and the status count them. Items without a decision share their
-    // metadata with the catalog's, which compares at once.
+    // In item order, as the undo and the status count them; a decision the item holds already
+    // changes nothing.
     std::unordered_map<std::size_t, BrowserItemMetadata> written;
     std::vector<std::size_t> positions;
-    for (std::size_t position = 0; position < items.size(); ++position) {
-        if (!(updated[position].metadata == items[position].metadata)) {
-            written.emplace(position, *updated[position].metadata);
-            positions.push_back(position);
-        }
+    for (auto &[position, metadata] : ImageFamilyReviewModel::decidedMetadata(decisions, items)) {
+        if (items[position].metadata && *items[position].metadata == metadata)
+            continue;
+        written.emplace(position, std::move(metadata));
+        positions.push_back(position);
     }
     const std::int64_t changed =
         writeMetadata(edit, positions, written, QStringLiteral("Review Image Families"), true);

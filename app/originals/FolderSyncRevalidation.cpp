@@ -1,6 +1,6 @@
 // Every doubt becomes a dropped action: a file the fresh scan cannot vouch for is "changed", never
 // "vanished", so an unreadable disk never turns into missing marks; a record that differs from
-// the one reviewed is left as it is. Each file is judged once per call.
+// the one reviewed is left as it is. Each file is judged once per call, found by its standard path.
 #include "originals/FolderSyncRevalidation.h"
 
 #include "items/FolderPaths.h"
@@ -10,6 +10,7 @@
 #include <QMultiHash>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,9 +21,11 @@ namespace {
 
 enum class FileCheck { same, changed, vanished };
 
+// Both scans' files by standard path, made once per file: each file is then judged with one
+// lookup of a text instead of several of URLs.
 class Revalidator {
 public:
-    Revalidator(const FolderSyncScan &reviewed, const FolderSyncScan &fresh) : reviewed_(reviewed), fresh_(fresh)
+    Revalidator(const FolderSyncScan &reviewed, const FolderSyncScan &fresh)
     {
         for (const QUrl &url : fresh.unreadableFolders) {
             QString prefix = standardizedPath(url);
@@ -30,11 +33,21 @@ public:
                 prefix += u'/';
             unreadablePrefixes_.push_back(std::move(prefix));
         }
+        files_.reserve(fresh.files.size());
+        for (auto it = fresh.files.cbegin(); it != fresh.files.cend(); ++it)
+            files_[it.key().toLocalFile()].freshHash = &it.value();
+        for (auto it = reviewed.files.cbegin(); it != reviewed.files.cend(); ++it)
+            files_[it.key().toLocalFile()].reviewedHash = &it.value();
+        for (auto it = fresh.fingerprints.cbegin(); it != fresh.fingerprints.cend(); ++it)
+            files_[it.key().toLocalFile()].freshPrint = &it.value();
+        for (auto it = reviewed.fingerprints.cbegin(); it != reviewed.fingerprints.cend(); ++it)
+            files_[it.key().toLocalFile()].reviewedPrint = &it.value();
+        for (const QUrl &url : fresh.unstablePaths)
+            files_[url.toLocalFile()].unstable = true;
     }
 
-    bool underUnreadable(const QUrl &url) const
+    bool underUnreadable(const QString &path) const
     {
-        const QString path = url.path();
         for (const QString &prefix : unreadablePrefixes_) {
             if (path.startsWith(prefix))
                 return true;
@@ -42,57 +55,70 @@ public:
         return false;
     }
 
-    FileCheck check(const QUrl &given)
+    // path: standard.
+    FileCheck check(const QString &path)
     {
-        // Kept under the URL as given too, so a file judged again is not made standard again.
-        if (const auto found = verdicts_.find(given); found != verdicts_.end())
-            return found.value();
-        const QUrl url = standardizedFileURL(given);
-        if (const auto found = verdicts_.find(url); found != verdicts_.end())
-            return found.value();
-        const FileCheck verdict = decide(url);
-        verdicts_.insert(url, verdict);
-        if (given != url)
-            verdicts_.insert(given, verdict);
-        return verdict;
+        const auto found = files_.find(path);
+        if (found == files_.end())
+            return underUnreadable(path) ? FileCheck::changed : FileCheck::vanished;
+        if (!found->second.verdict)
+            found->second.verdict = decide(path, found->second);
+        return *found->second.verdict;
     }
+    FileCheck check(const QUrl &url) { return check(standardizedPath(url)); }
 
     // True when the old place of the record is still empty, so leaving it still holds.
     bool recordedLocationEmpty(const BrowserItem &reviewed) const
     {
         if (!reviewed.fileURL)
             return true;
-        const QUrl url = standardizedFileURL(*reviewed.fileURL);
-        return !fresh_.files.contains(url) && !fresh_.unstablePaths.contains(url) && !underUnreadable(url);
+        const QString path = standardizedPath(reviewed.fileURL);
+        const auto found = files_.find(path);
+        const bool taken = found != files_.end() && (found->second.freshHash || found->second.unstable);
+        return !taken && !underUnreadable(path);
+    }
+
+    // Files the fresh scan found that the reviewed one did not, at none of the given places.
+    std::int64_t appearedAfterReview(const std::unordered_set<QString> &goneLocations) const
+    {
+        std::int64_t count = 0;
+        for (const auto &[path, file] : files_) {
+            if (file.freshHash && !file.reviewedHash && !goneLocations.contains(path))
+                ++count;
+        }
+        return count;
     }
 
 private:
-    FileCheck decide(const QUrl &url) const
+    struct File {
+        const QString *freshHash = nullptr;
+        const QString *reviewedHash = nullptr;
+        const FolderSyncKnownFingerprint *freshPrint = nullptr;
+        const FolderSyncKnownFingerprint *reviewedPrint = nullptr;
+        bool unstable = false;
+        std::optional<FileCheck> verdict;
+    };
+
+    FileCheck decide(const QString &path, const File &file) const
     {
-        if (fresh_.unstablePaths.contains(url) || underUnreadable(url))
+        if (file.unstable || underUnreadable(path))
             return FileCheck::changed;
-        const auto freshFile = fresh_.files.constFind(url);
-        if (freshFile == fresh_.files.cend())
+        if (!file.freshHash)
             return FileCheck::vanished;
-        const auto reviewedFile = reviewed_.files.constFind(url);
-        if (reviewedFile == reviewed_.files.cend() || reviewedFile.value() != freshFile.value())
+        if (!file.reviewedHash || *file.reviewedHash != *file.freshHash)
             return FileCheck::changed;
-        const auto reviewedPrint = reviewed_.fingerprints.constFind(url);
-        if (reviewedPrint == reviewed_.fingerprints.cend())
+        if (!file.reviewedPrint)
             return FileCheck::same;
-        const auto freshPrint = fresh_.fingerprints.constFind(url);
-        if (freshPrint == fresh_.fingerprints.cend())
+        if (!file.freshPrint)
             return FileCheck::changed;
-        if (reviewedPrint->sha256 != freshPrint->sha256 || reviewedPrint->size != freshPrint->size)
+        if (file.reviewedPrint->sha256 != file.freshPrint->sha256 || file.reviewedPrint->size != file.freshPrint->size)
             return FileCheck::changed;
-        return std::abs(reviewedPrint->modified - freshPrint->modified) <= 0.001 ? FileCheck::same
-                                                                                 : FileCheck::changed;
+        return std::abs(file.reviewedPrint->modified - file.freshPrint->modified) <= 0.001 ? FileCheck::same
+                                                                                           : FileCheck::changed;
     }
 
-    const FolderSyncScan &reviewed_;
-    const FolderSyncScan &fresh_;
     std::vector<QString> unreadablePrefixes_;
-    QHash<QUrl, FileCheck> verdicts_;
+    std::unordered_map<QString, File> files_;
 };
 
 QString counted(std::int64_t count)
@@ -152,20 +178,26 @@ FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<
                                   const std::vector<BrowserItem> &currentItems)
 {
     Revalidator files(reviewedScan, freshScan);
-    std::unordered_set<Uuid> touched(plan.missing.begin(), plan.missing.end());
-    touched.insert(plan.restored.begin(), plan.restored.end());
+    // Each record the plan touches, as reviewed and as it is now: the first item of an id in each.
+    std::unordered_map<Uuid, std::pair<const BrowserItem *, const BrowserItem *>> records;
+    records.reserve(plan.missing.size() + plan.restored.size() + plan.moves.size() + plan.baselines.size());
+    for (const Uuid &id : plan.missing)
+        records.try_emplace(id);
+    for (const Uuid &id : plan.restored)
+        records.try_emplace(id);
     for (const auto &[id, url] : plan.moves)
-        touched.insert(id);
+        records.try_emplace(id);
     for (const auto &[id, digest] : plan.baselines)
-        touched.insert(id);
+        records.try_emplace(id);
 
-    std::unordered_map<Uuid, const BrowserItem *> reviewed;
-    QSet<QUrl> goneLocations;
+    std::unordered_set<QString> goneLocations;
+    const bool watchesGone = !plan.missing.empty() || !plan.ambiguous.empty();
     for (const BrowserItem &item : reviewedItems) {
-        if (touched.contains(item.id))
-            reviewed.emplace(item.id, &item);
-        if ((plan.missing.contains(item.id) || plan.ambiguous.contains(item.id)) && item.fileURL)
-            goneLocations.insert(standardizedFileURL(*item.fileURL));
+        const auto found = records.find(item.id);
+        if (found != records.end() && !found->second.first)
+            found->second.first = &item;
+        if (watchesGone && (plan.missing.contains(item.id) || plan.ambiguous.contains(item.id)) && item.fileURL)
+            goneLocations.insert(standardizedPath(item.fileURL));
     }
     QSet<QUrl> newFiles;
     for (const QUrl &url : plan.additions)
@@ -177,14 +209,13 @@ FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<
     QSet<QUrl> moveTargets;
     for (const auto &[id, url] : plan.moves)
         moveTargets.insert(standardizedFileURL(url));
-    std::unordered_map<Uuid, const BrowserItem *> current;
     QSet<QUrl> takenOver;
     // The records that point at a move's target now, by target.
     QMultiHash<QUrl, Uuid> targetOwners;
     const bool watchesPaths = !newFiles.isEmpty() || !moveTargets.isEmpty();
     for (const BrowserItem &item : currentItems) {
-        if (touched.contains(item.id))
-            current.emplace(item.id, &item);
+        if (const auto found = records.find(item.id); found != records.end() && !found->second.second)
+            found->second.second = &item;
         if (watchesPaths && item.fileURL) {
             const QUrl url = standardizedFileURL(*item.fileURL);
             if (newFiles.contains(url))
@@ -203,15 +234,14 @@ FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<
             ++counts.recordChanged;
     };
     const auto pair = [&](const Uuid &id) -> std::pair<const BrowserItem *, const BrowserItem *> {
-        const auto before = reviewed.find(id);
-        const auto now = current.find(id);
-        if (before == reviewed.end() || now == current.end())
+        const auto found = records.find(id);
+        if (found == records.end() || !found->second.first || !found->second.second)
             return {nullptr, nullptr};
-        return {before->second, now->second};
+        return found->second;
     };
     const auto unchangedRecord = [&](const Uuid &id) -> const BrowserItem * {
         const auto [before, now] = pair(id);
-        return before && *before == *now ? before : nullptr;
+        return before && (before == now || *before == *now) ? before : nullptr;
     };
 
     QSet<QUrl> accepted;
@@ -281,7 +311,7 @@ FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<
         } else if (!before->fileURL) {
             result.plan.restored.erase(id);
         } else {
-            switch (files.check(*before->fileURL)) {
+            switch (files.check(standardizedPath(before->fileURL))) {
             case FileCheck::same: break;
             case FileCheck::changed:
                 result.plan.restored.erase(id);
@@ -302,15 +332,12 @@ FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<
             before->originalStatus != now->originalStatus) {
             countRecordChanged(id);
             result.plan.baselines.erase(id);
-        } else if (before->fileURL && files.check(*before->fileURL) != FileCheck::same) {
+        } else if (before->fileURL && files.check(standardizedPath(before->fileURL)) != FileCheck::same) {
             result.plan.baselines.erase(id);
         }
     }
 
-    for (auto it = freshScan.files.cbegin(); it != freshScan.files.cend(); ++it) {
-        if (!reviewedScan.files.contains(it.key()) && !goneLocations.contains(it.key()))
-            ++counts.appearedAfterReview;
-    }
+    counts.appearedAfterReview = files.appearedAfterReview(goneLocations);
     return result;
 }
 

@@ -141,6 +141,21 @@ BENCHMARK(BM_EditedSaveInPlaceSwitches)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// A save in place after editing 1 % of the items with and without the items converted and the
+// files under save names listed while the package's references are read (second argument).
+void BM_OnePercentEditedSaveBesideReferences(benchmark::State &state)
+{
+    const bool beside = state.range(1) != 0;
+    PondlarkCatalogStore::setPreparesBesideReferences(beside);
+    saveInPlace(state, 100);
+    PondlarkCatalogStore::setPreparesBesideReferences(true);
+    state.SetLabel(beside ? "beside the read" : "after the read");
+}
+BENCHMARK(BM_OnePercentEditedSaveBesideReferences)
+    ->ArgsProduct({{100'000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // A loaded catalog saved into a new package: every thumbnail is read and written anew.
 void BM_SaveAs(benchmark::State &state)
 {

@@ -355,8 +355,7 @@ bool ImageFamilyReviewView::rankingIsCurrent() const
     if (model_.isScanning())
         return false;
     const std::shared_ptr<CatalogDocumentSession> current = session();
-    return ImageFamilyReviewModel::features(current ? current->items() : std::vector<BrowserItem>{}) ==
-           model_.rankedFeatures();
+    return current ? model_.rankedFeaturesMatch(current->items()) : model_.rankedFeatures().empty();
 }
 
 void ImageFamilyReviewView::prepareBatch()

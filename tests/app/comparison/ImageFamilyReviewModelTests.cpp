@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pondlark {
 namespace {
 
@@ -198,6 +200,60 @@ TEST(ImageFamilyReviewModel, DuplicateIdentifiersKeepTheOldRows)
                                               "review cannot identify items safely."));
     EXPECT_EQ(model.rows(), rows);
     EXPECT_EQ(model.rankedFeatures(), ImageFamilyReviewModel::features(few));
+}
+
+// After a ranking the catalog's items change one way each; the quick check of the ranked features
+// agrees with making them all again, whether an item kept its features or not.
+TEST(ImageFamilyReviewModel, RankedFeaturesMatchAsMadeAgain)
+{
+    std::vector<BrowserItem> ranked{itemAt(QStringLiteral("/p/a.png"), 1), itemAt(QStringLiteral("/p/b.png"), 2),
+                                    itemAt(QString()), itemAt(QStringLiteral("/p/clip.mov"))};
+    ranked[2].title = QStringLiteral("untitled.png");
+    editMetadata(ranked[1], [](BrowserItemMetadata &metadata) { metadata.aiPrompt = QStringLiteral("a lake"); });
+    ImageFamilyReviewModel model;
+    rankAndWait(model, ranked, idsOf(ranked));
+
+    ImageFamilyReviewDecision decision;
+    decision.childID = ranked[1].id;
+    decision.status = ImageFamilyReviewDecision::Status::deferred;
+    const struct {
+        const char *change;
+        std::function<void(std::vector<BrowserItem> &)> apply;
+        bool matches;
+    } cases[] = {
+        {"nothing", [](auto &) {}, true},
+        {"a decision stored",
+         [&](auto &items) { editMetadata(items[1], [&](BrowserItemMetadata &m) { m.familyReview = decision; }); },
+         true},
+        {"a rating", [](auto &items) { items[0].rating = 4; }, true},
+        {"an equal metadata record made anew", [](auto &items) { items[1].metadata = BrowserItemMetadata(*items[1].metadata); },
+         true},
+        {"a prompt", [](auto &items) { editMetadata(items[1], [](BrowserItemMetadata &m) { m.aiPrompt.reset(); }); },
+         false},
+        {"the title a name is read from", [](auto &items) { items[2].title = QStringLiteral("renamed.png"); }, false},
+        {"a moved original", [](auto &items) { items[0].fileURL = QUrl::fromLocalFile(QStringLiteral("/q/a.png")); },
+         true},
+        {"a renamed original", [](auto &items) { items[0].fileURL = QUrl::fromLocalFile(QStringLiteral("/p/c.png")); },
+         false},
+        {"a creation time", [](auto &items) { items[0].filesystemCreatedAt = 5.0; }, false},
+        {"an image that became a video",
+         [](auto &items) { items[0].fileURL = QUrl::fromLocalFile(QStringLiteral("/p/a.mov")); }, false},
+        {"a video that became an image",
+         [](auto &items) { items[3].fileURL = QUrl::fromLocalFile(QStringLiteral("/p/clip.png")); }, false},
+        {"a video renamed", [](auto &items) { items[3].fileURL = QUrl::fromLocalFile(QStringLiteral("/p/film.mov")); },
+         true},
+        {"an item replaced by another video", [](auto &items) { items[3] = itemAt(QStringLiteral("/p/other.mov")); },
+         true},
+        {"two images swapped", [](auto &items) { std::swap(items[0], items[1]); }, false},
+        {"an image added", [](auto &items) { items.push_back(itemAt(QStringLiteral("/p/new.png"))); }, false},
+        {"a video added", [](auto &items) { items.push_back(itemAt(QStringLiteral("/p/new.mov"))); }, true},
+    };
+    for (const auto &each : cases) {
+        std::vector<BrowserItem> items = ranked;
+        each.apply(items);
+        EXPECT_EQ(ImageFamilyReviewModel::features(items) == model.rankedFeatures(), each.matches) << each.change;
+        EXPECT_EQ(model.rankedFeaturesMatch(items), each.matches) << each.change;
+    }
 }
 
 TEST(ImageFamilyReviewModel, ApplyingDecisions)

@@ -130,8 +130,8 @@ TEST_F(ProvenanceImport, ResultsForAnotherSessionOrAnEditedItemAreNotApplied)
 }
 
 // The import patches what the browser derives from metadata, search texts and the AI-media set,
-// item by item; the lists built from sets and labels stay as built unless a build was in flight,
-// whose copy of the items predates the import.
+// item by item; the lists built from sets and labels stay as built, and a build in flight, whose
+// copy of the items predates the import, takes the import's verdicts over its own.
 TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
 {
     catalogOf(2);
@@ -163,10 +163,12 @@ TEST_F(ProvenanceImport, AnImportAndItsUndoReachSearchAndTheAIMediaSet)
     EXPECT_FALSE(caches.cachedAIMediaItemIDs().contains(first));
     EXPECT_EQ(caches.derivedCacheGeneration(), generation);
 
+    // A build in flight copied the items before the import: it stands, and the import's verdicts
+    // are laid over the set it makes.
     caches.invalidateDerivedCaches();
     ASSERT_TRUE(caches.derivedCachesPendingGeneration());
     ASSERT_EQ(importProvenance(window.edit().context(), results, window.session().id()), 2);
-    EXPECT_GT(caches.derivedCacheGeneration(), generation + 1);
+    EXPECT_EQ(caches.derivedCacheGeneration(), generation + 1);
     ASSERT_TRUE(testing::waitUntil(settled));
     EXPECT_TRUE(caches.cachedAIMediaItemIDs().contains(first));
     EXPECT_TRUE(findsPrompt());

@@ -92,6 +92,19 @@ TEST(FolderSyncRevalidation, DropsAndCountsEveryActionWhoseFileOrRecordChanged)
              EXPECT_EQ(r.importedItems, f.imports);
              EXPECT_FALSE(r.skipped.summaryText());
          }},
+        {"names a URL escapes, and a record written by a roundabout path, are the scans' files",
+         [](Fixture &f) {
+             for (const QString &path : {QStringLiteral("/P/100% #1?.jpg"), QStringLiteral("/P/caf\u00E9 a.jpg")}) {
+                 f.file(path);
+                 f.plan.restored.insert(f.record(path).id);
+             }
+             f.file("/P/Sub/back.jpg");
+             const Uuid roundabout = f.record("/P/Sub/../Sub/./back.jpg").id;
+             f.plan.restored.insert(roundabout);
+             f.plan.baselines.emplace(roundabout, digest('a'));
+         },
+         {},
+         [](const Fixture &f, const FolderSyncRevalidation &r) { EXPECT_EQ(r.plan, f.plan); }},
         {"a new file deleted", [](Fixture &f) { f.addition("/P/new.jpg"); f.fresh.files.clear(); f.fresh.fingerprints.clear(); },
          {0, 1, 0, 0},
          [](const Fixture &, const FolderSyncRevalidation &r) {
