@@ -5,6 +5,7 @@
 
 #include "database/ParallelFor.h"
 #include "support/UnprivilegedChild.h"
+#include "support/WaitUntil.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -33,7 +34,8 @@ TEST(UtilityPriority, WorkRunsLoweredAndTheSharedThreadsComeBack)
         utilityThread = QThread::currentThread();
     });
     startAtPriority(QThread::LowestPriority, [] {});
-    shared.waitForDone();
+    // Not waitForDone: it ends the pool's threads, and the check below needs the same ones.
+    ASSERT_TRUE(testing::waitUntil([&] { return shared.activeThreadCount() == 0; }, std::chrono::seconds(60)));
     EXPECT_GE(utilityNice.load(), ThreadPriority::niceValue(QThread::LowPriority));
 
     // As many tasks as the pool has threads, each held until all have started, so that every
@@ -50,7 +52,7 @@ TEST(UtilityPriority, WorkRunsLoweredAndTheSharedThreadsComeBack)
             }
             everyThread.arrive_and_wait();
         });
-    shared.waitForDone();
+    ASSERT_TRUE(testing::waitUntil([&] { return shared.activeThreadCount() == 0; }, std::chrono::seconds(60)));
     EXPECT_EQ(int(niceValues.size()), threads);
     EXPECT_TRUE(niceValues.count(utilityThread.load()));
     for (const auto &[thread, nice] : niceValues)
