@@ -9,7 +9,6 @@
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogDocumentDiskChanges.h"
 #include "document/CatalogDocumentFolderSync.h"
-#include "document/CatalogDocumentRenames.h"
 #include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
@@ -42,7 +41,6 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
     folderSync_ = std::make_unique<CatalogDocumentFolderSync>(*this);
     originals_ = std::make_unique<CatalogDocumentOriginals>(*this);
-    renames_ = std::make_unique<CatalogDocumentRenames>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     originalOperations_ = std::make_unique<CatalogDocumentOriginalOperations>(*this);
     sessionConnection_ = connect(&holder_, &CatalogDocumentSessionHolder::objectWillChange, this,
@@ -302,7 +300,6 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     edit_ = &edit;
     slideshow_ = &slideshow;
     undo_ = &undo;
-    renames_->setUndoCoordinator(&undo);
     edit.context().setSession(session());
     slideshow.session = session();
     edit.context().setRecordDiskChangeHandler([this](const CatalogDiskChange &change) { diskChanges_->record(change); });

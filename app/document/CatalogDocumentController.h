@@ -35,7 +35,6 @@ class CatalogUndoCoordinator;
 class SlideshowLibraryController;
 class CatalogDocumentDiskChanges;
 class CatalogDocumentFolderSync;
-class CatalogDocumentRenames;
 class CatalogDocumentOriginalOperations;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
@@ -89,8 +88,6 @@ public:
     const CatalogDocumentOriginals &originals() const { return *originals_; }
     // None for a controller made without the window's other controllers.
     CatalogUndoCoordinator *undo() const { return undo_; }
-    CatalogDocumentRenames &renames() { return *renames_; }
-    const CatalogDocumentRenames &renames() const { return *renames_; }
     // The one reconciliation at open and the one finish after a save of the operations on originals.
     CatalogDocumentOriginalOperations &originalOperations() { return *originalOperations_; }
 
@@ -167,8 +164,6 @@ private:
     std::unique_ptr<CatalogDocumentDiskChanges> diskChanges_;
     std::unique_ptr<CatalogDocumentFolderSync> folderSync_;
     std::unique_ptr<CatalogDocumentOriginals> originals_;
-    // After the opening and closing parts, whose rename hooks it fills.
-    std::unique_ptr<CatalogDocumentRenames> renames_;
     std::unique_ptr<CatalogDocumentOriginalOperations> originalOperations_;
 
     // The window's place among a session's viewers.

@@ -7,9 +7,9 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentOpening.h"
-#include "document/CatalogDocumentRenames.h"
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
+#include "maintenance/CatalogMaintenanceRenames.h"
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/OriginalFileWork.h"
 #include "maintenance/WriteRotationCatalog.h"
@@ -41,6 +41,26 @@ CatalogDocumentOriginalOperations::CatalogDocumentOriginalOperations(CatalogDocu
                      [this](const QUrl &url) { finishAfterSave(url); });
 }
 
+void CatalogDocumentOriginalOperations::startRenames(CatalogMaintenanceRenames &renames)
+{
+    renames_ = &renames;
+    // The window's document goes before its maintenance parts.
+    QPointer<CatalogDocumentController> owner(&owner_);
+    CatalogMaintenanceRenames::DocumentHooks hooks;
+    hooks.isSavingCatalog = [owner] { return owner && owner->saving().isSavingCatalog(); };
+    hooks.commitOriginalFolderAccessGrants = [owner](std::vector<OriginalFolderAccessGrant> grants) {
+        if (!owner)
+            return;
+        owner->commitOriginalFolderAccessGrants(std::move(grants));
+        owner->activateOriginalFolderAccess();
+    };
+    hooks.setRestoreBeforeClose = [owner](CatalogMaintenanceRenames::RestoreBeforeClose restore) {
+        if (owner)
+            owner->closing().setPendingOriginalRenameRestore(std::move(restore));
+    };
+    renames.start(std::move(hooks));
+}
+
 void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
                                                         std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths)
 {
@@ -62,8 +82,9 @@ void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
                                            QStringLiteral("; rename recovery needs attention: ") + outcome.error);
                 return;
             }
-            part.owner_.renames().reportReconciliation(catalogURL, sessionID, outcome.value->rename,
-                                                       outcome.value->renameError);
+            if (part.renames_)
+                part.renames_->reportReconciliation(catalogURL, sessionID, outcome.value->rename,
+                                                    outcome.value->renameError);
             if (outcome.value->rotationError) {
                 part.status_.setStatusText(part.status_.statusText() +
                                            QStringLiteral("; write-rotation recovery needs attention: ") +
@@ -125,7 +146,8 @@ void CatalogDocumentOriginalOperations::applyRotationRecoveries(const std::vecto
 
 void CatalogDocumentOriginalOperations::finishAfterSave(const QUrl &savedURL)
 {
-    std::optional<BatchRenamePlan> rename = owner_.renames().pendingRenameSavedAt(savedURL);
+    std::optional<BatchRenamePlan> rename =
+        renames_ ? renames_->pendingRenameSavedAt(savedURL) : std::optional<BatchRenamePlan>();
     std::vector<Uuid> &pending = session()->pendingWriteRotationJournalIDs();
     if (!rename && pending.empty())
         return;
@@ -148,8 +170,8 @@ void CatalogDocumentOriginalOperations::finishAfterSave(const QUrl &savedURL)
                 part.status_.setStatusText(part.status_.statusText() +
                                            QStringLiteral("; rename recovery journal retained: ") +
                                            *outcome.value->renameError);
-            else if (outcome.value->renameFinalized)
-                part.owner_.renames().renameFinalizedAfterSave(renameJournal);
+            else if (outcome.value->renameFinalized && part.renames_)
+                part.renames_->renameFinalizedAfterSave(renameJournal);
             if (outcome.value->rotationError)
                 part.status_.setStatusText(part.status_.statusText() +
                                            QStringLiteral("; write-rotation recovery journal retained: ") +

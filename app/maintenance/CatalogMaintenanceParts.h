@@ -12,6 +12,7 @@
 namespace pondlark {
 
 class CatalogMaintenanceAutoRotate;
+class CatalogMaintenanceRenames;
 class CatalogMaintenanceWriteRotation;
 class EditContext;
 
@@ -27,11 +28,14 @@ public:
     CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
     // Auto-Rotate Selected….
     CatalogMaintenanceAutoRotate &autoRotate() const { return *autoRotate_; }
+    // Rename Selected Originals….
+    CatalogMaintenanceRenames &renames() const { return *renames_; }
 
 private:
     EditContext &context_;
     std::unique_ptr<CatalogMaintenanceWriteRotation> writeRotation_;
     std::unique_ptr<CatalogMaintenanceAutoRotate> autoRotate_;
+    std::unique_ptr<CatalogMaintenanceRenames> renames_;
 };
 
 } // namespace pondlark

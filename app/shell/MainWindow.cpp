@@ -18,6 +18,7 @@
 #include "editing/EditContext.h"
 #include "editing/ItemClipboardCommands.h"
 #include "grid/BrowserRowContentViews.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "grid/SplitResizeHandle.h"
 #include "maintenance/views/SelectedMetadataSyncDialog.h"
 #include "platform/UndoManager.h"
@@ -134,7 +135,8 @@ MainWindow::MainWindow(Context context, QWidget *parent)
     handlers.removeMissingItems = [this] { removeMissingItems(); };
     handlers.removeItemsInsideCatalogPackage = [this] { removeItemsInsideCatalogPackage(); };
     commandActionsHost_ =
-        new WindowCommandActionsHost(*controllers_, *publication_, WindowDocumentCommands::forController(document),
+        new WindowCommandActionsHost(*controllers_, *publication_,
+                                     WindowDocumentCommands::forController(document, controllers_->maintenance().renames()),
                                      std::move(handlers), commandWindowState(), this);
     commandActionsHost_->setUndoManager(undoManager_);
     chromeHost_ = new CatalogWindowChromeHost(*this, document, *closeCoordinator_);

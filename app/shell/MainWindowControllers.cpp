@@ -6,7 +6,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentFolderSync.h"
-#include "document/CatalogDocumentRenames.h"
+#include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditOrientation.h"
@@ -17,6 +17,7 @@
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/CatalogMaintenanceAutoRotate.h"
 #include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRenames.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
@@ -110,9 +111,10 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
             std::move(request.input), std::move(request.currentGeneration), std::move(request.onApply),
             std::move(request.onCancel)));
     });
-    document_->renames().setDialogPresenter([](CatalogDocumentRenames::DialogRequest request) {
+    document_->originalOperations().startRenames(maintenance_->renames());
+    maintenance_->renames().presentRenameDialog = [](CatalogMaintenanceRenames::DialogRequest request) {
         BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
-    });
+    };
     // Every use of the locate command opens a recovery window of its own.
     document_->originals().setRecoveryWindowPresenter(
         [](std::vector<BrowserItem> snapshot, CatalogDocumentOriginals::RecoveryApply apply) {

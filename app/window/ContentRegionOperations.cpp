@@ -12,6 +12,7 @@
 #include "editing/ItemClipboardCommands.h"
 #include "editing/OriginalFileCommands.h"
 #include "editing/SelectedMetadataSyncCommands.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "shell/MainWindowControllers.h"
 #include "slideshow/SlideshowLibraryController.h"
 #include "window/WindowDocumentCommands.h"
@@ -168,7 +169,8 @@ ContentRegionOperations ContentRegionOperations::forControllers(MainWindowContro
                                                                : CatalogEditOrientation::FlipAxis::vertical);
     };
     // The document's operations as the window's command record reaches them.
-    const WindowDocumentCommands document = WindowDocumentCommands::forController(controllers.document());
+    const WindowDocumentCommands document =
+        WindowDocumentCommands::forController(controllers.document(), controllers.maintenance().renames());
     made.importMedia = [import = document.importMedia](const QList<QUrl> &urls) { import(urls); };
     made.canRenameOriginals = document.canRenameOriginals;
     made.renameOriginals = document.renameOriginals;

@@ -5,9 +5,9 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentRenames.h"
 #include "export/MediaExportPresenter.h"
 #include "export/MediaExportScope.h"
+#include "maintenance/CatalogMaintenanceRenames.h"
 #include "platform/Alert.h"
 #include "platform/OpenPanel.h"
 
@@ -31,15 +31,17 @@ QString clearSemanticIndexesInformativeText(const QString &message, const QUrl &
            QStringLiteral(".");
 }
 
-WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentController &document)
+WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentController &document,
+                                                             CatalogMaintenanceRenames &renames)
 {
     WindowDocumentCommands commands;
     QPointer<CatalogDocumentController> weak(&document);
 
-    commands.canRenameOriginals = [weak] { return weak && weak->renames().canRenameOriginals(); };
-    commands.renameOriginals = [weak] {
-        if (weak)
-            weak->renames().renameOriginals();
+    QPointer<CatalogMaintenanceRenames> renaming(&renames);
+    commands.canRenameOriginals = [renaming] { return renaming && renaming->canRenameOriginals(); };
+    commands.renameOriginals = [renaming] {
+        if (renaming)
+            renaming->renameOriginals();
     };
     commands.importMedia = [weak](QList<QUrl> urls) {
         if (weak)

@@ -18,6 +18,7 @@
 namespace pondlark {
 
 class CatalogDocumentController;
+class CatalogMaintenanceRenames;
 
 struct WindowDocumentCommands {
     // The scopes of a collection export.
@@ -59,9 +60,10 @@ struct WindowDocumentCommands {
     std::function<void(std::optional<QUrl> folder)> resetOriginalPaths = [](std::optional<QUrl>) {};
     std::function<void()> renameOriginals = [] {};
 
-    // Over the window's controller; each closure reaches it weakly and does nothing once it is
-    // gone.
-    static WindowDocumentCommands forController(CatalogDocumentController &document);
+    // Over the window's controller and its rename part; each closure reaches them weakly and does
+    // nothing once they are gone.
+    static WindowDocumentCommands forController(CatalogDocumentController &document,
+                                                CatalogMaintenanceRenames &renames);
 };
 
 // The texts of the semantic index confirmation, as the alert shows them.

@@ -8,6 +8,7 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "commands/PondlarkAppCommands.h"
 #include "document/CatalogDocumentController.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/UserDefaultsChanges.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
@@ -63,7 +64,8 @@ struct LargeMenuBar {
         session.setSavedSlideshows(presentations(200));
         controllers.browser().selection().setSelectedItemIDs(std::move(selected));
         host = std::make_unique<WindowCommandActionsHost>(controllers, *publication,
-                                                          WindowDocumentCommands::forController(controllers.document()),
+                                                          WindowDocumentCommands::forController(
+                                                              controllers.document(), controllers.maintenance().renames()),
                                                           WindowCommandActionsHost::WindowHandlers{},
                                                           WindowCommandActionsHost::WindowState{});
         host->rebuild();

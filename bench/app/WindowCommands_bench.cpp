@@ -6,6 +6,7 @@
 #include "browser/CatalogBrowserModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainWindowControllers.h"
 #include "window/WindowCommandActionsHost.h"
@@ -47,7 +48,8 @@ struct LargeWindow {
         browser.selection().setSelectedItemIDs(std::move(all));
         browser.selection().setSelectedItemID(primary);
         host = std::make_unique<WindowCommandActionsHost>(controllers, *publication,
-                                                          WindowDocumentCommands::forController(controllers.document()),
+                                                          WindowDocumentCommands::forController(
+                                                              controllers.document(), controllers.maintenance().renames()),
                                                           WindowCommandActionsHost::WindowHandlers{},
                                                           WindowCommandActionsHost::WindowState{});
         // The first build computes and caches the displayed list; the timed ones read it.

@@ -11,7 +11,9 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentRenames.h"
+#include "document/CatalogDocumentOriginalOperations.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRenames.h"
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "platform/UserDefaults.h"
@@ -186,6 +188,7 @@ struct ChildWindow {
         testing::settleBackgroundWork();
     }
     CatalogDocumentController &document() { return window->controllers().document(); }
+    CatalogMaintenanceRenames &renames() { return window->controllers().maintenance().renames(); }
     void renameAll()
     {
         std::unordered_set<Uuid> ids;
@@ -247,8 +250,8 @@ TEST(RenameOriginalsCrash, DISABLED_Child)
         PondlarkCatalogStore::SaveContent content;
         content.items = window.document().session()->items();
         PondlarkCatalogStore::savePackage(content, packageOf(folder), options);
-        window.document().renames().finishPendingRenameAfterSave(packageOf(folder));
-        waitUntil([&] { return !window.document().renames().pendingOriginalRenamePlan(); });
+        window.document().originalOperations().finishAfterSave(packageOf(folder));
+        waitUntil([&] { return !window.renames().pendingOriginalRenamePlan(); });
         die();
     }
 }

@@ -8,7 +8,8 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentRenames.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRenames.h"
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "originals/OriginalLocations.h"
@@ -221,6 +222,7 @@ protected:
     void TearDown() override { window.reset(); }
 
     CatalogDocumentController &document_() { return window->controllers().document(); }
+    CatalogMaintenanceRenames &renames() { return window->controllers().maintenance().renames(); }
     WindowStatusModel &status() { return window->controllers().status(); }
     const PondlarkCommandActions &record() { return window->commandActions().actions(); }
     QStringList recordedNames()
@@ -261,8 +263,8 @@ TEST_F(RenameWindow, RenamesUndoesRedoesSavesAndPutsNamesBackOnAClose)
     const QStringList renamed = {"001-a.jpg", "002-b.jpg", "003-c.jpg"};
     window->controllers().browser().selection().setSelectedItemIDs({});
     window->controllers().browser().selection().setSelectedItemID(std::nullopt);
-    EXPECT_FALSE(document_().renames().canRenameOriginals());
-    document_().renames().renameOriginals();
+    EXPECT_FALSE(renames().canRenameOriginals());
+    renames().renameOriginals();
     EXPECT_EQ(status().statusText(), QStringLiteral("Select one or more available originals to rename."));
     EXPECT_TRUE(BatchOriginalRenamePresenter::openDialogs().empty());
     renameAllFromTheMenu();
@@ -281,17 +283,17 @@ TEST_F(RenameWindow, RenamesUndoesRedoesSavesAndPutsNamesBackOnAClose)
     ASSERT_TRUE(settled(old));
     EXPECT_EQ(folder.names(), old);
     EXPECT_TRUE(journals().isEmpty());
-    EXPECT_FALSE(document_().renames().pendingOriginalRenamePlan());
+    EXPECT_FALSE(renames().pendingOriginalRenamePlan());
     EXPECT_TRUE(window->undoManager().canRedo());
 
     record().actions->redo();
     ASSERT_TRUE(settled(renamed));
     EXPECT_EQ(folder.names(), renamed);
     EXPECT_EQ(journals().size(), 1);
-    ASSERT_TRUE(document_().renames().pendingOriginalRenamePlan());
+    ASSERT_TRUE(renames().pendingOriginalRenamePlan());
 
     record().actions->saveCatalog();
-    ASSERT_TRUE(waitUntil([&] { return journals().isEmpty() && !document_().renames().pendingOriginalRenamePlan(); }));
+    ASSERT_TRUE(waitUntil([&] { return journals().isEmpty() && !renames().pendingOriginalRenamePlan(); }));
     EXPECT_FALSE(document_().session()->hasUnsavedChanges());
 
     // Undo of the saved rename: a journal of its own, pending until the next save.
@@ -301,7 +303,7 @@ TEST_F(RenameWindow, RenamesUndoesRedoesSavesAndPutsNamesBackOnAClose)
     EXPECT_EQ(folder.names(), old);
     EXPECT_EQ(journals().size(), 1);
     EXPECT_TRUE(document_().session()->hasUnsavedChanges());
-    ASSERT_TRUE(document_().renames().pendingOriginalRenamePlan());
+    ASSERT_TRUE(renames().pendingOriginalRenamePlan());
 
     // Closing without saving puts the saved catalog's names back.
     record().actions->closeCatalog();

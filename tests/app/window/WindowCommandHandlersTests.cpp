@@ -7,6 +7,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "preview/MediaImageZoomController.h"
 #include "shell/MainWindowControllers.h"
 #include "slideshow/PresenterDualDisplaySession.h"
@@ -114,7 +115,8 @@ TEST(WindowCommandHandlers, TheConfirmationRefusesWhileBusyOrUnsavedAndNamesTheP
     RecordingAlerts alerts;
     MainWindowControllers controllers;
     CatalogDocumentController &document = controllers.document();
-    const WindowDocumentCommands commands = WindowDocumentCommands::forController(document);
+    const WindowDocumentCommands commands =
+        WindowDocumentCommands::forController(document, controllers.maintenance().renames());
     std::vector<std::optional<QUrl>> answers;
     const auto ask = [&] {
         commands.confirmClearSemanticIndexes(QStringLiteral("Clear semantic indexes?"), QStringLiteral("Removes all."),
@@ -149,7 +151,8 @@ TEST(WindowCommandHandlers, TheConfirmationRefusesWhileBusyOrUnsavedAndNamesTheP
 TEST(WindowCommandHandlers, TheDocumentCommandsReachTheWindowsController)
 {
     MainWindowControllers controllers;
-    const WindowDocumentCommands commands = WindowDocumentCommands::forController(controllers.document());
+    const WindowDocumentCommands commands =
+        WindowDocumentCommands::forController(controllers.document(), controllers.maintenance().renames());
     // An empty window: each command answers with its controller's own refusal.
     commands.saveCatalog();
     EXPECT_EQ(controllers.status().statusText(), QStringLiteral("Open or import media before saving"));

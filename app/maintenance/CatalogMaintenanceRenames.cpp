@@ -1,14 +1,12 @@
 // Every file operation runs on the pool through the service's guard; its answer returns to this
 // part on the main thread, which compares the window's session with the one the work began for
 // before it touches the catalog.
-#include "document/CatalogDocumentRenames.h"
+#include "maintenance/CatalogMaintenanceRenames.h"
 
 #include "browser/BrowserLocalWrite.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
-#include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
@@ -65,62 +63,60 @@ OriginalRenameLinkState OriginalRenameLinkState::of(const BrowserItem &item)
     return state;
 }
 
-struct CatalogDocumentRenames::PreviewSnapshot {
-    QPointer<CatalogDocumentRenames> part;
+struct CatalogMaintenanceRenames::PreviewSnapshot {
+    QPointer<CatalogMaintenanceRenames> part;
     Uuid sessionID;
     std::int64_t changeRevision = 0;
     std::unordered_map<Uuid, QString> recordedPaths;
     std::shared_ptr<std::vector<OriginalFolderAccessGrant>> grants;
 };
 
-CatalogDocumentRenames::CatalogDocumentRenames(CatalogDocumentController &owner) : CatalogDocumentPart(owner) {}
-
-bool CatalogDocumentRenames::canRenameOriginals() const
+bool CatalogMaintenanceRenames::canRenameOriginals() const
 {
     const CatalogDocumentSession &current = *session();
-    if (!current.hasContent() || !current.savedCatalogURL() || pendingPlan_ || owner_.saving().isSavingCatalog() ||
-        status_.isWorking())
+    if (!current.hasContent() || !current.savedCatalogURL() || pendingPlan_ || isSavingCatalog() ||
+        status().isWorking())
         return false;
-    return !browser_.selection().effectiveSelectedItemIDs().empty() ||
-           !browser_.presentationSelection().effectiveSelectedPresentationEntryIDs().empty();
+    return !browser().selection().effectiveSelectedItemIDs().empty() ||
+           !browser().presentationSelection().effectiveSelectedPresentationEntryIDs().empty();
 }
 
-std::vector<BrowserItem> CatalogDocumentRenames::selectedOriginalsForRename() const
+std::vector<BrowserItem> CatalogMaintenanceRenames::selectedOriginalsForRename() const
 {
-    std::unordered_set<Uuid> effective = browser_.selection().effectiveSelectedItemIDs();
-    if (effective.empty() && browser_.presentationSelection().effectiveSelectedPresentationEntryIDs().empty())
+    std::unordered_set<Uuid> effective = browser().selection().effectiveSelectedItemIDs();
+    if (effective.empty() && browser().presentationSelection().effectiveSelectedPresentationEntryIDs().empty())
         return {};
-    browser_.scheduleSmartEvaluationIfNeeded();
+    browser().scheduleSmartEvaluationIfNeeded();
     const auto chosen = [](const std::unordered_set<Uuid> &many, const std::optional<Uuid> &one) {
         if (!many.empty())
             return many;
         return one ? std::unordered_set<Uuid>{*one} : std::unordered_set<Uuid>{};
     };
     const std::unordered_set<Uuid> items =
-        chosen(browser_.selection().selectedItemIDs(), browser_.selection().selectedItemID());
-    const std::unordered_set<Uuid> entries = chosen(browser_.presentationSelection().selectedPresentationEntryIDs(),
-                                                    browser_.presentationSelection().selectedPresentationEntryID());
-    for (const BrowserItem &item : browser_.displayed().displayedSnapshot().items) {
+        chosen(browser().selection().selectedItemIDs(), browser().selection().selectedItemID());
+    const std::unordered_set<Uuid> entries = chosen(browser().presentationSelection().selectedPresentationEntryIDs(),
+                                                    browser().presentationSelection().selectedPresentationEntryID());
+    for (const BrowserItem &item : browser().displayed().displayedSnapshot().items) {
         if (items.contains(item.id) || entries.contains(item.id))
             effective.insert(item.representedCatalogItemID ? *item.representedCatalogItemID : item.id);
     }
     return OriginalLocations::itemsSharingOriginals(session()->items(), effective);
 }
 
-void CatalogDocumentRenames::renameOriginals()
+void CatalogMaintenanceRenames::renameOriginals()
 {
     std::vector<BrowserItem> originals = selectedOriginalsForRename();
     if (originals.empty()) {
-        status_.setStatusText(QStringLiteral("Select one or more available originals to rename."));
+        status().setStatusText(QStringLiteral("Select one or more available originals to rename."));
         return;
     }
-    if (!session()->hasContent() || owner_.saving().isSavingCatalog() || status_.isWorking()) {
-        status_.setStatusText(QStringLiteral("Wait until this catalog can be saved before renaming originals."));
+    if (!session()->hasContent() || isSavingCatalog() || status().isWorking()) {
+        status().setStatusText(QStringLiteral("Wait until this catalog can be saved before renaming originals."));
         return;
     }
     const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
     if (!catalogURL) {
-        status_.setStatusText(QStringLiteral("Save the catalog before renaming original files."));
+        status().setStatusText(QStringLiteral("Save the catalog before renaming original files."));
         return;
     }
     auto snapshot = std::make_shared<PreviewSnapshot>();
@@ -151,19 +147,18 @@ void CatalogDocumentRenames::renameOriginals()
             return QStringLiteral("The catalog window has closed.");
         return snapshot->part->applyRenameMappings(*snapshot, plan);
     };
-    if (dialogPresenter_)
-        dialogPresenter_({std::move(originals), *catalogURL, std::move(callbacks)});
+    presentRenameDialog({std::move(originals), *catalogURL, std::move(callbacks)});
 }
 
-std::optional<QString> CatalogDocumentRenames::validateRenameBeforeExecute(const PreviewSnapshot &snapshot,
-                                                                         const BatchRenamePlan &plan)
+std::optional<QString> CatalogMaintenanceRenames::validateRenameBeforeExecute(const PreviewSnapshot &snapshot,
+                                                                              const BatchRenamePlan &plan)
 {
     const CatalogDocumentSession &current = *session();
     if (current.id() != snapshot.sessionID)
         return QStringLiteral("The open catalog changed while the rename preview was open.");
     if (current.changeRevision() != snapshot.changeRevision)
         return QStringLiteral("The catalog changed while the rename preview was open. Preview the rename again.");
-    if (status_.isWorking() || owner_.saving().isSavingCatalog() || !current.hasContent())
+    if (status().isWorking() || isSavingCatalog() || !current.hasContent())
         return QStringLiteral("Wait until the current catalog operation finishes and the catalog can be saved.");
     const auto byID = itemsByID(current.items());
     for (const BatchRenameReference &reference : plan.references) {
@@ -185,7 +180,7 @@ std::optional<QString> CatalogDocumentRenames::validateRenameBeforeExecute(const
     return std::nullopt;
 }
 
-std::vector<OriginalFolderAccessGrant> CatalogDocumentRenames::folderAccessGrantsForRename(const BatchRenamePlan &plan)
+std::vector<OriginalFolderAccessGrant> CatalogMaintenanceRenames::folderAccessGrantsForRename(const BatchRenamePlan &plan)
 {
     std::vector<OriginalFolderAccessGrant> grants;
     std::unordered_set<QString> folders;
@@ -202,20 +197,20 @@ std::vector<OriginalFolderAccessGrant> CatalogDocumentRenames::folderAccessGrant
     return grants;
 }
 
-void CatalogDocumentRenames::renameExecutionStateChanged(const PreviewSnapshot &snapshot, bool running)
+void CatalogMaintenanceRenames::renameExecutionStateChanged(const PreviewSnapshot &snapshot, bool running)
 {
     if (session()->id() != snapshot.sessionID)
         return;
     if (running)
-        status_.setWorkActivityName(QStringLiteral("the original rename"));
-    status_.setIsWorking(running);
-    status_.setWorkProgressText(std::nullopt);
+        status().setWorkActivityName(QStringLiteral("the original rename"));
+    status().setIsWorking(running);
+    status().setWorkProgressText(std::nullopt);
     if (running)
-        status_.setStatusText(QStringLiteral("Renaming original files…"));
+        status().setStatusText(QStringLiteral("Renaming original files…"));
 }
 
-std::optional<QString> CatalogDocumentRenames::applyRenameMappings(const PreviewSnapshot &snapshot,
-                                                                 const BatchRenamePlan &plan)
+std::optional<QString> CatalogMaintenanceRenames::applyRenameMappings(const PreviewSnapshot &snapshot,
+                                                                      const BatchRenamePlan &plan)
 {
     const CatalogDocumentSession &current = *session();
     if (current.id() != snapshot.sessionID || current.changeRevision() != snapshot.changeRevision)
@@ -232,10 +227,10 @@ std::optional<QString> CatalogDocumentRenames::applyRenameMappings(const Preview
     return std::nullopt;
 }
 
-void CatalogDocumentRenames::applyRenameReferences(const std::vector<BatchRenameReference> &references,
-                                                   std::vector<OriginalFolderAccessGrant> grants,
-                                                   const BatchRenamePlan &plan, const Uuid &sessionID,
-                                                   const QString &statusText)
+void CatalogMaintenanceRenames::applyRenameReferences(const std::vector<BatchRenameReference> &references,
+                                                      std::vector<OriginalFolderAccessGrant> grants,
+                                                      const BatchRenamePlan &plan, const Uuid &sessionID,
+                                                      const QString &statusText)
 {
     std::unordered_map<Uuid, const BatchRenameReference *> byItem;
     for (const BatchRenameReference &reference : references)
@@ -253,10 +248,9 @@ void CatalogDocumentRenames::applyRenameReferences(const std::vector<BatchRename
     }
     if (!changed)
         return;
-    writeLocally(browser_, [&] { session()->setItems(std::move(items)); });
-    owner_.commitOriginalFolderAccessGrants(
+    writeLocally(browser(), [&] { session()->setItems(std::move(items)); });
+    document_.commitOriginalFolderAccessGrants(
         mergedFolderAccessGrants(session()->originalFolderAccessGrants(), std::move(grants)));
-    owner_.activateOriginalFolderAccess();
     registerRenameStep({std::make_shared<BatchRenamePlan>(plan), std::move(states), references, sessionID,
                         std::make_shared<std::optional<Uuid>>()},
                        true);
@@ -265,16 +259,16 @@ void CatalogDocumentRenames::applyRenameReferences(const std::vector<BatchRename
     finishRenameCatalogChange(statusText);
 }
 
-void CatalogDocumentRenames::finishRenameCatalogChange(const QString &statusText)
+void CatalogMaintenanceRenames::finishRenameCatalogChange(const QString &statusText)
 {
-    browser_.noteCatalogChanged();
-    browser_.selection().clearTransientMetadata();
-    browser_.scans().refreshOriginalAvailability(browser_.displayed().sortKey() == BrowserSortKey::fileSize);
-    browser_.selection().loadSelectedItemMetadata();
-    status_.setStatusText(statusText);
+    browser().noteCatalogChanged();
+    browser().selection().clearTransientMetadata();
+    browser().scans().refreshOriginalAvailability(browser().displayed().sortKey() == BrowserSortKey::fileSize);
+    browser().selection().loadSelectedItemMetadata();
+    status().setStatusText(statusText);
 }
 
-OriginalRenameLinkStates CatalogDocumentRenames::captureLinkStates(const std::vector<BatchRenameReference> &references) const
+OriginalRenameLinkStates CatalogMaintenanceRenames::captureLinkStates(const std::vector<BatchRenameReference> &references) const
 {
     OriginalRenameLinkStates states;
     const std::vector<BrowserItem> &items = session()->items();
@@ -287,7 +281,7 @@ OriginalRenameLinkStates CatalogDocumentRenames::captureLinkStates(const std::ve
     return states;
 }
 
-void CatalogDocumentRenames::restoreRenameLinkStates(const OriginalRenameLinkStates &states)
+void CatalogMaintenanceRenames::restoreRenameLinkStates(const OriginalRenameLinkStates &states)
 {
     std::vector<BrowserItem> items = session()->items();
     for (BrowserItem &item : items) {
@@ -305,16 +299,16 @@ void CatalogDocumentRenames::restoreRenameLinkStates(const OriginalRenameLinkSta
             item.metadata = std::move(metadata);
         }
     }
-    writeLocally(browser_, [&] { session()->setItems(std::move(items)); });
+    writeLocally(browser(), [&] { session()->setItems(std::move(items)); });
 }
 
-QObject *CatalogDocumentRenames::registerRenameStep(RenameStep step, bool undoes)
+QObject *CatalogMaintenanceRenames::registerRenameStep(RenameStep step, bool undoes)
 {
-    UndoManager *manager = undo_ ? undo_->manager() : nullptr;
+    UndoManager *manager = context().undo().manager();
     if (!manager)
         return nullptr;
     auto *target = new QObject(this);
-    QPointer<CatalogDocumentRenames> weak(this);
+    QPointer<CatalogMaintenanceRenames> weak(this);
     manager->registerUndo(target, [weak, step = std::move(step), undoes] {
         if (!weak)
             return;
@@ -327,25 +321,25 @@ QObject *CatalogDocumentRenames::registerRenameStep(RenameStep step, bool undoes
     return target;
 }
 
-void CatalogDocumentRenames::dropRenameStep(QObject *target)
+void CatalogMaintenanceRenames::dropRenameStep(QObject *target)
 {
     if (!target)
         return;
-    if (UndoManager *manager = undo_ ? undo_->manager() : nullptr)
+    if (UndoManager *manager = context().undo().manager())
         manager->removeAllActions(target);
     target->deleteLater();
 }
 
-void CatalogDocumentRenames::setPending(std::optional<BatchRenamePlan> plan, std::optional<QUrl> catalogURL)
+void CatalogMaintenanceRenames::setPending(std::optional<BatchRenamePlan> plan, std::optional<QUrl> catalogURL)
 {
     pendingPlan_ = std::move(plan);
     pendingCatalogURL_ = pendingPlan_ ? std::move(catalogURL) : std::nullopt;
     if (!pendingPlan_) {
-        owner_.closing().setPendingOriginalRenameRestore({});
+        document_.setRestoreBeforeClose({});
         return;
     }
-    QPointer<CatalogDocumentRenames> weak(this);
-    owner_.closing().setPendingOriginalRenameRestore([weak](std::function<void(bool)> restored) {
+    QPointer<CatalogMaintenanceRenames> weak(this);
+    document_.setRestoreBeforeClose([weak](std::function<void(bool)> restored) {
         if (weak)
             weak->restoreRenamedOriginalsBeforeClose(std::move(restored));
         else
@@ -353,7 +347,7 @@ void CatalogDocumentRenames::setPending(std::optional<BatchRenamePlan> plan, std
     });
 }
 
-void CatalogDocumentRenames::clearPendingIfStill(const std::optional<Uuid> &journalOperationID)
+void CatalogMaintenanceRenames::clearPendingIfStill(const std::optional<Uuid> &journalOperationID)
 {
     if (pendingPlan_ && pendingPlan_->journalOperationID == journalOperationID)
         setPending(std::nullopt, std::nullopt);
@@ -361,18 +355,18 @@ void CatalogDocumentRenames::clearPendingIfStill(const std::optional<Uuid> &jour
 
 // The undo and redo steps register their inverse at once, while the undo manager runs them, so
 // that Edit offers it in its place; a run that fails takes it back.
-void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
+void CatalogMaintenanceRenames::undoOriginalRename(const RenameStep &step)
 {
-    if (session()->id() != step.sessionID || status_.isWorking() || owner_.saving().isSavingCatalog()) {
-        status_.setStatusText(QStringLiteral("Wait for the current operation to finish before undoing the rename."));
+    if (session()->id() != step.sessionID || status().isWorking() || isSavingCatalog()) {
+        status().setStatusText(QStringLiteral("Wait for the current operation to finish before undoing the rename."));
         return;
     }
     OriginalRenameLinkStates current = captureLinkStates(step.references);
     auto undoJournal = std::make_shared<std::optional<Uuid>>();
     QObject *redo = registerRenameStep({step.plan, current, step.references, step.sessionID, undoJournal}, false);
-    status_.setWorkActivityName(QStringLiteral("the rename undo"));
-    status_.setIsWorking(true);
-    status_.setStatusText(QStringLiteral("Undoing original-file rename…"));
+    status().setWorkActivityName(QStringLiteral("the rename undo"));
+    status().setIsWorking(true);
+    status().setStatusText(QStringLiteral("Undoing original-file rename…"));
     const bool pendingRename = pendingPlan_ && pendingPlan_->journalOperationID == step.plan->journalOperationID;
     const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
     struct Undone {
@@ -380,7 +374,7 @@ void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
         std::optional<BatchRenamePlan> reversed;
     };
     runOriginalFileWork(
-        QPointer<CatalogDocumentRenames>(this),
+        QPointer<CatalogMaintenanceRenames>(this),
         [pendingRename, plan = *step.plan, catalogURL] {
             const BatchOriginalRenameService service;
             if (pendingRename) {
@@ -389,11 +383,11 @@ void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
             }
             return Undone{service.undo(plan, catalogURL)};
         },
-        [step, redo, undoJournal, pendingRename, catalogURL](CatalogDocumentRenames &part, OriginalFileWorkOutcome<Undone> outcome) {
+        [step, redo, undoJournal, pendingRename, catalogURL](CatalogMaintenanceRenames &part, OriginalFileWorkOutcome<Undone> outcome) {
             if (!outcome.value) {
                 part.dropRenameStep(redo);
-                part.status_.setStatusText(QStringLiteral("Could not undo original-file rename: ") + outcome.error);
-                part.status_.setIsWorking(false);
+                part.status().setStatusText(QStringLiteral("Could not undo original-file rename: ") + outcome.error);
+                part.status().setIsWorking(false);
                 return;
             }
             if (pendingRename)
@@ -403,33 +397,38 @@ void CatalogDocumentRenames::undoOriginalRename(const RenameStep &step)
                 part.setPending(std::move(outcome.value->reversed),
                                 catalogURL ? std::optional<QUrl>(standardizedFileURL(*catalogURL)) : std::nullopt);
             }
-            if (part.session()->id() != step.sessionID) {
-                part.dropRenameStep(redo);
-                part.status_.setIsWorking(false);
-                return;
-            }
-            part.restoreRenameLinkStates(step.states);
-            part.finishRenameCatalogChange(QStringLiteral("Undid original-file rename"));
-            part.status_.setIsWorking(false);
+            part.finishRenameStep(step, redo, QStringLiteral("Undid original-file rename"));
         });
 }
 
-void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
+// A window that shows another catalog by now keeps its items, and loses the inverse step.
+void CatalogMaintenanceRenames::finishRenameStep(const RenameStep &step, QObject *inverse, const QString &statusText)
 {
-    if (session()->id() != step.sessionID || status_.isWorking() || owner_.saving().isSavingCatalog())
+    if (session()->id() != step.sessionID) {
+        dropRenameStep(inverse);
+    } else {
+        restoreRenameLinkStates(step.states);
+        finishRenameCatalogChange(statusText);
+    }
+    status().setIsWorking(false);
+}
+
+void CatalogMaintenanceRenames::redoOriginalRename(const RenameStep &step)
+{
+    if (session()->id() != step.sessionID || status().isWorking() || isSavingCatalog())
         return;
     OriginalRenameLinkStates current = captureLinkStates(step.references);
     auto redone = std::make_shared<BatchRenamePlan>(*step.plan);
     QObject *undo = registerRenameStep({redone, current, step.references, step.sessionID, {}}, true);
-    status_.setWorkActivityName(QStringLiteral("the rename redo"));
-    status_.setIsWorking(true);
-    status_.setStatusText(QStringLiteral("Redoing original-file rename…"));
+    status().setWorkActivityName(QStringLiteral("the rename redo"));
+    status().setIsWorking(true);
+    status().setStatusText(QStringLiteral("Redoing original-file rename…"));
     const std::optional<QUrl> catalogURL = session()->savedCatalogURL();
     // The undo this redo follows is still unsaved: putting its files back is the redo.
     const bool pendingUndo = step.undoJournal && *step.undoJournal && pendingPlan_ &&
                              pendingPlan_->journalOperationID == *step.undoJournal;
     runOriginalFileWork(
-        QPointer<CatalogDocumentRenames>(this),
+        QPointer<CatalogMaintenanceRenames>(this),
         [pendingUndo, plan = *step.plan, catalogURL]() -> std::optional<BatchRenamePlan> {
             const BatchOriginalRenameService service;
             if (pendingUndo) {
@@ -438,12 +437,12 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
             }
             return service.execute(plan, catalogURL);
         },
-        [step, undo, redone, pendingUndo, catalogURL](CatalogDocumentRenames &part,
+        [step, undo, redone, pendingUndo, catalogURL](CatalogMaintenanceRenames &part,
                                                       OriginalFileWorkOutcome<std::optional<BatchRenamePlan>> outcome) {
             if (!outcome.value) {
                 part.dropRenameStep(undo);
-                part.status_.setStatusText(QStringLiteral("Could not redo original-file rename: ") + outcome.error);
-                part.status_.setIsWorking(false);
+                part.status().setStatusText(QStringLiteral("Could not redo original-file rename: ") + outcome.error);
+                part.status().setIsWorking(false);
                 return;
             }
             if (pendingUndo)
@@ -453,64 +452,52 @@ void CatalogDocumentRenames::redoOriginalRename(const RenameStep &step)
                 part.setPending(**outcome.value,
                                 catalogURL ? std::optional<QUrl>(standardizedFileURL(*catalogURL)) : std::nullopt);
             }
-            if (part.session()->id() != step.sessionID) {
-                part.dropRenameStep(undo);
-                part.status_.setIsWorking(false);
-                return;
-            }
-            part.restoreRenameLinkStates(step.states);
-            part.finishRenameCatalogChange(QStringLiteral("Redid original-file rename"));
-            part.status_.setIsWorking(false);
+            part.finishRenameStep(step, undo, QStringLiteral("Redid original-file rename"));
         });
 }
 
-void CatalogDocumentRenames::finishPendingRenameAfterSave(const QUrl &savedURL)
-{
-    owner_.originalOperations().finishAfterSave(savedURL);
-}
-
-std::optional<BatchRenamePlan> CatalogDocumentRenames::pendingRenameSavedAt(const QUrl &savedURL) const
+std::optional<BatchRenamePlan> CatalogMaintenanceRenames::pendingRenameSavedAt(const QUrl &savedURL) const
 {
     if (!pendingPlan_ || !pendingCatalogURL_ || *pendingCatalogURL_ != standardizedFileURL(savedURL))
         return std::nullopt;
     return pendingPlan_;
 }
 
-void CatalogDocumentRenames::renameFinalizedAfterSave(const std::optional<Uuid> &journalOperationID)
+void CatalogMaintenanceRenames::renameFinalizedAfterSave(const std::optional<Uuid> &journalOperationID)
 {
     clearPendingIfStill(journalOperationID);
 }
 
-void CatalogDocumentRenames::reportReconciliation(const QUrl &catalogURL, const Uuid &sessionID,
-                                                  BatchOriginalRenameService::ReconciliationResult result,
-                                                  const std::optional<QString> &error)
+void CatalogMaintenanceRenames::reportReconciliation(const QUrl &catalogURL, const Uuid &sessionID,
+                                                     BatchOriginalRenameService::ReconciliationResult result,
+                                                     const std::optional<QString> &error)
 {
     using Result = BatchOriginalRenameService::ReconciliationResult;
     if (error) {
-        status_.setStatusText(status_.statusText() + QStringLiteral("; rename recovery needs attention: ") + *error);
+        status().setStatusText(status().statusText() + QStringLiteral("; rename recovery needs attention: ") + *error);
         return;
     }
     const std::optional<QUrl> &saved = session()->savedCatalogURL();
     if (session()->id() != sessionID || !saved || standardizedFileURL(*saved) != standardizedFileURL(catalogURL))
         return;
     if (result == Result::restoredOldPaths)
-        status_.setStatusText(status_.statusText() + QStringLiteral("; restored files from an interrupted unsaved rename"));
+        status().setStatusText(status().statusText() + QStringLiteral("; restored files from an interrupted unsaved rename"));
     else if (result == Result::acknowledgedNewPaths)
-        status_.setStatusText(status_.statusText() + QStringLiteral("; finalized a previously saved rename"));
+        status().setStatusText(status().statusText() + QStringLiteral("; finalized a previously saved rename"));
 }
 
-void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<void(bool mayClose)> completion)
+void CatalogMaintenanceRenames::restoreRenamedOriginalsBeforeClose(std::function<void(bool mayClose)> completion)
 {
     if (!pendingPlan_) {
         completion(true);
         return;
     }
-    status_.setWorkActivityName(QStringLiteral("restoring renamed originals"));
-    status_.setIsWorking(true);
-    status_.setStatusText(QStringLiteral("Restoring renamed originals before closing…"));
+    status().setWorkActivityName(QStringLiteral("restoring renamed originals"));
+    status().setIsWorking(true);
+    status().setStatusText(QStringLiteral("Restoring renamed originals before closing…"));
     const std::optional<Uuid> journal = pendingPlan_->journalOperationID;
     auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
-    QPointer<CatalogDocumentRenames> weak(this);
+    QPointer<CatalogMaintenanceRenames> weak(this);
     startAtUtilityPriority([weak, journal, done] {
         OriginalFileWorkOutcome<bool> outcome;
         try {
@@ -519,18 +506,18 @@ void CatalogDocumentRenames::restoreRenamedOriginalsBeforeClose(std::function<vo
             outcome.error = renameErrorDescription(error);
         }
         postToMainThread([weak, journal, done, outcome = std::move(outcome)] {
-            CatalogDocumentRenames *part = weak.data();
+            CatalogMaintenanceRenames *part = weak.data();
             if (!part) {
                 (*done)(outcome.value.value_or(false));
                 return;
             }
-            part->status_.setIsWorking(false);
+            part->status().setIsWorking(false);
             if (!outcome.value) {
-                part->status_.setStatusText(
+                part->status().setStatusText(
                     QStringLiteral("Could not restore renamed originals; the window remains open: ") + outcome.error);
                 (*done)(false);
             } else if (!*outcome.value) {
-                part->status_.setStatusText(QStringLiteral(
+                part->status().setStatusText(QStringLiteral(
                     "Could not discard the pending original rename because its recovery journal is missing."));
                 (*done)(false);
             } else {

@@ -1,17 +1,14 @@
-// The catalog side of renaming originals in one window: when the command may run, which items it
-// renames, the four actions it lends the rename dialog, the catalog update with its undo and redo,
-// and the pending rename that waits for a save: finalized after it, put back before a close without
-// saving, and reconciled with the catalog when a package opens. Main thread only.
+// Rename Selected Originals… of a window, a maintenance part over its edit context: when the
+// command may run, which items it renames, the four actions it lends the rename dialog, the catalog
+// update with its undo and redo, and the pending rename that waits for a save: finalized after it,
+// put back before a close without saving, and reported when the catalog's package opens. The
+// window's document starts it with what it needs of the document. Main thread only.
 #pragma once
 
-// moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
-#ifndef Q_MOC_RUN
+#include "editing/CatalogEditPart.h"
 #include "maintenance/BatchOriginalRenameDialogModel.h"
 #include "originals/OriginalFolderAccessGrant.h"
-#endif
-#include "document/CatalogDocumentPart.h"
 
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -21,8 +18,6 @@
 #include <vector>
 
 namespace pondlark {
-
-class CatalogUndoCoordinator;
 
 // How one item points at its original, so that a rename can be put back in the catalog.
 struct OriginalRenameLinkState {
@@ -37,22 +32,33 @@ struct OriginalRenameLinkState {
 };
 using OriginalRenameLinkStates = std::unordered_map<Uuid, OriginalRenameLinkState>;
 
-class CatalogDocumentRenames : public CatalogDocumentPart {
+class CatalogMaintenanceRenames : public CatalogEditPart {
 public:
+    // Moves the renamed originals back before a close without saving; told whether that succeeded.
+    using RestoreBeforeClose = std::function<void(std::function<void(bool restored)>)>;
+    // What the part needs of its window's document, which fills it in when it starts the part;
+    // until then no save runs, folder access stays as it is and nothing waits at a close.
+    struct DocumentHooks {
+        std::function<bool()> isSavingCatalog = [] { return false; };
+        // Commits the session's folder grants and takes up access to their folders.
+        std::function<void(std::vector<OriginalFolderAccessGrant>)> commitOriginalFolderAccessGrants =
+            [](std::vector<OriginalFolderAccessGrant>) {};
+        // The closing decision: handed the restore while a rename waits for a save, and none once
+        // nothing waits.
+        std::function<void(RestoreBeforeClose)> setRestoreBeforeClose = [](RestoreBeforeClose) {};
+    };
     struct DialogRequest {
         std::vector<BrowserItem> items;
         QUrl catalogURL;
         BatchOriginalRenameDialogModel::Callbacks callbacks;
     };
-    // Opens the rename dialog; the window's shell installs it.
-    using DialogPresenter = std::function<void(DialogRequest request)>;
 
-    explicit CatalogDocumentRenames(CatalogDocumentController &owner);
+    explicit CatalogMaintenanceRenames(EditContext &context) : CatalogEditPart(context) {}
 
-    // Where the rename steps register; none leaves renames without undo.
-    void setUndoCoordinator(CatalogUndoCoordinator *undo) { undo_ = undo; }
+    void start(DocumentHooks hooks) { document_ = std::move(hooks); }
 
-    void setDialogPresenter(DialogPresenter presenter) { dialogPresenter_ = std::move(presenter); }
+    // Opens the rename dialog; the window wires it.
+    std::function<void(DialogRequest)> presentRenameDialog = [](DialogRequest) {};
 
     bool canRenameOriginals() const;
     void renameOriginals();
@@ -62,9 +68,8 @@ public:
     const std::optional<BatchRenamePlan> &pendingOriginalRenamePlan() const { return pendingPlan_; }
     const std::optional<QUrl> &pendingOriginalRenameCatalogURL() const { return pendingCatalogURL_; }
 
-    // The document's one finish after a save, which finalizes the pending rename saved there.
-    void finishPendingRenameAfterSave(const QUrl &savedURL);
-    // The pending rename when the save was to its catalog.
+    // The document's one finish after a save asks which rename the save retires, and says when
+    // its journal is gone.
     std::optional<BatchRenamePlan> pendingRenameSavedAt(const QUrl &savedURL) const;
     void renameFinalizedAfterSave(const std::optional<Uuid> &journalOperationID);
     // What the document's one reconciliation at open did for this catalog's renames, in the status.
@@ -105,11 +110,14 @@ private:
     // removes again; none without an undo manager.
     QObject *registerRenameStep(RenameStep step, bool undoes);
     void dropRenameStep(QObject *target);
+    // The end of an undo or redo whose files have moved: the items take the step's link states.
+    void finishRenameStep(const RenameStep &step, QObject *inverse, const QString &statusText);
     void setPending(std::optional<BatchRenamePlan> plan, std::optional<QUrl> catalogURL);
     void clearPendingIfStill(const std::optional<Uuid> &journalOperationID);
 
-    CatalogUndoCoordinator *undo_ = nullptr;
-    DialogPresenter dialogPresenter_;
+    bool isSavingCatalog() const { return document_.isSavingCatalog(); }
+
+    DocumentHooks document_;
     std::optional<BatchRenamePlan> pendingPlan_;
     std::optional<QUrl> pendingCatalogURL_;
 };
