@@ -14,9 +14,10 @@ namespace pondlark {
 
 BatchOriginalRenameDialogModel::BatchOriginalRenameDialogModel(std::vector<BrowserItem> items,
                                                                std::shared_ptr<BatchOriginalRenameService> service,
-                                                               QUrl catalogURL, Callbacks callbacks, QObject *parent)
+                                                               QUrl catalogURL, std::shared_ptr<RenamePart> part,
+                                                               QObject *parent)
     : QObject(parent), selectedItems_(std::move(items)), service_(std::move(service)),
-      catalogURL_(std::move(catalogURL)), callbacks_(std::move(callbacks))
+      catalogURL_(std::move(catalogURL)), part_(std::move(part))
 {
 }
 
@@ -87,7 +88,7 @@ void BatchOriginalRenameDialogModel::apply()
     running_ = true;
     setMessage(QStringLiteral("Rechecking files…"));
     std::unordered_map<Uuid, BrowserItem> current;
-    for (BrowserItem &item : callbacks_.currentItems())
+    for (BrowserItem &item : part_->currentItems())
         current.insert_or_assign(item.id, std::move(item));
     std::vector<BrowserItem> refreshed;
     for (const BrowserItem &item : selectedItems_) {
@@ -118,13 +119,13 @@ void BatchOriginalRenameDialogModel::executePlan(const BatchRenamePlan &previewe
         finishApply(QStringLiteral("The source files or proposed names changed. Preview the rename again."));
         return;
     }
-    if (const std::optional<QString> refusal = callbacks_.validateBeforeExecute(fresh)) {
+    if (const std::optional<QString> refusal = part_->validateBeforeExecute(fresh)) {
         finishApply(*refusal);
         return;
     }
-    callbacks_.executionStateChanged(true);
+    part_->executionStateChanged(true);
     QPointer<BatchOriginalRenameDialogModel> weak(this);
-    startAtUtilityPriority([weak, revision, service = service_, callbacks = callbacks_, plan = std::move(fresh),
+    startAtUtilityPriority([weak, revision, service = service_, part = part_, plan = std::move(fresh),
                             catalogURL = catalogURL_] {
         OriginalFileWorkOutcome<BatchRenamePlan> outcome;
         try {
@@ -132,42 +133,42 @@ void BatchOriginalRenameDialogModel::executePlan(const BatchRenamePlan &previewe
         } catch (const std::exception &error) {
             outcome.error = renameErrorDescription(error);
         }
-        postToMainThread([weak, revision, service, callbacks, outcome = std::move(outcome)] {
+        postToMainThread([weak, revision, service, part, outcome = std::move(outcome)] {
             BatchOriginalRenameDialogModel *model = weak.data();
             const bool current = model && model->revision_ == revision;
             if (outcome.value && !current) {
                 // Nobody will record these names: the files go back before the window hears of it.
-                startAtUtilityPriority([service, callbacks] {
+                startAtUtilityPriority([service, part] {
                     try {
                         service->recoverInterrupted();
                     } catch (const std::exception &) {
                         // The journal stays for the catalog's next open.
                     }
-                    postToMainThread([callbacks] { callbacks.executionStateChanged(false); });
+                    postToMainThread([part] { part->executionStateChanged(false); });
                 });
                 return;
             }
             if (!outcome.value) {
-                callbacks.executionStateChanged(false);
+                part->executionStateChanged(false);
                 if (current)
                     model->finishApply(outcome.error);
                 return;
             }
-            if (const std::optional<QString> refusal = callbacks.applyMappings(*outcome.value)) {
+            if (const std::optional<QString> refusal = part->applyMappings(*outcome.value)) {
                 runOriginalFileWork(weak, [service] { return service->recoverInterrupted(); },
-                              [refusal, callbacks](BatchOriginalRenameDialogModel &target, OriginalFileWorkOutcome<bool> rolledBack) {
+                              [refusal, part](BatchOriginalRenameDialogModel &target, OriginalFileWorkOutcome<bool> rolledBack) {
                                   const QString text =
                                       rolledBack.value ? *refusal + QStringLiteral(" The file rename was rolled back.")
                                                        : *refusal + QStringLiteral(" Filesystem rollback also failed: ") +
                                                              rolledBack.error;
-                                  callbacks.executionStateChanged(false);
+                                  part->executionStateChanged(false);
                                   target.finishApply(text);
                               });
                 return;
             }
             model->message_ = QStringLiteral("Renamed ") + QString::number(originalCount(*outcome.value)) +
                               QStringLiteral(" original files.");
-            callbacks.executionStateChanged(false);
+            part->executionStateChanged(false);
             model->finishApply(std::nullopt);
             model->close();
         });

@@ -20,16 +20,24 @@ class BatchOriginalRenameDialogModel : public QObject {
     Q_OBJECT
 
 public:
-    // What the catalog window lends the dialog; each holds the window weakly.
-    struct Callbacks {
-        std::function<std::vector<BrowserItem>()> currentItems;
-        std::function<std::optional<QString>(const BatchRenamePlan &)> validateBeforeExecute;
-        std::function<void(bool running)> executionStateChanged;
-        std::function<std::optional<QString>(const BatchRenamePlan &)> applyMappings;
+    // The rename part of the catalog window the dialog was opened from, as the dialog sees it: it
+    // answers for the catalog as it stood when the preview opened, and holds the window weakly, so
+    // that it outlives a closed window and then refuses.
+    class RenamePart {
+    public:
+        virtual ~RenamePart() = default;
+        // The catalog's items as they are now; none once the window has closed.
+        virtual std::vector<BrowserItem> currentItems() const = 0;
+        // The catalog's last check before the files move: a refusal's text, or none.
+        virtual std::optional<QString> validateBeforeExecute(const BatchRenamePlan &plan) = 0;
+        // True as the moves start, false once the dialog's run has ended.
+        virtual void executionStateChanged(bool running) = 0;
+        // The catalog takes the moved files' new paths, or says why it does not.
+        virtual std::optional<QString> applyMappings(const BatchRenamePlan &plan) = 0;
     };
 
     BatchOriginalRenameDialogModel(std::vector<BrowserItem> items, std::shared_ptr<BatchOriginalRenameService> service,
-                                   QUrl catalogURL, Callbacks callbacks, QObject *parent = nullptr);
+                                   QUrl catalogURL, std::shared_ptr<RenamePart> part, QObject *parent = nullptr);
 
     // The fields; setting one previews again.
     QString nameTemplate = QStringLiteral("{number}-{original}");
@@ -83,7 +91,7 @@ private:
     std::vector<BrowserItem> selectedItems_;
     std::shared_ptr<BatchOriginalRenameService> service_;
     QUrl catalogURL_;
-    Callbacks callbacks_;
+    std::shared_ptr<RenamePart> part_;
     std::optional<BatchRenamePlan> plan_;
     bool checking_ = false;
     bool running_ = false;

@@ -63,12 +63,36 @@ OriginalRenameLinkState OriginalRenameLinkState::of(const BrowserItem &item)
     return state;
 }
 
-struct CatalogMaintenanceRenames::PreviewSnapshot {
+// The part as one dialog sees it: the catalog as it stood when the preview opened, and the grants
+// its last check made for the update to take; it holds the part weakly.
+struct CatalogMaintenanceRenames::PreviewSnapshot final : BatchOriginalRenameDialogModel::RenamePart {
     QPointer<CatalogMaintenanceRenames> part;
     Uuid sessionID;
     std::int64_t changeRevision = 0;
     std::unordered_map<Uuid, QString> recordedPaths;
-    std::shared_ptr<std::vector<OriginalFolderAccessGrant>> grants;
+    std::vector<OriginalFolderAccessGrant> grants;
+
+    std::vector<BrowserItem> currentItems() const override
+    {
+        return part ? part->session()->items() : std::vector<BrowserItem>{};
+    }
+    std::optional<QString> validateBeforeExecute(const BatchRenamePlan &plan) override
+    {
+        if (!part)
+            return QStringLiteral("The catalog window has closed.");
+        return part->validateRenameBeforeExecute(*this, plan);
+    }
+    void executionStateChanged(bool running) override
+    {
+        if (part)
+            part->renameExecutionStateChanged(*this, running);
+    }
+    std::optional<QString> applyMappings(const BatchRenamePlan &plan) override
+    {
+        if (!part)
+            return QStringLiteral("The catalog window has closed.");
+        return part->applyRenameMappings(*this, plan);
+    }
 };
 
 bool CatalogMaintenanceRenames::canRenameOriginals() const
@@ -128,29 +152,10 @@ void CatalogMaintenanceRenames::renameOriginals()
             snapshot->recordedPaths.insert_or_assign(item.id,
                                                      OriginalLocations::resolvedOriginalPath(*item.fileURL));
     }
-    snapshot->grants = std::make_shared<std::vector<OriginalFolderAccessGrant>>();
-    BatchOriginalRenameDialogModel::Callbacks callbacks;
-    callbacks.currentItems = [snapshot] {
-        return snapshot->part ? snapshot->part->session()->items() : std::vector<BrowserItem>{};
-    };
-    callbacks.validateBeforeExecute = [snapshot](const BatchRenamePlan &plan) -> std::optional<QString> {
-        if (!snapshot->part)
-            return QStringLiteral("The catalog window has closed.");
-        return snapshot->part->validateRenameBeforeExecute(*snapshot, plan);
-    };
-    callbacks.executionStateChanged = [snapshot](bool running) {
-        if (snapshot->part)
-            snapshot->part->renameExecutionStateChanged(*snapshot, running);
-    };
-    callbacks.applyMappings = [snapshot](const BatchRenamePlan &plan) -> std::optional<QString> {
-        if (!snapshot->part)
-            return QStringLiteral("The catalog window has closed.");
-        return snapshot->part->applyRenameMappings(*snapshot, plan);
-    };
-    presentRenameDialog({std::move(originals), *catalogURL, std::move(callbacks)});
+    presentRenameDialog({std::move(originals), *catalogURL, std::move(snapshot)});
 }
 
-std::optional<QString> CatalogMaintenanceRenames::validateRenameBeforeExecute(const PreviewSnapshot &snapshot,
+std::optional<QString> CatalogMaintenanceRenames::validateRenameBeforeExecute(PreviewSnapshot &snapshot,
                                                                               const BatchRenamePlan &plan)
 {
     const CatalogDocumentSession &current = *session();
@@ -172,7 +177,7 @@ std::optional<QString> CatalogMaintenanceRenames::validateRenameBeforeExecute(co
             return QStringLiteral("An original reference changed while the preview was open. Preview the rename again.");
     }
     try {
-        *snapshot.grants = folderAccessGrantsForRename(plan);
+        snapshot.grants = folderAccessGrantsForRename(plan);
     } catch (const std::exception &error) {
         return QStringLiteral("Could not refresh folder access for the renamed originals: ") +
                renameErrorDescription(error);
@@ -223,7 +228,7 @@ std::optional<QString> CatalogMaintenanceRenames::applyRenameMappings(const Prev
                 OriginalLocations::resolvedOriginalPath(reference.source))
             return QStringLiteral("An original reference changed before its renamed path could be saved.");
     }
-    applyRenameReferences(plan.references, *snapshot.grants, plan, snapshot.sessionID, renameActionName);
+    applyRenameReferences(plan.references, snapshot.grants, plan, snapshot.sessionID, renameActionName);
     return std::nullopt;
 }
 

@@ -50,7 +50,8 @@ public:
     struct DialogRequest {
         std::vector<BrowserItem> items;
         QUrl catalogURL;
-        BatchOriginalRenameDialogModel::Callbacks callbacks;
+        // What the dialog asks of this part, for the catalog as the preview found it.
+        std::shared_ptr<BatchOriginalRenameDialogModel::RenamePart> part;
     };
 
     explicit CatalogMaintenanceRenames(EditContext &context) : CatalogEditPart(context) {}
@@ -102,7 +103,7 @@ public:
 
 private:
     struct PreviewSnapshot;
-    std::optional<QString> validateRenameBeforeExecute(const PreviewSnapshot &snapshot, const BatchRenamePlan &plan);
+    std::optional<QString> validateRenameBeforeExecute(PreviewSnapshot &snapshot, const BatchRenamePlan &plan);
     void renameExecutionStateChanged(const PreviewSnapshot &snapshot, bool running);
     std::optional<QString> applyRenameMappings(const PreviewSnapshot &snapshot, const BatchRenamePlan &plan);
     OriginalRenameLinkStates captureLinkStates(const std::vector<BatchRenameReference> &references) const;

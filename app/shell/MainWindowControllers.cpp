@@ -113,7 +113,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     });
     document_->originalOperations().startRenames(maintenance_->renames());
     maintenance_->renames().presentRenameDialog = [](CatalogMaintenanceRenames::DialogRequest request) {
-        BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
+        BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.part));
     };
     // Every use of the locate command opens a recovery window of its own.
     document_->originals().setRecoveryWindowPresenter(

@@ -23,7 +23,7 @@ std::vector<QPointer<BatchOriginalRenameDialog>> &openWindows()
 } // namespace
 
 BatchOriginalRenameDialog *show(std::vector<BrowserItem> items, const QUrl &catalogURL,
-                                BatchOriginalRenameDialogModel::Callbacks callbacks)
+                                std::shared_ptr<BatchOriginalRenameDialogModel::RenamePart> part)
 {
     if (items.empty())
         return nullptr;
@@ -39,7 +39,7 @@ BatchOriginalRenameDialog *show(std::vector<BrowserItem> items, const QUrl &cata
         return nullptr;
     }
     auto *model = new BatchOriginalRenameDialogModel(std::move(items), std::move(service), catalogURL,
-                                                     std::move(callbacks));
+                                                     std::move(part));
     auto *window = new BatchOriginalRenameDialog(*model);
     model->setParent(window);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -16,7 +16,7 @@ namespace BatchOriginalRenamePresenter {
 
 // Nothing with no items; an alert when the journal folder cannot be made. Returns the window.
 BatchOriginalRenameDialog *show(std::vector<BrowserItem> items, const QUrl &catalogURL,
-                                BatchOriginalRenameDialogModel::Callbacks callbacks);
+                                std::shared_ptr<BatchOriginalRenameDialogModel::RenamePart> part);
 // The windows open now, for tests.
 std::vector<BatchOriginalRenameDialog *> openDialogs();
 

@@ -23,6 +23,7 @@
 #include "support/ScopedVariable.h"
 #include "support/WaitUntil.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -47,25 +48,27 @@ protected:
     }
 };
 
-struct DialogCalls {
+// A rename part that answers as the test says and notes what the dialog asked of it.
+struct DialogCalls final : BatchOriginalRenameDialogModel::RenamePart {
     std::vector<BrowserItem> items;
     std::optional<QString> validation;
     std::optional<QString> mapping;
     QStringList log;
 
-    BatchOriginalRenameDialogModel::Callbacks callbacks()
+    std::vector<BrowserItem> currentItems() const override { return items; }
+    std::optional<QString> validateBeforeExecute(const BatchRenamePlan &) override
     {
-        return {[this] { return items; },
-                [this](const BatchRenamePlan &) {
-                    log << "validate";
-                    return validation;
-                },
-                [this](bool running) { log << (running ? "running" : "stopped"); },
-                [this](const BatchRenamePlan &) {
-                    log << "apply";
-                    return mapping;
-                }};
+        log << "validate";
+        return validation;
     }
+    void executionStateChanged(bool running) override { log << (running ? "running" : "stopped"); }
+    std::optional<QString> applyMappings(const BatchRenamePlan &) override
+    {
+        log << "apply";
+        return mapping;
+    }
+    // Not owned: each test keeps it past the model and the model's runs.
+    std::shared_ptr<RenamePart> part() { return std::shared_ptr<RenamePart>(std::shared_ptr<RenamePart>(), this); }
 };
 
 TEST_F(RenameWindowTest, TheDialogModelDropsStaleAnswersAndCountsOriginals)
@@ -77,7 +80,7 @@ TEST_F(RenameWindowTest, TheDialogModelDropsStaleAnswersAndCountsOriginals)
     DialogCalls calls;
     calls.items = {RenameFolder::item(folder.path("a.jpg")), RenameFolder::item(folder.path("b.jpg"))};
     BatchOriginalRenameDialogModel model(calls.items, std::make_shared<BatchOriginalRenameService>(), folder.url("C.plk"),
-                                         calls.callbacks());
+                                         calls.part());
     model.preview();
     model.setNameTemplate(QString());
     model.setNameTemplate(QStringLiteral("x{number}"));
@@ -103,7 +106,7 @@ TEST_F(RenameWindowTest, APlanThatMovesNothingCannotBeApplied)
     DialogCalls calls;
     calls.items = {RenameFolder::item(folder.path("a.jpg"))};
     BatchOriginalRenameDialogModel model(calls.items, std::make_shared<BatchOriginalRenameService>(), folder.url("C.plk"),
-                                         calls.callbacks());
+                                         calls.part());
     model.setNameTemplate(QStringLiteral("{original}"));
     ASSERT_TRUE(waitUntil([&] { return model.plan().has_value(); }));
     EXPECT_EQ(model.message(), QStringLiteral("Ready to rename 0 original files."));
@@ -145,7 +148,7 @@ TEST_F(RenameWindowTest, TheDialogRefusesBeforeAnythingMovesAndRollsBackWhatTheC
     DialogCalls calls;
     calls.items = {RenameFolder::item(folder.path("a.jpg")), RenameFolder::item(folder.path("b.jpg"))};
     BatchOriginalRenameDialogModel model(calls.items, std::make_shared<BatchOriginalRenameService>(), folder.url("C.plk"),
-                                         calls.callbacks());
+                                         calls.part());
     bool closed = false;
     model.close = [&] { closed = true; };
     const auto previewAndApply = [&] {
@@ -232,7 +235,8 @@ protected:
             names << item.fileURL->fileName();
         return names;
     }
-    void renameAllFromTheMenu()
+    // The dialog of a rename of every item, opened from the menu and ready to apply.
+    void openRenameOfAll(BatchOriginalRenameDialog *&dialog)
     {
         std::unordered_set<Uuid> ids;
         for (const BrowserItem &item : document_().session()->items())
@@ -242,8 +246,13 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return record().state.canRenameSelectedOriginals; }));
         record().actions->renameSelectedOriginals();
         ASSERT_EQ(BatchOriginalRenamePresenter::openDialogs().size(), 1u);
-        BatchOriginalRenameDialog *dialog = BatchOriginalRenamePresenter::openDialogs().front();
+        dialog = BatchOriginalRenamePresenter::openDialogs().front();
         ASSERT_TRUE(waitUntil([&] { return dialog->applyButton()->isEnabled(); }));
+    }
+    void renameAllFromTheMenu()
+    {
+        BatchOriginalRenameDialog *dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openRenameOfAll(dialog));
         dialog->applyButton()->click();
         ASSERT_TRUE(waitUntil([&] { return BatchOriginalRenamePresenter::openDialogs().empty(); }));
         ASSERT_TRUE(waitUntil([&] { return !status().isWorking(); }));
@@ -312,6 +321,21 @@ TEST_F(RenameWindow, RenamesUndoesRedoesSavesAndPutsNamesBackOnAClose)
     ASSERT_TRUE(waitUntil([&] { return document_().session()->items().empty(); }));
     EXPECT_EQ(folder.names(), renamed);
     EXPECT_TRUE(journals().isEmpty());
+}
+
+TEST_F(RenameWindow, ADialogLeftOpenByItsClosedWindowRenamesNothing)
+{
+    BatchOriginalRenameDialog *dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRenameOfAll(dialog));
+    window.reset();
+    dialog->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return dialog->messageLabel()->text() == QStringLiteral("The catalog selection changed. Preview the rename again.");
+    })) << dialog->messageLabel()->text().toStdString();
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(journals().isEmpty());
+    dialog->close();
+    ASSERT_TRUE(waitUntil([&] { return BatchOriginalRenamePresenter::openDialogs().empty(); }));
 }
 
 TEST_F(RenameWindow, AnOpenSettlesWhatAKilledRunLeft)
