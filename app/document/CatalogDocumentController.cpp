@@ -8,7 +8,6 @@
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogDocumentDiskChanges.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "document/CatalogDocumentRenames.h"
 #include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogEditController.h"
@@ -17,6 +16,8 @@
 #include "editing/ItemClipboardCommands.h"
 #include "import/ImportSessionQueue.h"
 #include "items/FolderPaths.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/OpenPanel.h"
 #include "platform/UndoManager.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -40,7 +41,6 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
     diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
-    folderSync_ = std::make_unique<CatalogDocumentFolderSync>(*this);
     originals_ = std::make_unique<CatalogDocumentOriginals>(*this);
     renames_ = std::make_unique<CatalogDocumentRenames>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
@@ -50,7 +50,33 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     installSession(holder_.session());
 }
 
-CatalogDocumentController::~CatalogDocumentController() = default;
+CatalogDocumentController::~CatalogDocumentController()
+{
+    // The parts outlive the controller: nothing they still run may reach it afterwards.
+    if (maintenance_)
+        maintenance_->folderSync().setDocumentHooks({});
+}
+
+void CatalogDocumentController::attachMaintenance(CatalogMaintenanceParts &maintenance)
+{
+    maintenance_ = &maintenance;
+    CatalogMaintenanceFolderSync::DocumentHooks hooks;
+    hooks.window = [this] { return window(); };
+    hooks.recordImportFolderAccessGrants = [this](const std::vector<BrowserItem> &items) {
+        return imports_->recordImportFolderAccessGrants(items);
+    };
+    hooks.startWorkAfterImport = [this](const std::vector<BrowserItem> &items) {
+        saving_->startPreviewBuild(items, false);
+        imports_->scheduleIndexingAfterImport(items);
+    };
+    hooks.isSavingCatalog = [this] { return saving_->isSavingCatalog(); };
+    hooks.stopBuilds = [this] {
+        saving_->stopPreviewBuild(true);
+        semantic_->stopSemanticIndexBuild();
+        semantic_->stopSemanticEmbeddingBuild();
+    };
+    maintenance.folderSync().setDocumentHooks(std::move(hooks));
+}
 
 void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSession> session)
 {
@@ -146,7 +172,8 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
 {
     opening_->catalogOpenGate().invalidate();
     opening_->clearOpeningState();
-    folderSync_->endFolderSync();
+    if (maintenance_)
+        maintenance_->folderSync().endFolderSync();
     leaveSessionForNewCatalog();
     saving_->stopPreviewBuild(true);
     semantic_->stopSemanticIndexBuild();
@@ -177,7 +204,7 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
     // Work that may not show in the status: an import waiting its turn, a build, a sync.
     const bool runsNothing =
         !ImportSessionQueue::shared().hasJobs(imports_->importQueueOwnerID()) &&
-        !folderSync_->hasFolderSyncTask() && !saving_->isPreviewBuildRunning() &&
+        !(maintenance_ && maintenance_->folderSync().hasFolderSyncTask()) && !saving_->isPreviewBuildRunning() &&
         !semantic_->semanticIndexBuild().isRunning() && !semantic_->semanticEmbeddingBuild().isRunning() &&
         !semantic_->c2paVerification().isRunning() && !browser_.scans().hasOriginalFileSizeRefreshTask() &&
         !closing_->hasPendingOriginalRenameRestore();
@@ -330,7 +357,8 @@ void CatalogDocumentController::clearWindowUndo()
 
 void CatalogDocumentController::resetBrowserForNewCatalog(BrowserSessionInstall install)
 {
-    folderSync_->endFolderSync();
+    if (maintenance_)
+        maintenance_->folderSync().endFolderSync();
     install.missingOriginals = session()->observedMissingOriginalItemIDs();
     const auto &items = session()->items();
     install.firstItemID = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);

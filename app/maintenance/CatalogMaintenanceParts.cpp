@@ -2,13 +2,15 @@
 
 #include "editing/EditContext.h"
 #include "maintenance/CatalogMaintenanceAutoRotate.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 
 namespace pondlark {
 
 CatalogMaintenanceParts::CatalogMaintenanceParts(EditContext &context)
     : context_(context), writeRotation_(std::make_unique<CatalogMaintenanceWriteRotation>(context)),
-      autoRotate_(std::make_unique<CatalogMaintenanceAutoRotate>(context))
+      autoRotate_(std::make_unique<CatalogMaintenanceAutoRotate>(context)),
+      folderSync_(std::make_unique<CatalogMaintenanceFolderSync>(context))
 {
 }
 

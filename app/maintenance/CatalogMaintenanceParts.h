@@ -12,6 +12,7 @@
 namespace pondlark {
 
 class CatalogMaintenanceAutoRotate;
+class CatalogMaintenanceFolderSync;
 class CatalogMaintenanceWriteRotation;
 class EditContext;
 
@@ -27,11 +28,14 @@ public:
     CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
     // Auto-Rotate Selected….
     CatalogMaintenanceAutoRotate &autoRotate() const { return *autoRotate_; }
+    // Sync Folder… of the sidebar's folder rows.
+    CatalogMaintenanceFolderSync &folderSync() const { return *folderSync_; }
 
 private:
     EditContext &context_;
     std::unique_ptr<CatalogMaintenanceWriteRotation> writeRotation_;
     std::unique_ptr<CatalogMaintenanceAutoRotate> autoRotate_;
+    std::unique_ptr<CatalogMaintenanceFolderSync> folderSync_;
 };
 
 } // namespace pondlark

@@ -10,7 +10,8 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditRemoval.h"
@@ -752,7 +753,7 @@ void MainWindow::disappear()
     controllers_->edit().clipboard().cancelImageCopy();
     CatalogDocumentController &document = controllers_->document();
     document.imports().stopImports();
-    document.folderSync().endFolderSync();
+    controllers_->maintenance().folderSync().endFolderSync();
     document.saving().stopSaving();
     document.saving().stopPreviewBuild(true);
 }

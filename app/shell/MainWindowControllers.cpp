@@ -5,7 +5,7 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
 #include "document/CatalogDocumentRenames.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
@@ -43,6 +43,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     auto edit = std::make_unique<CatalogEditController>(*browser, *status, *undo, firstSession);
     auto maintenance = std::make_unique<CatalogMaintenanceParts>(edit->context());
     auto document = std::make_unique<CatalogDocumentController>(*browser, *edit, *slideshow, *status, *undo);
+    document->attachMaintenance(*maintenance);
     // A saved catalog is a moment to offer the mailing list.
     connect(document.get(), &CatalogDocumentController::catalogSaved, this,
             [] { MailingListSignupCoordinator::shared().considerPrompting(); });
@@ -105,7 +106,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
         WriteRotationReviewPresenter::open(std::move(model));
     };
     // Every folder sync that reaches its review opens a window of its own.
-    document_->folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
+    maintenance_->folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
         FolderSyncReviewPresenter::open(std::make_shared<FolderSyncReviewSheetModel>(
             std::move(request.input), std::move(request.currentGeneration), std::move(request.onApply),
             std::move(request.onCancel)));

@@ -11,7 +11,8 @@
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditFolders.h"
@@ -90,6 +91,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     CatalogEditFolders &folders = edit.folders();
     CatalogEditOrientation &orientation = edit.orientation();
     SlideshowLibraryController &slideshows = controllers.slideshow();
+    CatalogMaintenanceFolderSync &folderSync = controllers.maintenance().folderSync();
     const DocumentBuildProgressSource builds = [&document] {
         DocumentBuildProgress progress;
         progress.previewBuildProgressText = document.saving().previewBuildProgressText();
@@ -195,7 +197,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) {
         document.imports().toggleFolderWatch(folder);
     };
-    sidebar.direct.syncingFolderPath = [&document] { return document.folderSync().syncingFolderPath(); };
+    sidebar.direct.syncingFolderPath = [&folderSync] { return folderSync.syncingFolderPath(); };
     sidebar.direct.onAssignItemIDsToLabel = [&fields](const std::vector<Uuid> &ids, const QString &label) {
         return fields.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
     };
@@ -209,10 +211,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         document.imports().importMedia(urls, std::nullopt, label);
     };
     sidebar.watchedFolderPaths = [&document] { return document.imports().watchedFolderPaths().values(); };
-    sidebar.cancelFolderSync = [&document] { document.folderSync().cancelFolderSync(); };
-    sidebar.direct.onSyncFolder = [&document](const QString &path) {
-        document.folderSync().syncFolder(path);
-    };
+    sidebar.cancelFolderSync = [&folderSync] { folderSync.cancelFolderSync(); };
+    sidebar.direct.onSyncFolder = [&folderSync](const QString &path) { folderSync.syncFolder(path); };
+    sidebar.canSyncFolder = [&folderSync] { return folderSync.hasReviewOpener(); };
     sidebar.direct.folderDisplayName = [](const QString &path) { return CatalogFolderCommands::folderDisplayName(path); };
     sidebar.direct.onCreateFolder = [&folders](const QString &path) { folders.createFolder(path); };
     sidebar.direct.onRemoveFolderFromCatalog = [&folders](const QString &path) {

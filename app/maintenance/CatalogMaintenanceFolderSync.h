@@ -1,7 +1,10 @@
-// One window's folder sync, from the sidebar's command to the review: the refusals, the
-// background scan and plan, the progress it shows, the stop, the log lines and the ending alert.
-// Nothing in the catalog changes here; the run ends by handing its proposal to the review opener
-// the window installs. Owned by the window's document controller; main thread only.
+// One window's folder sync, a maintenance part over its edit context: from the sidebar's command
+// to the review, the refusals, the background scan and plan, the progress it shows, the stop, the
+// log lines and the ending alert; then the review's answer, the apply and the "Safe Folder Sync"
+// undo. Nothing in the catalog changes before the reviewed apply; the run hands its proposal to
+// the review opener the window installs. What it needs of the window's document comes through the
+// hooks the document fills, and the document tells it when its catalog is replaced or closes.
+// Main thread only.
 #pragma once
 
 // moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
@@ -10,16 +13,19 @@
 #include "originals/FolderSyncReview.h"
 #include "originals/FolderSyncRevalidation.h"
 #endif
-#include "document/CatalogDocumentPart.h"
+#include "editing/CatalogEditPart.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace pondlark {
 
@@ -44,12 +50,30 @@ struct FolderSyncEndingAlert {
     QString status;
 };
 
-class CatalogDocumentFolderSync : public CatalogDocumentPart {
+class CatalogMaintenanceFolderSync : public CatalogEditPart {
 public:
     using ReviewOpener = std::function<void(FolderSyncReviewRequest)>;
 
-    explicit CatalogDocumentFolderSync(CatalogDocumentController &owner);
-    ~CatalogDocumentFolderSync() override;
+    // What a run needs of the window's document; until the document fills them they do nothing,
+    // answer no and save no grants.
+    struct DocumentHooks {
+        // The window the ending alert belongs to.
+        std::function<QWidget *()> window = [] { return static_cast<QWidget *>(nullptr); };
+        // Records the source folders of items a sync imported; answers how many grants it saved.
+        std::function<std::int64_t(const std::vector<BrowserItem> &)> recordImportFolderAccessGrants =
+            [](const std::vector<BrowserItem> &) { return std::int64_t(0); };
+        // The previews and the indexing of items a sync imported.
+        std::function<void(const std::vector<BrowserItem> &)> startWorkAfterImport =
+            [](const std::vector<BrowserItem> &) {};
+        std::function<bool()> isSavingCatalog = [] { return false; };
+        // Stops the builds an undo or redo of a sync would race with.
+        std::function<void()> stopBuilds = [] {};
+    };
+
+    explicit CatalogMaintenanceFolderSync(EditContext &context);
+    ~CatalogMaintenanceFolderSync() override;
+
+    void setDocumentHooks(DocumentHooks hooks) { hooks_ = std::move(hooks); }
 
     // The sync command; every outcome shows in the status, the log and, for a path that is no
     // folder or a failed scan, the ending alert.
@@ -65,7 +89,7 @@ public:
     const Uuid &folderSyncGeneration() const { return folderSyncGeneration_; }
     // Answers the current generation while this part lives, a fresh one afterwards.
     std::function<Uuid()> currentFolderSyncGeneration() const;
-    // The user's stop: logged, and said in the status.
+    // The user's stop: logged, and said in the status; also the stop of a window that closes.
     void cancelFolderSync();
     // The silent stop, for a catalog replaced or a window going away.
     void endFolderSync();
@@ -109,7 +133,7 @@ private:
     void finishFolderSync(const FolderSyncPlan &plan, const QString &reasonsText, const FolderSyncSkipCounts &skipped,
                           const QString &folderPath, std::int64_t importedCount);
 
-    void refuse(const QString &loggedPath, const QString &status);
+    void refuse(const QString &loggedPath, const QString &text);
     // The END line of a run that started, with the status it leaves.
     void logRunEnd(const QString &folderPath);
     void finishScan(const RunValues &run, ScanOutcome outcome);
@@ -120,6 +144,7 @@ private:
     ReviewOpener reviewOpener_;
     std::function<void(const QUrl &)> scanChunkHook_;
     FolderSyncApplyCheckpoint applyCheckpoint_;
+    DocumentHooks hooks_;
 };
 
 } // namespace pondlark

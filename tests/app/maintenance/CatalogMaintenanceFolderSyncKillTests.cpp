@@ -4,8 +4,9 @@
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "document/CatalogDocumentOpening.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
@@ -98,14 +99,14 @@ TEST(FolderSyncKill, DISABLED_ApplyKilledAtAStep)
     });
     document.opening().openCatalog(urlOf(base / "Trip.plk"));
     ASSERT_TRUE(testing::waitUntil([&] { return document.session()->items().size() == 3; }));
-    document.folderSync().setApplyCheckpoint([step](FolderSyncApplyStep reached) {
+    controllers.maintenance().folderSync().setApplyCheckpoint([step](FolderSyncApplyStep reached) {
         if (reached == step)
             ::kill(::getpid(), SIGKILL);
     });
-    document.folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
+    controllers.maintenance().folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
         request.onApply(*FolderSyncReviewSelection{}.resolution(request.input, request.currentGeneration()));
     });
-    document.folderSync().syncFolder(QString::fromStdString((base / "Trips").string()));
+    controllers.maintenance().folderSync().syncFolder(QString::fromStdString((base / "Trips").string()));
     ASSERT_TRUE(testing::waitUntil([&] { return !controllers.status().isWorking(); }));
     if (qEnvironmentVariableIsSet(saveCheckpointVariable)) {
         const auto point = static_cast<CatalogSaveCheckpoint>(qEnvironmentVariableIntValue(saveCheckpointVariable));
