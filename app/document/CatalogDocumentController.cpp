@@ -8,8 +8,8 @@
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogDocumentDiskChanges.h"
-#include "document/CatalogDocumentRenames.h"
 #include "document/CatalogDocumentOriginalOperations.h"
+#include "document/CatalogDocumentRenames.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/EditContext.h"
@@ -54,28 +54,28 @@ CatalogDocumentController::~CatalogDocumentController()
 {
     // The parts outlive the controller: nothing they still run may reach it afterwards.
     if (maintenance_)
-        maintenance_->folderSync().setDocumentHooks({});
+        maintenance_->setDocumentHooks({});
 }
 
 void CatalogDocumentController::attachMaintenance(CatalogMaintenanceParts &maintenance)
 {
     maintenance_ = &maintenance;
-    CatalogMaintenanceFolderSync::DocumentHooks hooks;
+    MaintenanceDocumentHooks hooks;
     hooks.window = [this] { return window(); };
+    hooks.isSavingCatalog = [this] { return saving_->isSavingCatalog(); };
+    hooks.startPreviewBuild = [this](const std::vector<BrowserItem> &items) { saving_->startPreviewBuild(items, false); };
     hooks.recordImportFolderAccessGrants = [this](const std::vector<BrowserItem> &items) {
         return imports_->recordImportFolderAccessGrants(items);
     };
-    hooks.startWorkAfterImport = [this](const std::vector<BrowserItem> &items) {
-        saving_->startPreviewBuild(items, false);
+    hooks.scheduleIndexingAfterImport = [this](const std::vector<BrowserItem> &items) {
         imports_->scheduleIndexingAfterImport(items);
     };
-    hooks.isSavingCatalog = [this] { return saving_->isSavingCatalog(); };
     hooks.stopBuilds = [this] {
         saving_->stopPreviewBuild(true);
         semantic_->stopSemanticIndexBuild();
         semantic_->stopSemanticEmbeddingBuild();
     };
-    maintenance.folderSync().setDocumentHooks(std::move(hooks));
+    maintenance.setDocumentHooks(std::move(hooks));
 }
 
 void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSession> session)

@@ -72,7 +72,11 @@ struct CatalogMaintenanceFolderSync::ScanOutcome {
     std::vector<BrowserItem> importedItems;
 };
 
-CatalogMaintenanceFolderSync::CatalogMaintenanceFolderSync(EditContext &context) : CatalogEditPart(context) {}
+CatalogMaintenanceFolderSync::CatalogMaintenanceFolderSync(EditContext &context,
+                                                           const MaintenanceDocumentHooks &document)
+    : CatalogEditPart(context), document_(document)
+{
+}
 
 CatalogMaintenanceFolderSync::~CatalogMaintenanceFolderSync()
 {
@@ -338,7 +342,7 @@ void CatalogMaintenanceFolderSync::presentFolderSyncEndingAlert(const FolderSync
     // An alert on screen is a wait for the user, not a stalled main thread.
     MainThreadWatchdog::shared().beginModal();
     QPointer<CatalogMaintenanceFolderSync> weak(this);
-    Alert::show(content, hooks_.window(), [weak, path = alert.folderPath](int response) {
+    Alert::show(content, document_.window(), [weak, path = alert.folderPath](int response) {
         MainThreadWatchdog::shared().endModal();
         if (response == alertFirstButtonReturn && weak)
             weak->syncFolder(path);

@@ -14,6 +14,7 @@
 #include "originals/FolderSyncRevalidation.h"
 #endif
 #include "editing/CatalogEditPart.h"
+#include "maintenance/MaintenanceDocumentHooks.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QWidget;
 
 namespace pondlark {
 
@@ -54,26 +53,9 @@ class CatalogMaintenanceFolderSync : public CatalogEditPart {
 public:
     using ReviewOpener = std::function<void(FolderSyncReviewRequest)>;
 
-    // What a run needs of the window's document; until the document fills them they do nothing,
-    // answer no and save no grants.
-    struct DocumentHooks {
-        // The window the ending alert belongs to.
-        std::function<QWidget *()> window = [] { return static_cast<QWidget *>(nullptr); };
-        // Records the source folders of items a sync imported; answers how many grants it saved.
-        std::function<std::int64_t(const std::vector<BrowserItem> &)> recordImportFolderAccessGrants =
-            [](const std::vector<BrowserItem> &) { return std::int64_t(0); };
-        // The previews and the indexing of items a sync imported.
-        std::function<void(const std::vector<BrowserItem> &)> startWorkAfterImport =
-            [](const std::vector<BrowserItem> &) {};
-        std::function<bool()> isSavingCatalog = [] { return false; };
-        // Stops the builds an undo or redo of a sync would race with.
-        std::function<void()> stopBuilds = [] {};
-    };
-
-    explicit CatalogMaintenanceFolderSync(EditContext &context);
+    // The hooks are the holder's, which outlives the part.
+    CatalogMaintenanceFolderSync(EditContext &context, const MaintenanceDocumentHooks &document);
     ~CatalogMaintenanceFolderSync() override;
-
-    void setDocumentHooks(DocumentHooks hooks) { hooks_ = std::move(hooks); }
 
     // The sync command; every outcome shows in the status, the log and, for a path that is no
     // folder or a failed scan, the ending alert.
@@ -144,7 +126,7 @@ private:
     ReviewOpener reviewOpener_;
     std::function<void(const QUrl &)> scanChunkHook_;
     FolderSyncApplyCheckpoint applyCheckpoint_;
-    DocumentHooks hooks_;
+    const MaintenanceDocumentHooks &document_;
 };
 
 } // namespace pondlark

@@ -156,7 +156,7 @@ void CatalogMaintenanceFolderSync::applyFolderSync(const ReviewContext &context,
     const FolderSyncSkipCounts &skipped = revalidation.skipped;
 
     if (!applied.importedItems.empty()) {
-        const std::int64_t grants = hooks_.recordImportFolderAccessGrants(applied.importedItems);
+        const std::int64_t grants = document_.recordImportFolderAccessGrants(applied.importedItems);
         browser().noteCatalogChanged();
         std::vector<Uuid> ids;
         ids.reserve(applied.importedItems.size());
@@ -164,7 +164,8 @@ void CatalogMaintenanceFolderSync::applyFolderSync(const ReviewContext &context,
             ids.push_back(item.id);
         const auto [count, shown] =
             recordLastImport(browser(), ids, LastImportMembership::Source::folderSync(context.folderName));
-        hooks_.startWorkAfterImport(applied.importedItems);
+        document_.startPreviewBuild(applied.importedItems);
+        document_.scheduleIndexingAfterImport(applied.importedItems);
         QString text = folderSyncSummaryMessage(context.folderName, std::int64_t(applied.importedItems.size()), grants);
         if (const std::optional<QString> note = importVisibilityNote(count, std::int64_t(shown.size())))
             text += QStringLiteral("; ") + *note;
@@ -257,8 +258,8 @@ void CatalogMaintenanceFolderSync::registerFolderSyncUndo(FolderSyncUndo record,
 void CatalogMaintenanceFolderSync::performFolderSyncUndo(const FolderSyncUndo &record, bool isRedo)
 {
     FolderSyncUndoHooks hooks;
-    hooks.isSavingCatalog = hooks_.isSavingCatalog();
-    hooks.stopBuilds = hooks_.stopBuilds;
+    hooks.isSavingCatalog = document_.isSavingCatalog();
+    hooks.stopBuilds = document_.stopBuilds;
     hooks.checkpoint = applyCheckpoint_;
     FolderSyncUndo::Result result = performFolderSyncUndoOnSession(browser(), *session(), record, hooks);
     if (!result.inverse.isEmpty())

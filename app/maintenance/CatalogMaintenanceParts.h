@@ -5,6 +5,8 @@
 // and the holder passes that on to every part that listens.
 #pragma once
 
+#include "maintenance/MaintenanceDocumentHooks.h"
+
 #include <QObject>
 
 #include <memory>
@@ -13,6 +15,7 @@ namespace pondlark {
 
 class CatalogMaintenanceAutoRotate;
 class CatalogMaintenanceFolderSync;
+class CatalogMaintenanceRelink;
 class CatalogMaintenanceWriteRotation;
 class EditContext;
 
@@ -23,6 +26,8 @@ public:
     ~CatalogMaintenanceParts() override;
 
     EditContext &context() const { return context_; }
+    // What the parts need of the window's document, which fills it (and empties it when it goes).
+    void setDocumentHooks(MaintenanceDocumentHooks hooks) { documentHooks_ = std::move(hooks); }
 
     // Write Rotation to Originals.
     CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
@@ -30,12 +35,17 @@ public:
     CatalogMaintenanceAutoRotate &autoRotate() const { return *autoRotate_; }
     // Sync Folder… of the sidebar's folder rows.
     CatalogMaintenanceFolderSync &folderSync() const { return *folderSync_; }
+    // Recover Missing Originals and Reset Paths, with the relink of their windows.
+    CatalogMaintenanceRelink &relink() const { return *relink_; }
 
 private:
     EditContext &context_;
+    // Before the parts, which keep a reference to it.
+    MaintenanceDocumentHooks documentHooks_;
     std::unique_ptr<CatalogMaintenanceWriteRotation> writeRotation_;
     std::unique_ptr<CatalogMaintenanceAutoRotate> autoRotate_;
     std::unique_ptr<CatalogMaintenanceFolderSync> folderSync_;
+    std::unique_ptr<CatalogMaintenanceRelink> relink_;
 };
 
 } // namespace pondlark

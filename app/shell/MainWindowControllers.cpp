@@ -5,7 +5,6 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "maintenance/CatalogMaintenanceFolderSync.h"
 #include "document/CatalogDocumentRenames.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
@@ -16,7 +15,9 @@
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/CatalogMaintenanceAutoRotate.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
 #include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRelink.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
@@ -115,13 +116,13 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
         BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.callbacks));
     });
     // Every use of the locate command opens a recovery window of its own.
-    document_->originals().setRecoveryWindowPresenter(
-        [](std::vector<BrowserItem> snapshot, CatalogDocumentOriginals::RecoveryApply apply) {
+    maintenance_->relink().setRecoveryWindowPresenter(
+        [](std::vector<BrowserItem> snapshot, CatalogMaintenanceRelink::RecoveryApply apply) {
             OriginalRecoveryPresenter::show(std::move(snapshot), std::move(apply));
         });
     // Every Reset Paths (and Reset Folder Path) opens a window of its own.
-    document_->originals().setOfflineRelinkWindowPresenter(
-        [](CatalogDocumentOriginals::OfflineRelinkWindowRequest request) {
+    maintenance_->relink().setOfflineRelinkWindowPresenter(
+        [](CatalogMaintenanceRelink::OfflineRelinkWindowRequest request) {
             OfflineOriginalsRelinkPresenter::open(std::move(request));
         });
     CatalogDocumentController *documentController = document_.get();

@@ -11,8 +11,6 @@
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
-#include "maintenance/CatalogMaintenanceFolderSync.h"
-#include "maintenance/CatalogMaintenanceParts.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditFolders.h"
@@ -21,6 +19,9 @@
 #include "editing/CatalogEditSmartSets.h"
 #include "editing/CatalogFolderCommands.h"
 #include "editing/EditContext.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRelink.h"
 #include "metadata/views/MetadataPanel.h"
 #include "platform/UserDefaults.h"
 #include "settings/views/UpdateCheckCoordinator.h"
@@ -92,6 +93,7 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     CatalogEditOrientation &orientation = edit.orientation();
     SlideshowLibraryController &slideshows = controllers.slideshow();
     CatalogMaintenanceFolderSync &folderSync = controllers.maintenance().folderSync();
+    CatalogMaintenanceRelink &relink = controllers.maintenance().relink();
     const DocumentBuildProgressSource builds = [&document] {
         DocumentBuildProgress progress;
         progress.previewBuildProgressText = document.saving().previewBuildProgressText();
@@ -131,7 +133,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     toolbar.undoManager = &window.undoManager();
     toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
     toolbar.runPresentation = [&slideshows] { slideshows.runPresentation(); };
-    toolbar.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
+    // Offered once the Recover Missing Originals window is there to open.
+    if (relink.canLocateMissingOriginals())
+        toolbar.locateMissingOriginals = [&relink] { relink.locateMissingOriginals(); };
     toolbar.rotateSelected = [&orientation](int degrees) { orientation.rotateSelected(degrees); };
     toolbar.flipSelected = [&orientation](bool horizontal) {
         orientation.flipSelected(horizontal ? CatalogEditOrientation::FlipAxis::horizontal
@@ -179,8 +183,8 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
 
     StatusBarActions statusBarActions;
     // The unavailable-originals link opens the recovery window once there is one.
-    if (document.originals().canLocateMissingOriginals())
-        statusBarActions.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
+    if (relink.canLocateMissingOriginals())
+        statusBarActions.locateMissingOriginals = [&relink] { relink.locateMissingOriginals(); };
     regions.statusBar = new MainStatusBarRegion(browser, document, status, UpdateCheckCoordinator::shared(), builds,
                                                 std::move(statusBarActions), &window);
     window.statusBarSlot()->addWidget(regions.statusBar);
@@ -190,9 +194,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         document.saving().exportCollectionFromContext(facet);
     };
     // Offered once the Reset Folder Path window is there to open.
-    if (document.originals().canResetOriginalPaths())
-        sidebar.direct.onResetFolderPath = [&document](const QString &folder) {
-            document.originals().resetOriginalPaths(QUrl::fromLocalFile(folder));
+    if (relink.canResetOriginalPaths())
+        sidebar.direct.onResetFolderPath = [&relink](const QString &folder) {
+            relink.resetOriginalPaths(QUrl::fromLocalFile(folder));
         };
     sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) {
         document.imports().toggleFolderWatch(folder);

@@ -1,15 +1,15 @@
 // A folder sync applied, and undone, in a child process that kills itself at each step of the
 // apply: every original keeps its bytes, size, time and inode, the folder's listing is unchanged,
 // and the saved package loads as it was saved, since the apply changes only the open catalog.
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentOpening.h"
+#include "editing/CatalogUndoCoordinator.h"
 #include "maintenance/CatalogMaintenanceFolderSync.h"
 #include "maintenance/CatalogMaintenanceParts.h"
-#include "browser/WindowStatusModel.h"
-#include "catalog/CatalogDocumentSession.h"
-#include "editing/CatalogUndoCoordinator.h"
 #include "platform/SHA256.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
