@@ -361,7 +361,7 @@ void CatalogDocumentClosing::stopProcessing()
     if (owner_.saving().isPreviewBuildRunning())
         owner_.saving().stopPreviewBuild(false);
     if (CatalogMaintenanceParts *maintenance = owner_.maintenance())
-        maintenance->folderSync().cancelFolderSync();
+        maintenance->catalogClosing();
     if (browser_.scans().hasOriginalFileSizeRefreshTask())
         browser_.scans().stopAvailabilityRefresh();
     if (owner_.opening().openingCatalog())

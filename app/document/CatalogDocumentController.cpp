@@ -173,7 +173,7 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
     opening_->catalogOpenGate().invalidate();
     opening_->clearOpeningState();
     if (maintenance_)
-        maintenance_->folderSync().endFolderSync();
+        maintenance_->catalogReplaced();
     leaveSessionForNewCatalog();
     saving_->stopPreviewBuild(true);
     semantic_->stopSemanticIndexBuild();
@@ -358,7 +358,7 @@ void CatalogDocumentController::clearWindowUndo()
 void CatalogDocumentController::resetBrowserForNewCatalog(BrowserSessionInstall install)
 {
     if (maintenance_)
-        maintenance_->folderSync().endFolderSync();
+        maintenance_->catalogReplaced();
     install.missingOriginals = session()->observedMissingOriginalItemIDs();
     const auto &items = session()->items();
     install.firstItemID = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);

@@ -18,4 +18,16 @@ CatalogMaintenanceParts::CatalogMaintenanceParts(EditContext &context)
 
 CatalogMaintenanceParts::~CatalogMaintenanceParts() = default;
 
+void CatalogMaintenanceParts::catalogReplaced()
+{
+    // A run of the catalog shown before ends without a word.
+    folderSync_->endFolderSync();
+}
+
+void CatalogMaintenanceParts::catalogClosing()
+{
+    // As the user's stop: logged, and said in the status.
+    folderSync_->cancelFolderSync();
+}
+
 } // namespace pondlark

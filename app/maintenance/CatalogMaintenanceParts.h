@@ -28,6 +28,10 @@ public:
     EditContext &context() const { return context_; }
     // What the parts need of the window's document, which fills it (and empties it when it goes).
     void setDocumentHooks(MaintenanceDocumentHooks hooks) { documentHooks_ = std::move(hooks); }
+    // Told by the document: another catalog, or a new one, replaced the one the window showed.
+    void catalogReplaced();
+    // Told by the document: the window stops its work for a close.
+    void catalogClosing();
 
     // Write Rotation to Originals.
     CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
