@@ -1,7 +1,6 @@
 // Close Catalog, and the close of a window or a quit held while background work runs or unsaved
 // changes wait for an answer. Every close request ends in exactly one call of its completion.
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -9,6 +8,8 @@
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/MainThreadWatchdog.h"
 #include "import/ImportSessionQueue.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/Alert.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ BusyCloseWorkSnapshot CatalogDocumentClosing::busyCloseWorkSnapshot() const
     snapshot.semanticEmbeddingProgressText = owner_.semantic().semanticEmbeddingBuild().progressText;
     snapshot.semanticIndexBuildRunning = owner_.semantic().semanticIndexBuild().isRunning();
     snapshot.semanticIndexProgressText = owner_.semantic().semanticIndexBuild().progressText;
-    snapshot.folderSyncRunning = owner_.folderSync().hasFolderSyncTask();
+    snapshot.folderSyncRunning = owner_.maintenance() && owner_.maintenance()->folderSync().hasFolderSyncTask();
     snapshot.c2paVerificationRunning = owner_.semantic().c2paVerification().isRunning();
     snapshot.originalFileScanRunning = browser_.scans().hasOriginalFileSizeRefreshTask();
     snapshot.originalFileScanProgressText = browser_.scans().availabilityProgressText();
@@ -359,7 +360,8 @@ void CatalogDocumentClosing::stopProcessing()
     // The build is told to stop and is waited for until its task has ended.
     if (owner_.saving().isPreviewBuildRunning())
         owner_.saving().stopPreviewBuild(false);
-    owner_.folderSync().cancelFolderSync();
+    if (CatalogMaintenanceParts *maintenance = owner_.maintenance())
+        maintenance->catalogClosing();
     if (browser_.scans().hasOriginalFileSizeRefreshTask())
         browser_.scans().stopAvailabilityRefresh();
     if (owner_.opening().openingCatalog())

@@ -8,7 +8,6 @@
 #include "catalog/CatalogDocumentSessionRegistry.h"
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogDocumentDiskChanges.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
@@ -16,6 +15,8 @@
 #include "editing/ItemClipboardCommands.h"
 #include "import/ImportSessionQueue.h"
 #include "items/FolderPaths.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/OpenPanel.h"
 #include "platform/UndoManager.h"
 #include "slideshow/SlideshowLibraryController.h"
@@ -39,7 +40,6 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     semantic_ = std::make_unique<CatalogDocumentSemantic>(*this);
     closing_ = std::make_unique<CatalogDocumentClosing>(*this);
     diskChanges_ = std::make_unique<CatalogDocumentDiskChanges>(*this);
-    folderSync_ = std::make_unique<CatalogDocumentFolderSync>(*this);
     originals_ = std::make_unique<CatalogDocumentOriginals>(*this);
     imports_ = std::make_unique<CatalogDocumentImports>(*this);
     originalOperations_ = std::make_unique<CatalogDocumentOriginalOperations>(*this);
@@ -48,7 +48,41 @@ CatalogDocumentController::CatalogDocumentController(CatalogBrowserModel &browse
     installSession(holder_.session());
 }
 
-CatalogDocumentController::~CatalogDocumentController() = default;
+CatalogDocumentController::~CatalogDocumentController()
+{
+    // The parts outlive the controller: nothing they still run may reach it afterwards.
+    if (maintenance_)
+        maintenance_->setDocumentHooks({});
+}
+
+void CatalogDocumentController::attachMaintenance(CatalogMaintenanceParts &maintenance)
+{
+    maintenance_ = &maintenance;
+    MaintenanceDocumentHooks hooks;
+    hooks.window = [this] { return window(); };
+    hooks.isSavingCatalog = [this] { return saving_->isSavingCatalog(); };
+    hooks.startPreviewBuild = [this](const std::vector<BrowserItem> &items) { saving_->startPreviewBuild(items, false); };
+    hooks.recordImportFolderAccessGrants = [this](const std::vector<BrowserItem> &items) {
+        return imports_->recordImportFolderAccessGrants(items);
+    };
+    hooks.scheduleIndexingAfterImport = [this](const std::vector<BrowserItem> &items) {
+        imports_->scheduleIndexingAfterImport(items);
+    };
+    hooks.stopBuilds = [this] {
+        saving_->stopPreviewBuild(true);
+        semantic_->stopSemanticIndexBuild();
+        semantic_->stopSemanticEmbeddingBuild();
+    };
+    hooks.commitOriginalFolderAccessGrants = [this](std::vector<OriginalFolderAccessGrant> grants) {
+        commitOriginalFolderAccessGrants(std::move(grants));
+        activateOriginalFolderAccess();
+    };
+    hooks.setRestoreBeforeClose = [this](MaintenanceDocumentHooks::RestoreBeforeClose restore) {
+        closing_->setPendingOriginalRenameRestore(std::move(restore));
+    };
+    maintenance.setDocumentHooks(std::move(hooks));
+    originalOperations_->setRenames(maintenance.renames());
+}
 
 void CatalogDocumentController::installSession(std::shared_ptr<CatalogDocumentSession> session)
 {
@@ -144,7 +178,8 @@ void CatalogDocumentController::resetToNewCatalog(const QString &statusText)
 {
     opening_->catalogOpenGate().invalidate();
     opening_->clearOpeningState();
-    folderSync_->endFolderSync();
+    if (maintenance_)
+        maintenance_->catalogReplaced();
     leaveSessionForNewCatalog();
     saving_->stopPreviewBuild(true);
     semantic_->stopSemanticIndexBuild();
@@ -175,7 +210,7 @@ bool CatalogDocumentController::canOpenCatalogInCurrentWindow() const
     // Work that may not show in the status: an import waiting its turn, a build, a sync.
     const bool runsNothing =
         !ImportSessionQueue::shared().hasJobs(imports_->importQueueOwnerID()) &&
-        !folderSync_->hasFolderSyncTask() && !saving_->isPreviewBuildRunning() &&
+        !(maintenance_ && maintenance_->folderSync().hasFolderSyncTask()) && !saving_->isPreviewBuildRunning() &&
         !semantic_->semanticIndexBuild().isRunning() && !semantic_->semanticEmbeddingBuild().isRunning() &&
         !semantic_->c2paVerification().isRunning() && !browser_.scans().hasOriginalFileSizeRefreshTask() &&
         !closing_->hasPendingOriginalRenameRestore();
@@ -327,7 +362,8 @@ void CatalogDocumentController::clearWindowUndo()
 
 void CatalogDocumentController::resetBrowserForNewCatalog(BrowserSessionInstall install)
 {
-    folderSync_->endFolderSync();
+    if (maintenance_)
+        maintenance_->catalogReplaced();
     install.missingOriginals = session()->observedMissingOriginalItemIDs();
     const auto &items = session()->items();
     install.firstItemID = items.empty() ? std::nullopt : std::optional<Uuid>(items.front().id);

@@ -34,7 +34,7 @@ class CatalogEditController;
 class CatalogUndoCoordinator;
 class SlideshowLibraryController;
 class CatalogDocumentDiskChanges;
-class CatalogDocumentFolderSync;
+class CatalogMaintenanceParts;
 class CatalogDocumentOriginalOperations;
 struct BrowserItemSorter;
 struct BrowserSessionInstall;
@@ -63,6 +63,10 @@ public:
     QWidget *window() const { return window_; }
     // None for a controller made without the window's other controllers.
     CatalogEditController *edit() const { return edit_; }
+    // The window's maintenance parts, which the controller hands what they need of it and tells
+    // when its catalog is replaced or closes; none until the window's controllers attach them.
+    void attachMaintenance(CatalogMaintenanceParts &maintenance);
+    CatalogMaintenanceParts *maintenance() const { return maintenance_; }
 
     // The window's controllers: the edit and presentation controllers follow the installed session,
     // and the window's undo is emptied whenever a catalog replaces another.
@@ -82,8 +86,6 @@ public:
     CatalogDocumentClosing &closing() { return *closing_; }
     const CatalogDocumentClosing &closing() const { return *closing_; }
     CatalogDocumentDiskChanges &diskChanges() { return *diskChanges_; }
-    CatalogDocumentFolderSync &folderSync() { return *folderSync_; }
-    const CatalogDocumentFolderSync &folderSync() const { return *folderSync_; }
     CatalogDocumentOriginals &originals() { return *originals_; }
     const CatalogDocumentOriginals &originals() const { return *originals_; }
     // None for a controller made without the window's other controllers.
@@ -162,7 +164,6 @@ private:
     std::unique_ptr<CatalogDocumentSemantic> semantic_;
     std::unique_ptr<CatalogDocumentClosing> closing_;
     std::unique_ptr<CatalogDocumentDiskChanges> diskChanges_;
-    std::unique_ptr<CatalogDocumentFolderSync> folderSync_;
     std::unique_ptr<CatalogDocumentOriginals> originals_;
     std::unique_ptr<CatalogDocumentOriginalOperations> originalOperations_;
 
@@ -178,6 +179,7 @@ private:
     CatalogEditController *edit_ = nullptr;
     SlideshowLibraryController *slideshow_ = nullptr;
     CatalogUndoCoordinator *undo_ = nullptr;
+    CatalogMaintenanceParts *maintenance_ = nullptr;
 
     // Last, so the import runs end first, while everything they reach is still there.
     std::unique_ptr<CatalogDocumentImports> imports_;

@@ -41,24 +41,9 @@ CatalogDocumentOriginalOperations::CatalogDocumentOriginalOperations(CatalogDocu
                      [this](const QUrl &url) { finishAfterSave(url); });
 }
 
-void CatalogDocumentOriginalOperations::startRenames(CatalogMaintenanceRenames &renames)
+void CatalogDocumentOriginalOperations::setRenames(CatalogMaintenanceRenames &renames)
 {
     renames_ = &renames;
-    // The window's document goes before its maintenance parts.
-    QPointer<CatalogDocumentController> owner(&owner_);
-    CatalogMaintenanceRenames::DocumentHooks hooks;
-    hooks.isSavingCatalog = [owner] { return owner && owner->saving().isSavingCatalog(); };
-    hooks.commitOriginalFolderAccessGrants = [owner](std::vector<OriginalFolderAccessGrant> grants) {
-        if (!owner)
-            return;
-        owner->commitOriginalFolderAccessGrants(std::move(grants));
-        owner->activateOriginalFolderAccess();
-    };
-    hooks.setRestoreBeforeClose = [owner](CatalogMaintenanceRenames::RestoreBeforeClose restore) {
-        if (owner)
-            owner->closing().setPendingOriginalRenameRestore(std::move(restore));
-    };
-    renames.start(std::move(hooks));
 }
 
 void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,

@@ -1,10 +1,9 @@
-// The document's ends of the operations on originals (renames and written rotation): the start of
-// the window's rename part with what it needs of the document; the one reconciliation at each
-// package open or reload, whose renames and rotation journals of this catalog are settled in one
-// background call, with the pending rename's texts and the records whose files already carry their
-// turn reset; and the one finish after each completed save, which finalizes the pending rename and
-// removes the journals of the rotation runs the save recorded. Main thread; the file work runs at
-// utility priority.
+// The document's ends of the operations on originals (renames and written rotation), which tell
+// the window's rename part what they did: the one reconciliation at each package open or reload,
+// whose renames and rotation journals of this catalog are settled in one background call, with the
+// pending rename's texts and the records whose files already carry their turn reset; and the one
+// finish after each completed save, which finalizes the pending rename and removes the journals of
+// the rotation runs the save recorded. Main thread; the file work runs at utility priority.
 #pragma once
 
 #include "document/CatalogDocumentPart.h"
@@ -26,9 +25,9 @@ class CatalogDocumentOriginalOperations : public CatalogDocumentPart {
 public:
     explicit CatalogDocumentOriginalOperations(CatalogDocumentController &owner);
 
-    // The window's rename part, which lives as long as the window; until it is started, an open
-    // and a save settle the journals without it.
-    void startRenames(CatalogMaintenanceRenames &renames);
+    // The window's rename part, which lives as long as the window; until it is set, an open and a
+    // save settle the journals without it.
+    void setRenames(CatalogMaintenanceRenames &renames);
     // Absent paths mean the session's items.
     void reconcileAtOpen(const QUrl &catalogURL, std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths);
     void finishAfterSave(const QUrl &savedURL);

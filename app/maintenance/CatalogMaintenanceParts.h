@@ -5,6 +5,8 @@
 // and the holder passes that on to every part that listens.
 #pragma once
 
+#include "maintenance/MaintenanceDocumentHooks.h"
+
 #include <QObject>
 
 #include <memory>
@@ -13,6 +15,8 @@ namespace pondlark {
 
 class CatalogMaintenanceAutoRotate;
 class CatalogMaintenanceRenames;
+class CatalogMaintenanceFolderSync;
+class CatalogMaintenanceRelink;
 class CatalogMaintenanceWriteRotation;
 class EditContext;
 
@@ -23,6 +27,12 @@ public:
     ~CatalogMaintenanceParts() override;
 
     EditContext &context() const { return context_; }
+    // What the parts need of the window's document, which fills it (and empties it when it goes).
+    void setDocumentHooks(MaintenanceDocumentHooks hooks) { documentHooks_ = std::move(hooks); }
+    // Told by the document: another catalog, or a new one, replaced the one the window showed.
+    void catalogReplaced();
+    // Told by the document: the window stops its work for a close.
+    void catalogClosing();
 
     // Write Rotation to Originals.
     CatalogMaintenanceWriteRotation &writeRotation() const { return *writeRotation_; }
@@ -30,12 +40,20 @@ public:
     CatalogMaintenanceAutoRotate &autoRotate() const { return *autoRotate_; }
     // Rename Selected Originals….
     CatalogMaintenanceRenames &renames() const { return *renames_; }
+    // Sync Folder… of the sidebar's folder rows.
+    CatalogMaintenanceFolderSync &folderSync() const { return *folderSync_; }
+    // Recover Missing Originals and Reset Paths, with the relink of their windows.
+    CatalogMaintenanceRelink &relink() const { return *relink_; }
 
 private:
     EditContext &context_;
+    // Before the parts, which keep a reference to it.
+    MaintenanceDocumentHooks documentHooks_;
     std::unique_ptr<CatalogMaintenanceWriteRotation> writeRotation_;
     std::unique_ptr<CatalogMaintenanceAutoRotate> autoRotate_;
     std::unique_ptr<CatalogMaintenanceRenames> renames_;
+    std::unique_ptr<CatalogMaintenanceFolderSync> folderSync_;
+    std::unique_ptr<CatalogMaintenanceRelink> relink_;
 };
 
 } // namespace pondlark

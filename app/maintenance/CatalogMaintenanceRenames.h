@@ -2,11 +2,12 @@
 // command may run, which items it renames, the four actions it lends the rename dialog, the catalog
 // update with its undo and redo, and the pending rename that waits for a save: finalized after it,
 // put back before a close without saving, and reported when the catalog's package opens. The
-// window's document starts it with what it needs of the document. Main thread only.
+// window's document fills in what it needs of the document. Main thread only.
 #pragma once
 
 #include "editing/CatalogEditPart.h"
 #include "maintenance/BatchOriginalRenameDialogModel.h"
+#include "maintenance/MaintenanceDocumentHooks.h"
 #include "originals/OriginalFolderAccessGrant.h"
 
 #include <QUrl>
@@ -34,19 +35,7 @@ using OriginalRenameLinkStates = std::unordered_map<Uuid, OriginalRenameLinkStat
 
 class CatalogMaintenanceRenames : public CatalogEditPart {
 public:
-    // Moves the renamed originals back before a close without saving; told whether that succeeded.
-    using RestoreBeforeClose = std::function<void(std::function<void(bool restored)>)>;
-    // What the part needs of its window's document, which fills it in when it starts the part;
-    // until then no save runs, folder access stays as it is and nothing waits at a close.
-    struct DocumentHooks {
-        std::function<bool()> isSavingCatalog = [] { return false; };
-        // Commits the session's folder grants and takes up access to their folders.
-        std::function<void(std::vector<OriginalFolderAccessGrant>)> commitOriginalFolderAccessGrants =
-            [](std::vector<OriginalFolderAccessGrant>) {};
-        // The closing decision: handed the restore while a rename waits for a save, and none once
-        // nothing waits.
-        std::function<void(RestoreBeforeClose)> setRestoreBeforeClose = [](RestoreBeforeClose) {};
-    };
+    using RestoreBeforeClose = MaintenanceDocumentHooks::RestoreBeforeClose;
     struct DialogRequest {
         std::vector<BrowserItem> items;
         QUrl catalogURL;
@@ -54,9 +43,10 @@ public:
         std::shared_ptr<BatchOriginalRenameDialogModel::RenamePart> part;
     };
 
-    explicit CatalogMaintenanceRenames(EditContext &context) : CatalogEditPart(context) {}
-
-    void start(DocumentHooks hooks) { document_ = std::move(hooks); }
+    CatalogMaintenanceRenames(EditContext &context, const MaintenanceDocumentHooks &document)
+        : CatalogEditPart(context), document_(document)
+    {
+    }
 
     // Opens the rename dialog; the window wires it.
     std::function<void(DialogRequest)> presentRenameDialog = [](DialogRequest) {};
@@ -118,7 +108,7 @@ private:
 
     bool isSavingCatalog() const { return document_.isSavingCatalog(); }
 
-    DocumentHooks document_;
+    const MaintenanceDocumentHooks &document_;
     std::optional<BatchRenamePlan> pendingPlan_;
     std::optional<QUrl> pendingCatalogURL_;
 };

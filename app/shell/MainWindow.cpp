@@ -10,7 +10,6 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/PerformanceDiagnostics.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditRemoval.h"
@@ -20,6 +19,8 @@
 #include "grid/BrowserRowContentViews.h"
 #include "maintenance/CatalogMaintenanceParts.h"
 #include "grid/SplitResizeHandle.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/views/SelectedMetadataSyncDialog.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
@@ -754,7 +755,7 @@ void MainWindow::disappear()
     controllers_->edit().clipboard().cancelImageCopy();
     CatalogDocumentController &document = controllers_->document();
     document.imports().stopImports();
-    document.folderSync().endFolderSync();
+    controllers_->maintenance().folderSync().endFolderSync();
     document.saving().stopSaving();
     document.saving().stopPreviewBuild(true);
 }

@@ -5,7 +5,6 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "document/CatalogDocumentOriginalOperations.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
@@ -16,8 +15,10 @@
 #include "editing/OriginalFileCommands.h"
 #include "export/CollectionExportPresenter.h"
 #include "maintenance/CatalogMaintenanceAutoRotate.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
 #include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/CatalogMaintenanceRenames.h"
+#include "maintenance/CatalogMaintenanceRelink.h"
 #include "maintenance/CatalogMaintenanceWriteRotation.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
@@ -44,6 +45,7 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
     auto edit = std::make_unique<CatalogEditController>(*browser, *status, *undo, firstSession);
     auto maintenance = std::make_unique<CatalogMaintenanceParts>(edit->context());
     auto document = std::make_unique<CatalogDocumentController>(*browser, *edit, *slideshow, *status, *undo);
+    document->attachMaintenance(*maintenance);
     // A saved catalog is a moment to offer the mailing list.
     connect(document.get(), &CatalogDocumentController::catalogSaved, this,
             [] { MailingListSignupCoordinator::shared().considerPrompting(); });
@@ -106,23 +108,22 @@ MainWindowControllers::MainWindowControllers(QObject *parent) : QObject(parent)
         WriteRotationReviewPresenter::open(std::move(model));
     };
     // Every folder sync that reaches its review opens a window of its own.
-    document_->folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
+    maintenance_->folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
         FolderSyncReviewPresenter::open(std::make_shared<FolderSyncReviewSheetModel>(
             std::move(request.input), std::move(request.currentGeneration), std::move(request.onApply),
             std::move(request.onCancel)));
     });
-    document_->originalOperations().startRenames(maintenance_->renames());
     maintenance_->renames().presentRenameDialog = [](CatalogMaintenanceRenames::DialogRequest request) {
         BatchOriginalRenamePresenter::show(std::move(request.items), request.catalogURL, std::move(request.part));
     };
     // Every use of the locate command opens a recovery window of its own.
-    document_->originals().setRecoveryWindowPresenter(
-        [](std::vector<BrowserItem> snapshot, CatalogDocumentOriginals::RecoveryApply apply) {
+    maintenance_->relink().setRecoveryWindowPresenter(
+        [](std::vector<BrowserItem> snapshot, CatalogMaintenanceRelink::RecoveryApply apply) {
             OriginalRecoveryPresenter::show(std::move(snapshot), std::move(apply));
         });
     // Every Reset Paths (and Reset Folder Path) opens a window of its own.
-    document_->originals().setOfflineRelinkWindowPresenter(
-        [](CatalogDocumentOriginals::OfflineRelinkWindowRequest request) {
+    maintenance_->relink().setOfflineRelinkWindowPresenter(
+        [](CatalogMaintenanceRelink::OfflineRelinkWindowRequest request) {
             OfflineOriginalsRelinkPresenter::open(std::move(request));
         });
     CatalogDocumentController *documentController = document_.get();

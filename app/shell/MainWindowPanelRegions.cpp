@@ -11,7 +11,6 @@
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "document/CatalogBackgroundBuild.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogEditFields.h"
 #include "editing/CatalogEditFolders.h"
@@ -20,6 +19,9 @@
 #include "editing/CatalogEditSmartSets.h"
 #include "editing/CatalogFolderCommands.h"
 #include "editing/EditContext.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRelink.h"
 #include "metadata/views/MetadataPanel.h"
 #include "platform/UserDefaults.h"
 #include "settings/views/UpdateCheckCoordinator.h"
@@ -90,6 +92,8 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     CatalogEditFolders &folders = edit.folders();
     CatalogEditOrientation &orientation = edit.orientation();
     SlideshowLibraryController &slideshows = controllers.slideshow();
+    CatalogMaintenanceFolderSync &folderSync = controllers.maintenance().folderSync();
+    CatalogMaintenanceRelink &relink = controllers.maintenance().relink();
     const DocumentBuildProgressSource builds = [&document] {
         DocumentBuildProgress progress;
         progress.previewBuildProgressText = document.saving().previewBuildProgressText();
@@ -129,7 +133,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
     toolbar.undoManager = &window.undoManager();
     toolbar.saveCatalog = [&document] { document.saving().saveCatalog(); };
     toolbar.runPresentation = [&slideshows] { slideshows.runPresentation(); };
-    toolbar.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
+    // Offered once the Recover Missing Originals window is there to open.
+    if (relink.canLocateMissingOriginals())
+        toolbar.locateMissingOriginals = [&relink] { relink.locateMissingOriginals(); };
     toolbar.rotateSelected = [&orientation](int degrees) { orientation.rotateSelected(degrees); };
     toolbar.flipSelected = [&orientation](bool horizontal) {
         orientation.flipSelected(horizontal ? CatalogEditOrientation::FlipAxis::horizontal
@@ -177,8 +183,8 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
 
     StatusBarActions statusBarActions;
     // The unavailable-originals link opens the recovery window once there is one.
-    if (document.originals().canLocateMissingOriginals())
-        statusBarActions.locateMissingOriginals = [&document] { document.originals().locateMissingOriginals(); };
+    if (relink.canLocateMissingOriginals())
+        statusBarActions.locateMissingOriginals = [&relink] { relink.locateMissingOriginals(); };
     regions.statusBar = new MainStatusBarRegion(browser, document, status, UpdateCheckCoordinator::shared(), builds,
                                                 std::move(statusBarActions), &window);
     window.statusBarSlot()->addWidget(regions.statusBar);
@@ -188,14 +194,14 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         document.saving().exportCollectionFromContext(facet);
     };
     // Offered once the Reset Folder Path window is there to open.
-    if (document.originals().canResetOriginalPaths())
-        sidebar.direct.onResetFolderPath = [&document](const QString &folder) {
-            document.originals().resetOriginalPaths(QUrl::fromLocalFile(folder));
+    if (relink.canResetOriginalPaths())
+        sidebar.direct.onResetFolderPath = [&relink](const QString &folder) {
+            relink.resetOriginalPaths(QUrl::fromLocalFile(folder));
         };
     sidebar.direct.onToggleFolderWatch = [&document](const QString &folder) {
         document.imports().toggleFolderWatch(folder);
     };
-    sidebar.direct.syncingFolderPath = [&document] { return document.folderSync().syncingFolderPath(); };
+    sidebar.direct.syncingFolderPath = [&folderSync] { return folderSync.syncingFolderPath(); };
     sidebar.direct.onAssignItemIDsToLabel = [&fields](const std::vector<Uuid> &ids, const QString &label) {
         return fields.assignLabel(QList<Uuid>(ids.begin(), ids.end()), label);
     };
@@ -209,10 +215,9 @@ MainWindowPanelRegions installPanelRegions(MainWindow &window)
         document.imports().importMedia(urls, std::nullopt, label);
     };
     sidebar.watchedFolderPaths = [&document] { return document.imports().watchedFolderPaths().values(); };
-    sidebar.cancelFolderSync = [&document] { document.folderSync().cancelFolderSync(); };
-    sidebar.direct.onSyncFolder = [&document](const QString &path) {
-        document.folderSync().syncFolder(path);
-    };
+    sidebar.cancelFolderSync = [&folderSync] { folderSync.cancelFolderSync(); };
+    sidebar.direct.onSyncFolder = [&folderSync](const QString &path) { folderSync.syncFolder(path); };
+    sidebar.canSyncFolder = [&folderSync] { return folderSync.hasReviewOpener(); };
     sidebar.direct.folderDisplayName = [](const QString &path) { return CatalogFolderCommands::folderDisplayName(path); };
     sidebar.direct.onCreateFolder = [&folders](const QString &path) { folders.createFolder(path); };
     sidebar.direct.onRemoveFolderFromCatalog = [&folders](const QString &path) {

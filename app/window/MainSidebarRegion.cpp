@@ -8,7 +8,6 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "items/FolderPaths.h"
 #include "platform/UserDefaults.h"
 #include "window/RegionItemLookup.h"
@@ -232,7 +231,7 @@ void MainSidebarRegion::evaluate()
 {
     // Sync Folder... is offered only while the window can show a sync's review.
     actions_.onSyncFolder =
-        document_.folderSync().hasReviewOpener() ? operations_.direct.onSyncFolder : nullptr;
+        operations_.canSyncFolder && operations_.canSyncFolder() ? operations_.direct.onSyncFolder : nullptr;
     const SidebarViewInputs inputs = currentInputs();
     if (sidebar_)
         sidebar_->show(inputs, actions_);

@@ -58,6 +58,8 @@ struct SidebarRegionOperations {
     std::function<void(const QList<QUrl> &, const QString &label)> importMediaWithLabel;
     std::function<QStringList()> watchedFolderPaths;
     std::function<void()> cancelFolderSync;
+    // Whether the window can show a sync's review; without one no sync can be offered.
+    std::function<bool()> canSyncFolder;
 };
 
 // The facet choice of the sidebar. "Missing Originals" clears the view with a history entry and

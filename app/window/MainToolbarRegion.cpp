@@ -141,8 +141,7 @@ ToolbarInputs MainToolbarRegion::currentInputs()
     // The orientation buttons stay disabled while no edit is behind them.
     inputs.canRotateSelected = operations_.rotateSelected && browser_.selection().hasSelection();
     inputs.canRunPresentation = bool(operations_.runPresentation);
-    inputs.canRelinkOriginals =
-        bool(operations_.locateMissingOriginals) && document_.originals().canLocateMissingOriginals();
+    inputs.canRelinkOriginals = bool(operations_.locateMissingOriginals);
     inputs.canSaveCatalog = session.hasContent() && !document_.saving().isSavingCatalog();
     inputs.searchQuery = browser_.filters().searchQuery();
     inputs.searchSessionID = session.id();

@@ -8,6 +8,8 @@
 #include "export/MediaExportPresenter.h"
 #include "export/MediaExportScope.h"
 #include "maintenance/CatalogMaintenanceRenames.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRelink.h"
 #include "platform/Alert.h"
 #include "platform/OpenPanel.h"
 
@@ -86,8 +88,19 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
     };
     commands.cancelC2PAVerification = forward(
         [](CatalogDocumentController &controller) { controller.semantic().cancelC2PAVerification(); });
-    commands.canLocateMissingOriginals = [weak] { return weak && weak->originals().canLocateMissingOriginals(); };
-    commands.canResetOriginalPaths = [weak] { return weak && weak->originals().canResetOriginalPaths(); };
+    // The repair windows are a maintenance part, there once the window's controllers are all made.
+    const auto relinkOf = [weak]() -> CatalogMaintenanceRelink * {
+        CatalogMaintenanceParts *maintenance = weak ? weak->maintenance() : nullptr;
+        return maintenance ? &maintenance->relink() : nullptr;
+    };
+    commands.canLocateMissingOriginals = [relinkOf] {
+        CatalogMaintenanceRelink *relink = relinkOf();
+        return relink && relink->canLocateMissingOriginals();
+    };
+    commands.canResetOriginalPaths = [relinkOf] {
+        CatalogMaintenanceRelink *relink = relinkOf();
+        return relink && relink->canResetOriginalPaths();
+    };
     commands.suggestedAccessFolder = [weak] {
         return weak ? weak->suggestedOriginalAccessFolder(std::nullopt) : std::nullopt;
     };
@@ -95,11 +108,13 @@ WindowDocumentCommands WindowDocumentCommands::forController(CatalogDocumentCont
         if (weak)
             weak->originals().grantOriginalAccess(startingFolder);
     };
-    commands.locateMissingOriginals =
-        forward([](CatalogDocumentController &controller) { controller.originals().locateMissingOriginals(); });
-    commands.resetOriginalPaths = [weak](std::optional<QUrl> folder) {
-        if (weak)
-            weak->originals().resetOriginalPaths(folder);
+    commands.locateMissingOriginals = [relinkOf] {
+        if (CatalogMaintenanceRelink *relink = relinkOf())
+            relink->locateMissingOriginals();
+    };
+    commands.resetOriginalPaths = [relinkOf](std::optional<QUrl> folder) {
+        if (CatalogMaintenanceRelink *relink = relinkOf())
+            relink->resetOriginalPaths(folder);
     };
     commands.buildSemanticIndex =
         forward([](CatalogDocumentController &controller) { controller.semantic().buildSemanticIndex(); });

@@ -2,8 +2,10 @@
 // a time, stops that keep what was added, the batched metadata and the end of a folder sync.
 #include "DocumentControllerFixture.h"
 
-#include "document/CatalogDocumentFolderSync.h"
 #include "import/ImportSessionQueue.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "shell/MainWindowControllers.h"
 
 namespace pondlark {
 namespace {
@@ -95,10 +97,13 @@ TEST_F(CatalogDocumentControllerImport, AWindowWithWorkWaitingOrRunningTakesNoOt
     ImportSessionQueue::shared().finish(otherID);
     EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
 
-    window.controller.folderSync().setFolderSyncTask(QStringLiteral("/Photos"), [] {});
-    EXPECT_FALSE(window.controller.canOpenCatalogInCurrentWindow());
-    window.controller.folderSync().endFolderSync();
-    EXPECT_TRUE(window.controller.canOpenCatalogInCurrentWindow());
+    // A folder sync is a part of the window's maintenance, there with all of its controllers.
+    MainWindowControllers full;
+    ASSERT_TRUE(full.document().canOpenCatalogInCurrentWindow());
+    full.maintenance().folderSync().setFolderSyncTask(QStringLiteral("/Photos"), [] {});
+    EXPECT_FALSE(full.document().canOpenCatalogInCurrentWindow());
+    full.maintenance().folderSync().endFolderSync();
+    EXPECT_TRUE(full.document().canOpenCatalogInCurrentWindow());
 }
 
 TEST_F(CatalogDocumentControllerImport, StoppingDropsTheWaitingImportsAndStopsTheRunningOne)
@@ -236,24 +241,25 @@ TEST_F(CatalogDocumentControllerImport, PendingMetadataGoesToTheCatalogItWasRead
 
 TEST_F(CatalogDocumentControllerImport, CancellingAFolderSyncLogsItAndEndsItsGeneration)
 {
-    Window window;
-    window.status.setStatusText(QStringLiteral("Ready"));
-    const Uuid idle = window.controller.folderSync().folderSyncGeneration();
-    window.controller.folderSync().cancelFolderSync();
-    EXPECT_EQ(window.status.statusText(), QStringLiteral("Ready"));
-    EXPECT_EQ(window.controller.folderSync().folderSyncGeneration(), idle);
+    MainWindowControllers window;
+    CatalogMaintenanceFolderSync &folderSync = window.maintenance().folderSync();
+    window.status().setStatusText(QStringLiteral("Ready"));
+    const Uuid idle = folderSync.folderSyncGeneration();
+    folderSync.cancelFolderSync();
+    EXPECT_EQ(window.status().statusText(), QStringLiteral("Ready"));
+    EXPECT_EQ(folderSync.folderSyncGeneration(), idle);
 
     int cancels = 0;
-    window.controller.folderSync().setFolderSyncTask(QStringLiteral("/Photos/\"Trip\""), [&] { ++cancels; });
-    window.status.setIsWorking(true);
+    folderSync.setFolderSyncTask(QStringLiteral("/Photos/\"Trip\""), [&] { ++cancels; });
+    window.status().setIsWorking(true);
     LogTail log;
-    window.controller.folderSync().cancelFolderSync();
+    folderSync.cancelFolderSync();
     EXPECT_EQ(cancels, 1);
-    EXPECT_FALSE(window.controller.folderSync().hasFolderSyncTask());
-    EXPECT_FALSE(window.controller.folderSync().syncingFolderPath());
-    EXPECT_NE(window.controller.folderSync().folderSyncGeneration(), idle);
-    EXPECT_FALSE(window.status.isWorking());
-    EXPECT_EQ(window.status.statusText(), QStringLiteral("Sync canceled; catalog unchanged"));
+    EXPECT_FALSE(folderSync.hasFolderSyncTask());
+    EXPECT_FALSE(folderSync.syncingFolderPath());
+    EXPECT_NE(folderSync.folderSyncGeneration(), idle);
+    EXPECT_FALSE(window.status().isWorking());
+    EXPECT_EQ(window.status().statusText(), QStringLiteral("Sync canceled; catalog unchanged"));
     const QStringList lines = log.matching(QStringLiteral("FOLDER-SYNC CANCEL"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" FOLDER-SYNC CANCEL folder=\"/Photos/'Trip'\" phase=stop")));

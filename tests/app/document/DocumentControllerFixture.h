@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,45 @@ public:
 private:
     std::shared_ptr<Gate> released_ = std::make_shared<Gate>();
 };
+
+// Every preview build the controller starts, as the identifiers of its items; each ends at once.
+class RecordedPreviewBuilds {
+public:
+    explicit RecordedPreviewBuilds(CatalogDocumentController &controller)
+    {
+        controller.saving().setPreviewBuildRunner([state = state_](const std::vector<BrowserItem> &items, int, int,
+                                                                   QThread::Priority, std::stop_token,
+                                                                   const ThumbnailPreviewBuilder::Progress &) {
+            std::vector<Uuid> ids;
+            for (const BrowserItem &item : items)
+                ids.push_back(item.id);
+            const std::lock_guard guard(state->lock);
+            state->builds.push_back(std::move(ids));
+            return ThumbnailPreviewBuildResult{};
+        });
+    }
+    std::vector<std::vector<Uuid>> builds() const
+    {
+        const std::lock_guard guard(state_->lock);
+        return state_->builds;
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::vector<std::vector<Uuid>> builds;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// An item whose original was last seen at the path and is offline now.
+inline BrowserItem offlineItemAt(const QString &path, const QString &title = QStringLiteral("x"))
+{
+    BrowserItem item = itemAt(path);
+    item.title = title;
+    item.originalStatus = BrowserItemOriginalStatus::offline;
+    return item;
+}
 
 class DocumentControllerTest : public ::testing::Test {
 protected:

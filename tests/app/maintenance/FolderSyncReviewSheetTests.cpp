@@ -5,8 +5,9 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/SHA256.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
@@ -212,9 +213,9 @@ TEST(FolderSyncReviewWindow, FromTheSidebarCommandToApplyUndoAndRedo)
     const std::vector<BrowserItem> before = {record(folder / "kept.jpg", "K"), record(folder / "old.jpg", "M"),
                                              record(folder / "gone.jpg", "G")};
     controllers.document().session()->setItems(before);
-    ASSERT_TRUE(controllers.document().folderSync().hasReviewOpener());
+    ASSERT_TRUE(controllers.maintenance().folderSync().hasReviewOpener());
 
-    controllers.document().folderSync().syncFolder(QString::fromStdString(folder.string()));
+    controllers.maintenance().folderSync().syncFolder(QString::fromStdString(folder.string()));
     ASSERT_TRUE(testing::waitUntil([] { return !FolderSyncReviewPresenter::openPresenters().empty(); }));
     FolderSyncReviewPresenter &presenter = *FolderSyncReviewPresenter::openPresenters().begin()->second;
     QWidget *window = presenter.window();

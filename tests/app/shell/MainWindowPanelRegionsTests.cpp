@@ -10,8 +10,9 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CollectionExportSource.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "export/CollectionExportPresenter.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowControllers.h"
@@ -261,7 +262,7 @@ TEST(MainWindowPanelRegions, SyncFolderRunsToTheReviewAndStopSyncingEndsASlowSca
     std::ofstream(disk / "Trips" / "a.jpg") << "A";
     WindowWithOwnDefaults made;
     made.window.show();
-    CatalogDocumentFolderSync &folderSync = made.window.controllers().document().folderSync();
+    CatalogMaintenanceFolderSync &folderSync = made.window.controllers().maintenance().folderSync();
     WindowStatusModel &status = made.window.controllers().status();
 
     // The window installs its review window, so the command is offered from the start.

@@ -6,6 +6,8 @@
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "maintenance/CatalogMaintenanceRelink.h"
 #include "originals/views/OfflineOriginalsRelinkDialog.h"
 #include "originals/views/OfflineOriginalsRelinkPresenter.h"
 #include "originals/views/OfflineRelinkRowView.h"
@@ -250,7 +252,7 @@ TEST_F(ResetPathsWindow, ScanApplyUndoThenResetTheFolderPath)
         ASSERT_TRUE(exact.open(QIODevice::WriteOnly));
         exact.write("bytes");
     }
-    documentController().originals().resetOriginalPaths(QUrl::fromLocalFile(old));
+    window->controllers().maintenance().relink().resetOriginalPaths(QUrl::fromLocalFile(old));
     presenter = onlyPresenter();
     ASSERT_TRUE(presenter);
     OfflineOriginalsRelinkDialog &reset = presenter->window()->dialog();

@@ -8,7 +8,8 @@
 #include "support/LogTail.h"
 #include "support/ScopedVariable.h"
 
-#include "document/CatalogDocumentFolderSync.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/views/FolderSyncReview.h"
 #include "originals/views/OfflineOriginalsRelinkDialog.h"
 #include "originals/views/OfflineOriginalsRelinkPresenter.h"
@@ -91,8 +92,8 @@ protected:
     {
         EXPECT_FALSE(window->controllers().status().isWorking());
         EXPECT_FALSE(window->controllers().status().workProgressText()) << statusLine().toStdString();
-        EXPECT_FALSE(document().folderSync().syncingFolderPath());
-        EXPECT_FALSE(document().folderSync().hasFolderSyncTask());
+        EXPECT_FALSE(window->controllers().maintenance().folderSync().syncingFolderPath());
+        EXPECT_FALSE(window->controllers().maintenance().folderSync().hasFolderSyncTask());
         const QStringList lines = log.matching(QStringLiteral("FOLDER-SYNC "));
         EXPECT_TRUE(!lines.isEmpty() && lines.last().contains(QStringLiteral("FOLDER-SYNC END folder=")))
             << lines.join(u'\n').toStdString();
@@ -312,9 +313,9 @@ TEST_F(OriginalsEndToEnd, ASyncStoppedWhileItValidatesKeepsTheCatalogAndThenQuit
     const auto gate = std::make_shared<Gate>();
     const std::shared_ptr<void> opensAtEnd(nullptr, [this, gate](void *) {
         gate->open = true;
-        document().folderSync().setScanChunkHook({});
+        window->controllers().maintenance().folderSync().setScanChunkHook({});
     });
-    document().folderSync().setScanChunkHook([gate](const QUrl &) {
+    window->controllers().maintenance().folderSync().setScanChunkHook([gate](const QUrl &) {
         gate->reached = true;
         while (!gate->open)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,9 +1,11 @@
 // A folder sync run through the window's controller, up to the hand-off to a recording review
 // opener: the refusals and their alert, the phases shown, the log lines, and stops and stale
 // results that leave the catalog as it was.
-#include "DocumentControllerFixture.h"
+#include "app/document/DocumentControllerFixture.h"
 
-#include "document/CatalogDocumentFolderSync.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
+#include "shell/MainWindowControllers.h"
 #include "support/LogTail.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
@@ -16,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::LogTail;
-using testing::Window;
 
 QString pathOf(const fs::path &path)
 {
@@ -30,10 +31,14 @@ void writeFile(const fs::path &path, const std::string &bytes)
 }
 
 // A window whose review opener records what it is handed, and every progress text shown.
-struct SyncWindow : Window {
+struct SyncWindow {
+    MainWindowControllers controllers;
+    CatalogDocumentController &controller = controllers.document();
+    WindowStatusModel &status = controllers.status();
+
     SyncWindow()
     {
-        controller.folderSync().setReviewOpener(
+        folderSync().setReviewOpener(
             [this](FolderSyncReviewRequest request) { requests.push_back(std::move(request)); });
         QObject::connect(&status, &WindowStatusModel::changed, &status, [this] {
             const QString text = status.workProgressText().value_or(QString());
@@ -41,6 +46,8 @@ struct SyncWindow : Window {
                 progressTexts.append(text);
         });
     }
+    CatalogMaintenanceFolderSync &folderSync() { return controllers.maintenance().folderSync(); }
+    CatalogDocumentSession &session() { return *controller.session(); }
     FolderSyncReviewInput &input() { return requests.back().input; }
     bool showedProgress(const QString &prefix) const
     {
@@ -51,9 +58,9 @@ struct SyncWindow : Window {
     QStringList progressTexts;
 };
 
-class CatalogDocumentFolderSyncRun : public testing::DocumentControllerTest {};
+class CatalogMaintenanceFolderSyncRun : public testing::DocumentControllerTest {};
 
-TEST_F(CatalogDocumentFolderSyncRun, RefusesWhileBusyAndAlertsForAPathThatIsNoFolder)
+TEST_F(CatalogMaintenanceFolderSyncRun, RefusesWhileBusyAndAlertsForAPathThatIsNoFolder)
 {
     SyncWindow window;
     RecordingAlerts alerts;
@@ -76,7 +83,7 @@ TEST_F(CatalogDocumentFolderSyncRun, RefusesWhileBusyAndAlertsForAPathThatIsNoFo
     for (const Case &test : cases) {
         LogTail log;
         const std::size_t alertCount = alerts->shown.size();
-        window.controller.folderSync().syncFolder(test.path);
+        window.folderSync().syncFolder(test.path);
         EXPECT_EQ(window.status.statusText(), test.status);
         EXPECT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(
@@ -89,7 +96,7 @@ TEST_F(CatalogDocumentFolderSyncRun, RefusesWhileBusyAndAlertsForAPathThatIsNoFo
                   QStringLiteral("Folder: ") + *test.loggedPath);
         EXPECT_EQ(alerts->shown.back().content.buttonTitles,
                   (QStringList{QStringLiteral("Sync Again"), QStringLiteral("OK")}));
-        EXPECT_FALSE(window.controller.folderSync().hasFolderSyncTask());
+        EXPECT_FALSE(window.folderSync().hasFolderSyncTask());
     }
     // "Sync Again" retries the same path.
     alerts->answer(alertFirstButtonReturn);
@@ -100,36 +107,36 @@ TEST_F(CatalogDocumentFolderSyncRun, RefusesWhileBusyAndAlertsForAPathThatIsNoFo
     // Other work of the window, and a run already going, refuse without a line or an alert.
     LogTail log;
     window.status.setIsWorking(true);
-    window.controller.folderSync().syncFolder(pathOf(directory.path()));
+    window.folderSync().syncFolder(pathOf(directory.path()));
     EXPECT_EQ(window.status.statusText(),
               QStringLiteral("Wait for the current operation to finish before syncing a folder"));
     window.status.setIsWorking(false);
-    window.controller.folderSync().setFolderSyncTask(pathOf(directory / "Trips"), [] {});
-    window.controller.folderSync().syncFolder(pathOf(directory.path()));
+    window.folderSync().setFolderSyncTask(pathOf(directory / "Trips"), [] {});
+    window.folderSync().syncFolder(pathOf(directory.path()));
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Sync of Trips is already running"));
     EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_EQ(alerts->shown.size(), 4u);
-    window.controller.folderSync().endFolderSync();
+    window.folderSync().endFolderSync();
 }
 
-TEST_F(CatalogDocumentFolderSyncRun, AnEmptyCatalogGetsEveryFileAsAnAdditionAndTheReviewGetsThePlan)
+TEST_F(CatalogMaintenanceFolderSyncRun, AnEmptyCatalogGetsEveryFileAsAnAdditionAndTheReviewGetsThePlan)
 {
     SyncWindow window;
     const fs::path folder = directory / "Trips";
     writeFile(folder / "a.jpg", "A");
     writeFile(folder / "day 2" / "b.png", "B");
     LogTail log;
-    window.controller.folderSync().syncFolder(pathOf(folder) + u'/');
+    window.folderSync().syncFolder(pathOf(folder) + u'/');
     EXPECT_EQ(window.status.statusText(), QStringLiteral("Syncing Trips..."));
     EXPECT_EQ(window.status.workProgressText(),
               QStringLiteral("Scanning Trips\u2026 0 files found (0 hashed)"));
-    EXPECT_EQ(window.controller.folderSync().syncingFolderPath(), pathOf(folder));
+    EXPECT_EQ(window.folderSync().syncingFolderPath(), pathOf(folder));
     ASSERT_TRUE(testing::waitUntil([&] { return !window.requests.empty(); }));
 
     const FolderSyncReviewInput &input = window.input();
     EXPECT_EQ(input.folderPath, pathOf(folder));
     EXPECT_EQ(input.folderName, QStringLiteral("Trips"));
-    EXPECT_EQ(input.generation, window.controller.folderSync().folderSyncGeneration());
+    EXPECT_EQ(input.generation, window.folderSync().folderSyncGeneration());
     EXPECT_EQ(window.requests.back().currentGeneration(), input.generation);
     EXPECT_EQ(window.requests.back().reasonsText, QStringLiteral("2 hashed: 2 new"));
     ASSERT_EQ(input.plan.additions.size(), 2u);
@@ -145,7 +152,7 @@ TEST_F(CatalogDocumentFolderSyncRun, AnEmptyCatalogGetsEveryFileAsAnAdditionAndT
     EXPECT_TRUE(window.status.isWorking());
     EXPECT_EQ(window.status.workActivityName(), QStringLiteral("folder synchronization"));
     EXPECT_EQ(window.status.workProgressText(), QStringLiteral("Preparing review\u2026"));
-    EXPECT_TRUE(window.controller.folderSync().hasFolderSyncTask());
+    EXPECT_TRUE(window.folderSync().hasFolderSyncTask());
 
     const QStringList lines = log.matching(QStringLiteral("FOLDER-SYNC"));
     ASSERT_EQ(lines.size(), 4);
@@ -156,11 +163,11 @@ TEST_F(CatalogDocumentFolderSyncRun, AnEmptyCatalogGetsEveryFileAsAnAdditionAndT
         << lines[1].toStdString();
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" path=\"") + pathOf(folder / "day 2") + u'"'));
 
-    window.controller.folderSync().cancelFolderSync();
+    window.folderSync().cancelFolderSync();
     EXPECT_FALSE(window.status.isWorking());
 }
 
-TEST_F(CatalogDocumentFolderSyncRun, ItemsInTheFolderAreComparedAndNothingIsEnrichedWithoutAdditions)
+TEST_F(CatalogMaintenanceFolderSyncRun, ItemsInTheFolderAreComparedAndNothingIsEnrichedWithoutAdditions)
 {
     SyncWindow window;
     const fs::path folder = directory / "Caf\u00e9";
@@ -176,7 +183,7 @@ TEST_F(CatalogDocumentFolderSyncRun, ItemsInTheFolderAreComparedAndNothingIsEnri
     otherCase.fileURL = QUrl::fromLocalFile(pathOf(directory.path()) + QStringLiteral("/CAF\u00c9/b.jpg"));
     window.session().setItems({inside, otherCase});
 
-    window.controller.folderSync().syncFolder(pathOf(folder));
+    window.folderSync().syncFolder(pathOf(folder));
     ASSERT_TRUE(testing::waitUntil([&] { return !window.requests.empty(); }));
     EXPECT_TRUE(window.progressTexts.contains(QStringLiteral("Comparing with catalog\u2026 (1 item)")))
         << window.progressTexts.join(u'|').toStdString();
@@ -186,10 +193,10 @@ TEST_F(CatalogDocumentFolderSyncRun, ItemsInTheFolderAreComparedAndNothingIsEnri
     EXPECT_EQ(plan.baselines.size(), 1u);
     EXPECT_TRUE(plan.missing.empty());
     EXPECT_EQ(window.session().items()[0], inside);
-    window.controller.folderSync().endFolderSync();
+    window.folderSync().endFolderSync();
 }
 
-TEST_F(CatalogDocumentFolderSyncRun, AStopOrAnotherCatalogDuringTheScanDropsItsResult)
+TEST_F(CatalogMaintenanceFolderSyncRun, AStopOrAnotherCatalogDuringTheScanDropsItsResult)
 {
     for (const bool replaceCatalog : {false, true}) {
         SyncWindow window;
@@ -197,21 +204,21 @@ TEST_F(CatalogDocumentFolderSyncRun, AStopOrAnotherCatalogDuringTheScanDropsItsR
         writeFile(folder / "a.jpg", "A");
         auto hashing = std::make_shared<testing::Gate>();
         auto release = std::make_shared<testing::Gate>();
-        window.controller.folderSync().setScanChunkHook([hashing, release](const QUrl &) {
+        window.folderSync().setScanChunkHook([hashing, release](const QUrl &) {
             hashing->open();
             release->wait();
         });
         LogTail log;
-        window.controller.folderSync().syncFolder(pathOf(folder));
+        window.folderSync().syncFolder(pathOf(folder));
         ASSERT_TRUE(testing::waitUntil([&] { return hashing->isOpen(); }));
         if (replaceCatalog) {
             window.controller.resetToNewCatalog(QStringLiteral("New catalog"));
         } else {
-            window.controller.folderSync().cancelFolderSync();
+            window.folderSync().cancelFolderSync();
             EXPECT_EQ(window.status.statusText(), QStringLiteral("Sync canceled; catalog unchanged"));
         }
         EXPECT_FALSE(window.status.isWorking());
-        EXPECT_FALSE(window.controller.folderSync().syncingFolderPath());
+        EXPECT_FALSE(window.folderSync().syncingFolderPath());
         release->open();
         testing::settleBackgroundWork();
         EXPECT_TRUE(window.requests.empty());
@@ -230,21 +237,21 @@ TEST_F(CatalogDocumentFolderSyncRun, AStopOrAnotherCatalogDuringTheScanDropsItsR
     }
 }
 
-TEST_F(CatalogDocumentFolderSyncRun, AFolderReplacedDuringTheScanEndsTheRunWithAnErrorAndTheAlert)
+TEST_F(CatalogMaintenanceFolderSyncRun, AFolderReplacedDuringTheScanEndsTheRunWithAnErrorAndTheAlert)
 {
     SyncWindow window;
     RecordingAlerts alerts;
     const fs::path folder = directory / "Moving";
     writeFile(folder / "a.jpg", "A");
-    window.controller.folderSync().setScanChunkHook([folder](const QUrl &) {
+    window.folderSync().setScanChunkHook([folder](const QUrl &) {
         if (!fs::exists(folder / "a.jpg"))
             return;
         fs::rename(folder, fs::path(folder.string() + "-old"));
         fs::create_directories(folder);
     });
     LogTail log;
-    window.controller.folderSync().syncFolder(pathOf(folder));
-    ASSERT_TRUE(testing::waitUntil([&] { return !window.controller.folderSync().hasFolderSyncTask(); }));
+    window.folderSync().syncFolder(pathOf(folder));
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.folderSync().hasFolderSyncTask(); }));
     EXPECT_TRUE(window.requests.empty());
     const QString stopped =
         QStringLiteral("Sync stopped: folder unavailable, scan incomplete, or canceled. Catalog unchanged.");

@@ -2,14 +2,12 @@
 // revalidation and the apply in one main-thread turn with one undo registration, the final
 // status, log line and skip alert, and the "Safe Folder Sync" undo and redo. Every return to the
 // main thread acts only while the run's generation is still the window's.
-#include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
 
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
-#include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/EditContext.h"
 #include "import/CollectedMediaURL.h"
@@ -17,6 +15,7 @@
 #include "originals/FolderSyncLogLines.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThread.h"
+#include "platform/UndoManager.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,24 +43,24 @@ QString folderSyncSummaryMessage(const QString &folderName, std::int64_t importe
     return text;
 }
 
-void CatalogDocumentFolderSync::confirmFolderSyncReview(const std::shared_ptr<const ReviewContext> &context,
+void CatalogMaintenanceFolderSync::confirmFolderSyncReview(const std::shared_ptr<const ReviewContext> &context,
                                                         FolderSyncReviewResolution resolution)
 {
-    status_.setWorkProgressText(std::nullopt);
-    status_.setProgressFraction(std::nullopt);
+    status().setWorkProgressText(std::nullopt);
+    status().setProgressFraction(std::nullopt);
     if (folderSyncGeneration_ != context->generation) {
         appendIndexingLog(folderSyncCancelLine(context->folderPath, FolderSyncLogPhase::review));
         return;
     }
-    status_.setStatusText(QStringLiteral("Validating reviewed sync..."));
-    QPointer<CatalogDocumentFolderSync> weak(this);
+    status().setStatusText(QStringLiteral("Validating reviewed sync..."));
+    QPointer<CatalogMaintenanceFolderSync> weak(this);
     auto reporter = std::make_shared<FolderSyncProgressReporter>(
         context->generation, &FolderSyncProgressReporter::steadySeconds, currentFolderSyncGeneration(),
         [weak](const FolderSyncProgressUpdate &update) {
             if (weak)
                 weak->reportWorkProgress(update.text, update.fraction);
         });
-    status_.setWorkProgressText(FolderSyncPhase{FolderSyncPhase::Validating{0, 0}}.progressUpdate().text);
+    status().setWorkProgressText(FolderSyncPhase{FolderSyncPhase::Validating{0, 0}}.progressUpdate().text);
 
     FolderSyncReconciler::ScanArguments scan;
     scan.folder = QUrl::fromLocalFile(context->folderPath);
@@ -97,13 +96,13 @@ void CatalogDocumentFolderSync::confirmFolderSyncReview(const std::shared_ptr<co
             } catch (...) {
                 outcome.error = std::current_exception();
             }
-            postToMainThread(weak, [context, outcome = std::move(outcome)](CatalogDocumentFolderSync &sync) mutable {
+            postToMainThread(weak, [context, outcome = std::move(outcome)](CatalogMaintenanceFolderSync &sync) mutable {
                 sync.finishValidation(context, std::move(outcome));
             });
         });
 }
 
-void CatalogDocumentFolderSync::finishValidation(const std::shared_ptr<const ReviewContext> &context,
+void CatalogMaintenanceFolderSync::finishValidation(const std::shared_ptr<const ReviewContext> &context,
                                                  ValidationOutcome outcome)
 {
     if (folderSyncGeneration_ != context->generation) {
@@ -112,11 +111,11 @@ void CatalogDocumentFolderSync::finishValidation(const std::shared_ptr<const Rev
     }
     folderSyncTask_ = {};
     syncingFolderPath_.reset();
-    status_.setWorkProgressText(std::nullopt);
-    status_.setProgressFraction(std::nullopt);
+    status().setWorkProgressText(std::nullopt);
+    status().setProgressFraction(std::nullopt);
     if (outcome.error) {
-        status_.setIsWorking(false);
-        status_.setStatusText(QStringLiteral(
+        status().setIsWorking(false);
+        status().setStatusText(QStringLiteral(
             "Sync stopped: files changed or became unavailable during review. Catalog unchanged."));
         if (isCancellation(outcome.error)) {
             appendIndexingLog(folderSyncCancelLine(context->folderPath, FolderSyncLogPhase::validation));
@@ -128,7 +127,7 @@ void CatalogDocumentFolderSync::finishValidation(const std::shared_ptr<const Rev
         appendIndexingLog(line);
         logRunEnd(context->folderPath);
         if (folderSyncLineNeedsAlert(line))
-            presentFolderSyncEndingAlert({context->folderPath, status_.statusText()});
+            presentFolderSyncEndingAlert({context->folderPath, status().statusText()});
         return;
     }
     // From here to the finish nothing returns to the event loop: no other command can change the
@@ -141,7 +140,7 @@ void CatalogDocumentFolderSync::finishValidation(const std::shared_ptr<const Rev
     applyFolderSync(*context, std::move(revalidation), outcome.scan);
 }
 
-void CatalogDocumentFolderSync::applyFolderSync(const ReviewContext &context, FolderSyncRevalidation revalidation,
+void CatalogMaintenanceFolderSync::applyFolderSync(const ReviewContext &context, FolderSyncRevalidation revalidation,
                                                 const FolderSyncScan &validationScan)
 {
     const auto startedAt = std::chrono::steady_clock::now();
@@ -150,40 +149,37 @@ void CatalogDocumentFolderSync::applyFolderSync(const ReviewContext &context, Fo
                                  validationScan};
     FolderSyncApplyHooks hooks;
     hooks.registerUndo = [this](FolderSyncUndo record) { registerFolderSyncUndo(std::move(record), false); };
-    hooks.addCatalogFolders = [this](const QStringList &paths) {
-        if (CatalogEditController *edit = owner_.edit())
-            edit->context().addCatalogFolderLibraryURLs(paths);
-    };
+    hooks.addCatalogFolders = [this](const QStringList &paths) { this->context().addCatalogFolderLibraryURLs(paths); };
     hooks.checkpoint = applyCheckpoint_;
-    const FolderSyncApplied applied = applyFolderSyncToSession(browser_, current, values, hooks);
+    const FolderSyncApplied applied = applyFolderSyncToSession(browser(), current, values, hooks);
     const FolderSyncPlan &plan = values.plan;
     const FolderSyncSkipCounts &skipped = revalidation.skipped;
 
     if (!applied.importedItems.empty()) {
-        const std::int64_t grants = owner_.imports().recordImportFolderAccessGrants(applied.importedItems);
-        browser_.noteCatalogChanged();
+        const std::int64_t grants = document_.recordImportFolderAccessGrants(applied.importedItems);
+        browser().noteCatalogChanged();
         std::vector<Uuid> ids;
         ids.reserve(applied.importedItems.size());
         for (const BrowserItem &item : applied.importedItems)
             ids.push_back(item.id);
         const auto [count, shown] =
-            recordLastImport(browser_, ids, LastImportMembership::Source::folderSync(context.folderName));
-        owner_.saving().startPreviewBuild(applied.importedItems, false);
-        owner_.imports().scheduleIndexingAfterImport(applied.importedItems);
+            recordLastImport(browser(), ids, LastImportMembership::Source::folderSync(context.folderName));
+        document_.startPreviewBuild(applied.importedItems);
+        document_.scheduleIndexingAfterImport(applied.importedItems);
         QString text = folderSyncSummaryMessage(context.folderName, std::int64_t(applied.importedItems.size()), grants);
         if (const std::optional<QString> note = importVisibilityNote(count, std::int64_t(shown.size())))
             text += QStringLiteral("; ") + *note;
-        status_.setStatusText(text);
+        status().setStatusText(text);
     } else {
         if (applied.foldersAdded > 0) {
-            browser_.noteCatalogChanged();
-            browser_.sessionItems().refreshDerivedCachesIfNeeded();
+            browser().noteCatalogChanged();
+            browser().sessionItems().refreshDerivedCachesIfNeeded();
         }
         LastImportMembership membership;
         membership.record({}, LastImportMembership::Source::folderSync(context.folderName), catalogNow());
-        browser_.setLastImportMembership(std::move(membership));
-        browser_.sessionItems().noteSidebarChanged();
-        status_.setStatusText(folderSyncSummaryMessage(context.folderName, 0, 0));
+        browser().setLastImportMembership(std::move(membership));
+        browser().sessionItems().noteSidebarChanged();
+        status().setStatusText(folderSyncSummaryMessage(context.folderName, 0, 0));
         if (plan.moves.empty() && plan.missing.empty() && applied.foldersAdded == 0 && applied.unchanged &&
             skipped.total() == 0) {
             appendIndexingLog(folderSyncNothingLine(context.folderPath));
@@ -205,15 +201,15 @@ void CatalogDocumentFolderSync::applyFolderSync(const ReviewContext &context, Fo
     finishFolderSync(plan, context.reasonsText, skipped, context.folderPath, counts.imported);
 }
 
-void CatalogDocumentFolderSync::finishFolderSync(const FolderSyncPlan &plan, const QString &reasonsText,
+void CatalogMaintenanceFolderSync::finishFolderSync(const FolderSyncPlan &plan, const QString &reasonsText,
                                                  const FolderSyncSkipCounts &skipped, const QString &folderPath,
                                                  std::int64_t importedCount)
 {
-    status_.setIsWorking(false);
-    status_.setWorkProgressText(std::nullopt);
-    status_.setProgressFraction(std::nullopt);
-    if (!status_.statusText().startsWith(QStringLiteral("Sync canceled"))) {
-        QString text = status_.statusText() + QStringLiteral("; relinked ") + QString::number(plan.moves.size()) +
+    status().setIsWorking(false);
+    status().setWorkProgressText(std::nullopt);
+    status().setProgressFraction(std::nullopt);
+    if (!status().statusText().startsWith(QStringLiteral("Sync canceled"))) {
+        QString text = status().statusText() + QStringLiteral("; relinked ") + QString::number(plan.moves.size()) +
                        QStringLiteral("; retained missing ") + QString::number(plan.missing.size()) +
                        QStringLiteral("; changed ") + QString::number(plan.changed.size()) +
                        QStringLiteral("; needs review ") + QString::number(plan.ambiguous.size());
@@ -221,58 +217,54 @@ void CatalogDocumentFolderSync::finishFolderSync(const FolderSyncPlan &plan, con
             text += QStringLiteral("; ") + reasonsText;
         if (const std::optional<QString> skips = skipped.summaryText())
             text += QStringLiteral(". ") + *skips;
-        status_.setStatusText(text);
+        status().setStatusText(text);
     }
     logRunEnd(folderPath);
     if (skipped.total() >= 1)
         presentFolderSyncEndingAlert({folderPath, skipped.importResultText(importedCount)});
 }
 
-void CatalogDocumentFolderSync::cancelFolderSyncReview(const Uuid &generation, const QString &folderPath)
+void CatalogMaintenanceFolderSync::cancelFolderSyncReview(const Uuid &generation, const QString &folderPath)
 {
     if (folderSyncGeneration_ != generation)
         return;
     appendIndexingLog(folderSyncCancelLine(folderPath, FolderSyncLogPhase::review));
-    status_.setWorkProgressText(std::nullopt);
-    status_.setProgressFraction(std::nullopt);
+    status().setWorkProgressText(std::nullopt);
+    status().setProgressFraction(std::nullopt);
     folderSyncTask_ = {};
     syncingFolderPath_.reset();
-    status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
-    status_.setIsWorking(false);
+    status().setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
+    status().setIsWorking(false);
     logRunEnd(folderPath);
 }
 
-void CatalogDocumentFolderSync::registerFolderSyncUndo(FolderSyncUndo record, bool isRedo)
+void CatalogMaintenanceFolderSync::registerFolderSyncUndo(FolderSyncUndo record, bool isRedo)
 {
     if (record.isEmpty())
         return;
-    CatalogUndoCoordinator *undo = owner_.undo();
-    UndoManager *manager = undo ? undo->manager() : nullptr;
+    CatalogUndoCoordinator &undo = context().undo();
+    UndoManager *manager = undo.manager();
     if (!manager)
         return;
     // A registration made while undoing becomes the redo, and one made while redoing the undo.
-    manager->registerUndo(undo->undoProxy.get(),
-                          [weak = QPointer<CatalogDocumentFolderSync>(this), record = std::move(record), isRedo] {
+    manager->registerUndo(undo.undoProxy.get(),
+                          [weak = QPointer<CatalogMaintenanceFolderSync>(this), record = std::move(record), isRedo] {
                               if (weak)
                                   weak->performFolderSyncUndo(record, isRedo);
                           });
     manager->setActionName(QStringLiteral("Safe Folder Sync"));
 }
 
-void CatalogDocumentFolderSync::performFolderSyncUndo(const FolderSyncUndo &record, bool isRedo)
+void CatalogMaintenanceFolderSync::performFolderSyncUndo(const FolderSyncUndo &record, bool isRedo)
 {
     FolderSyncUndoHooks hooks;
-    hooks.isSavingCatalog = owner_.saving().isSavingCatalog();
-    hooks.stopBuilds = [this] {
-        owner_.saving().stopPreviewBuild(true);
-        owner_.semantic().stopSemanticIndexBuild();
-        owner_.semantic().stopSemanticEmbeddingBuild();
-    };
+    hooks.isSavingCatalog = document_.isSavingCatalog();
+    hooks.stopBuilds = document_.stopBuilds;
     hooks.checkpoint = applyCheckpoint_;
-    FolderSyncUndo::Result result = performFolderSyncUndoOnSession(browser_, *session(), record, hooks);
+    FolderSyncUndo::Result result = performFolderSyncUndoOnSession(browser(), *session(), record, hooks);
     if (!result.inverse.isEmpty())
         registerFolderSyncUndo(std::move(result.inverse), !isRedo);
-    status_.setStatusText(result.statusText(isRedo));
+    status().setStatusText(result.statusText(isRedo));
 }
 
 } // namespace pondlark

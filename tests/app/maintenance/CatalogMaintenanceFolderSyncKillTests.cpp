@@ -1,14 +1,15 @@
 // A folder sync applied, and undone, in a child process that kills itself at each step of the
 // apply: every original keeps its bytes, size, time and inode, the folder's listing is unchanged,
 // and the saved package loads as it was saved, since the apply changes only the open catalog.
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "document/CatalogDocumentController.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "document/CatalogDocumentOpening.h"
-#include "browser/WindowStatusModel.h"
-#include "catalog/CatalogDocumentSession.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/SHA256.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
@@ -98,14 +99,14 @@ TEST(FolderSyncKill, DISABLED_ApplyKilledAtAStep)
     });
     document.opening().openCatalog(urlOf(base / "Trip.plk"));
     ASSERT_TRUE(testing::waitUntil([&] { return document.session()->items().size() == 3; }));
-    document.folderSync().setApplyCheckpoint([step](FolderSyncApplyStep reached) {
+    controllers.maintenance().folderSync().setApplyCheckpoint([step](FolderSyncApplyStep reached) {
         if (reached == step)
             ::kill(::getpid(), SIGKILL);
     });
-    document.folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
+    controllers.maintenance().folderSync().setReviewOpener([](FolderSyncReviewRequest request) {
         request.onApply(*FolderSyncReviewSelection{}.resolution(request.input, request.currentGeneration()));
     });
-    document.folderSync().syncFolder(QString::fromStdString((base / "Trips").string()));
+    controllers.maintenance().folderSync().syncFolder(QString::fromStdString((base / "Trips").string()));
     ASSERT_TRUE(testing::waitUntil([&] { return !controllers.status().isWorking(); }));
     if (qEnvironmentVariableIsSet(saveCheckpointVariable)) {
         const auto point = static_cast<CatalogSaveCheckpoint>(qEnvironmentVariableIntValue(saveCheckpointVariable));

@@ -2,10 +2,10 @@
 // the exclusion of the catalog's own package. Its background task only reads the disk and builds
 // values; the main thread acts on the result only while the run's generation is still the
 // window's, so a stop, a newer run or another catalog makes every late result a CANCEL line.
-#include "document/CatalogDocumentFolderSync.h"
-#include "document/CatalogDocumentController.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
 
 #include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
 #include "diagnostics/ApplicationLog.h"
 #include "diagnostics/MainThreadWatchdog.h"
 #include "editing/CatalogFolderCommands.h"
@@ -57,7 +57,7 @@ QString scanStoppedText()
 } // namespace
 
 // What the scan task was given, kept for the main thread's hand-off.
-struct CatalogDocumentFolderSync::RunValues {
+struct CatalogMaintenanceFolderSync::RunValues {
     QString folderPath;
     QString folderName;
     std::shared_ptr<const std::vector<BrowserItem>> items;
@@ -65,43 +65,44 @@ struct CatalogDocumentFolderSync::RunValues {
     std::chrono::steady_clock::time_point startedAt;
 };
 
-struct CatalogDocumentFolderSync::ScanOutcome {
+struct CatalogMaintenanceFolderSync::ScanOutcome {
     std::exception_ptr error;
     FolderSyncScan scan;
     FolderSyncPlan plan;
     std::vector<BrowserItem> importedItems;
 };
 
-CatalogDocumentFolderSync::CatalogDocumentFolderSync(CatalogDocumentController &owner)
-    : CatalogDocumentPart(owner)
+CatalogMaintenanceFolderSync::CatalogMaintenanceFolderSync(EditContext &context,
+                                                           const MaintenanceDocumentHooks &document)
+    : CatalogEditPart(context), document_(document)
 {
 }
 
-CatalogDocumentFolderSync::~CatalogDocumentFolderSync()
+CatalogMaintenanceFolderSync::~CatalogMaintenanceFolderSync()
 {
     // A task still scanning ends at its next stop test; its result has no one to go to.
     if (folderSyncTask_)
         folderSyncTask_();
 }
 
-void CatalogDocumentFolderSync::refuse(const QString &loggedPath, const QString &status)
+void CatalogMaintenanceFolderSync::refuse(const QString &loggedPath, const QString &text)
 {
-    status_.setStatusText(status);
-    appendIndexingLog(folderSyncAbortLine(loggedPath, FolderSyncLogPhase::start, status));
-    presentFolderSyncEndingAlert({loggedPath, status_.statusText()});
+    status().setStatusText(text);
+    appendIndexingLog(folderSyncAbortLine(loggedPath, FolderSyncLogPhase::start, text));
+    presentFolderSyncEndingAlert({loggedPath, status().statusText()});
 }
 
-void CatalogDocumentFolderSync::syncFolder(const QString &path)
+void CatalogMaintenanceFolderSync::syncFolder(const QString &path)
 {
     if (syncingFolderPath_) {
-        status_.setStatusText(QStringLiteral("Sync of ") + folderName(*syncingFolderPath_) +
+        status().setStatusText(QStringLiteral("Sync of ") + folderName(*syncingFolderPath_) +
                               QStringLiteral(" is already running"));
         return;
     }
     if (folderSyncTask_)
         return;
-    if (status_.isWorking()) {
-        status_.setStatusText(
+    if (status().isWorking()) {
+        status().setStatusText(
             QStringLiteral("Wait for the current operation to finish before syncing a folder"));
         return;
     }
@@ -122,9 +123,9 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
     run.folderPath = folderPath;
     run.items = std::make_shared<const std::vector<BrowserItem>>(session()->items());
     run.folderName = folderName(folderPath);
-    status_.setWorkActivityName(QStringLiteral("folder synchronization"));
-    status_.setIsWorking(true);
-    status_.setStatusText(QStringLiteral("Syncing ") + run.folderName + QStringLiteral("..."));
+    status().setWorkActivityName(QStringLiteral("folder synchronization"));
+    status().setIsWorking(true);
+    status().setStatusText(QStringLiteral("Syncing ") + run.folderName + QStringLiteral("..."));
     appendIndexingLog(folderSyncStartLine(folderPath));
     run.startedAt = std::chrono::steady_clock::now();
     std::unordered_map<Uuid, QString> savedHashes;
@@ -134,16 +135,16 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
     }
     folderSyncGeneration_ = Uuid::random();
     run.generation = folderSyncGeneration_;
-    QPointer<CatalogDocumentFolderSync> weak(this);
+    QPointer<CatalogMaintenanceFolderSync> weak(this);
     auto reporter = std::make_shared<FolderSyncProgressReporter>(
         run.generation, &FolderSyncProgressReporter::steadySeconds, currentFolderSyncGeneration(),
         [weak](const FolderSyncProgressUpdate &update) {
             if (weak)
                 weak->reportWorkProgress(update.text, update.fraction);
         });
-    status_.setWorkProgressText(
+    status().setWorkProgressText(
         FolderSyncPhase{FolderSyncPhase::Scanning{run.folderName, 0, 0, {}}}.progressUpdate().text);
-    status_.setProgressFraction(std::nullopt);
+    status().setProgressFraction(std::nullopt);
 
     FolderSyncReconciler::ScanArguments scan;
     scan.folder = QUrl::fromLocalFile(folderPath);
@@ -196,13 +197,13 @@ void CatalogDocumentFolderSync::syncFolder(const QString &path)
                 outcome.error = std::current_exception();
             }
             // A part that went away drops the result.
-            postToMainThread(weak, [run, outcome = std::move(outcome)](CatalogDocumentFolderSync &sync) mutable {
+            postToMainThread(weak, [run, outcome = std::move(outcome)](CatalogMaintenanceFolderSync &sync) mutable {
                 sync.finishScan(run, std::move(outcome));
             });
         });
 }
 
-void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome outcome)
+void CatalogMaintenanceFolderSync::finishScan(const RunValues &run, ScanOutcome outcome)
 {
     if (folderSyncGeneration_ != run.generation) {
         // The stop or the newer run that changed the generation owns the status.
@@ -212,10 +213,10 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
     if (outcome.error) {
         folderSyncTask_ = {};
         syncingFolderPath_.reset();
-        status_.setIsWorking(false);
-        status_.setWorkProgressText(std::nullopt);
-        status_.setProgressFraction(std::nullopt);
-        status_.setStatusText(scanStoppedText());
+        status().setIsWorking(false);
+        status().setWorkProgressText(std::nullopt);
+        status().setProgressFraction(std::nullopt);
+        status().setStatusText(scanStoppedText());
         if (isCancellation(outcome.error)) {
             appendIndexingLog(folderSyncCancelLine(run.folderPath, FolderSyncLogPhase::scan));
             logRunEnd(run.folderPath);
@@ -226,7 +227,7 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
         appendIndexingLog(line);
         logRunEnd(run.folderPath);
         if (folderSyncLineNeedsAlert(line))
-            presentFolderSyncEndingAlert({run.folderPath, status_.statusText()});
+            presentFolderSyncEndingAlert({run.folderPath, status().statusText()});
         return;
     }
 
@@ -259,7 +260,7 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
     context->reasonsText = request.reasonsText;
     context->startItems = run.items;
     context->generation = run.generation;
-    QPointer<CatalogDocumentFolderSync> weak(this);
+    QPointer<CatalogMaintenanceFolderSync> weak(this);
     request.onApply = [weak, context](FolderSyncReviewResolution resolution) {
         if (weak)
             weak->confirmFolderSyncReview(context, std::move(resolution));
@@ -277,30 +278,30 @@ void CatalogDocumentFolderSync::finishScan(const RunValues &run, ScanOutcome out
     reviewOpener_(std::move(request));
 }
 
-void CatalogDocumentFolderSync::setFolderSyncTask(const QString &folderPath, std::function<void()> cancel)
+void CatalogMaintenanceFolderSync::setFolderSyncTask(const QString &folderPath, std::function<void()> cancel)
 {
     folderSyncTask_ = std::move(cancel);
     syncingFolderPath_ = folderPath;
 }
 
-std::function<Uuid()> CatalogDocumentFolderSync::currentFolderSyncGeneration() const
+std::function<Uuid()> CatalogMaintenanceFolderSync::currentFolderSyncGeneration() const
 {
-    return [weak = QPointer<const CatalogDocumentFolderSync>(this)] {
+    return [weak = QPointer<const CatalogMaintenanceFolderSync>(this)] {
         return weak ? weak->folderSyncGeneration_ : Uuid::random();
     };
 }
 
-void CatalogDocumentFolderSync::logRunEnd(const QString &folderPath)
+void CatalogMaintenanceFolderSync::logRunEnd(const QString &folderPath)
 {
-    appendIndexingLog(folderSyncEndLine(folderPath, status_.statusText()));
+    appendIndexingLog(folderSyncEndLine(folderPath, status().statusText()));
 }
 
-void CatalogDocumentFolderSync::endFolderSync()
+void CatalogMaintenanceFolderSync::endFolderSync()
 {
     if (auto cancel = std::exchange(folderSyncTask_, {})) {
-        status_.setIsWorking(false);
-        status_.setWorkProgressText(std::nullopt);
-        status_.setProgressFraction(std::nullopt);
+        status().setIsWorking(false);
+        status().setWorkProgressText(std::nullopt);
+        status().setProgressFraction(std::nullopt);
         cancel();
         if (syncingFolderPath_)
             logRunEnd(*syncingFolderPath_);
@@ -310,28 +311,28 @@ void CatalogDocumentFolderSync::endFolderSync()
     folderSyncGeneration_ = Uuid::random();
 }
 
-void CatalogDocumentFolderSync::cancelFolderSync()
+void CatalogMaintenanceFolderSync::cancelFolderSync()
 {
     if (!folderSyncTask_)
         return;
     if (syncingFolderPath_)
         appendIndexingLog(folderSyncCancelLine(*syncingFolderPath_, FolderSyncLogPhase::stop));
     // Said before the stop, so that the run's last line carries it.
-    status_.setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
+    status().setStatusText(QStringLiteral("Sync canceled; catalog unchanged"));
     endFolderSync();
 }
 
-void CatalogDocumentFolderSync::reportWorkProgress(std::optional<QString> text,
+void CatalogMaintenanceFolderSync::reportWorkProgress(std::optional<QString> text,
                                                    std::optional<double> fraction)
 {
     // Progress of a finished or stopped sync never reaches the status bar.
     if (!folderSyncTask_)
         return;
-    status_.setWorkProgressText(std::move(text));
-    status_.setProgressFraction(fraction);
+    status().setWorkProgressText(std::move(text));
+    status().setProgressFraction(fraction);
 }
 
-void CatalogDocumentFolderSync::presentFolderSyncEndingAlert(const FolderSyncEndingAlert &alert)
+void CatalogMaintenanceFolderSync::presentFolderSyncEndingAlert(const FolderSyncEndingAlert &alert)
 {
     AlertContent content;
     content.style = AlertStyle::warning;
@@ -340,8 +341,8 @@ void CatalogDocumentFolderSync::presentFolderSyncEndingAlert(const FolderSyncEnd
     content.buttonTitles = {QStringLiteral("Sync Again"), QStringLiteral("OK")};
     // An alert on screen is a wait for the user, not a stalled main thread.
     MainThreadWatchdog::shared().beginModal();
-    QPointer<CatalogDocumentFolderSync> weak(this);
-    Alert::show(content, owner_.window(), [weak, path = alert.folderPath](int response) {
+    QPointer<CatalogMaintenanceFolderSync> weak(this);
+    Alert::show(content, document_.window(), [weak, path = alert.folderPath](int response) {
         MainThreadWatchdog::shared().endModal();
         if (response == alertFirstButtonReturn && weak)
             weak->syncFolder(path);

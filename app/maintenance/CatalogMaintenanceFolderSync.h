@@ -1,7 +1,10 @@
-// One window's folder sync, from the sidebar's command to the review: the refusals, the
-// background scan and plan, the progress it shows, the stop, the log lines and the ending alert.
-// Nothing in the catalog changes here; the run ends by handing its proposal to the review opener
-// the window installs. Owned by the window's document controller; main thread only.
+// One window's folder sync, a maintenance part over its edit context: from the sidebar's command
+// to the review, the refusals, the background scan and plan, the progress it shows, the stop, the
+// log lines and the ending alert; then the review's answer, the apply and the "Safe Folder Sync"
+// undo. Nothing in the catalog changes before the reviewed apply; the run hands its proposal to
+// the review opener the window installs. What it needs of the window's document comes through the
+// hooks the document fills, and the document tells it when its catalog is replaced or closes.
+// Main thread only.
 #pragma once
 
 // moc cannot parse the standard library's concepts, which some of these reach; it needs none of them.
@@ -10,11 +13,13 @@
 #include "originals/FolderSyncReview.h"
 #include "originals/FolderSyncRevalidation.h"
 #endif
-#include "document/CatalogDocumentPart.h"
+#include "editing/CatalogEditPart.h"
+#include "maintenance/MaintenanceDocumentHooks.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -44,12 +49,13 @@ struct FolderSyncEndingAlert {
     QString status;
 };
 
-class CatalogDocumentFolderSync : public CatalogDocumentPart {
+class CatalogMaintenanceFolderSync : public CatalogEditPart {
 public:
     using ReviewOpener = std::function<void(FolderSyncReviewRequest)>;
 
-    explicit CatalogDocumentFolderSync(CatalogDocumentController &owner);
-    ~CatalogDocumentFolderSync() override;
+    // The hooks are the holder's, which outlives the part.
+    CatalogMaintenanceFolderSync(EditContext &context, const MaintenanceDocumentHooks &document);
+    ~CatalogMaintenanceFolderSync() override;
 
     // The sync command; every outcome shows in the status, the log and, for a path that is no
     // folder or a failed scan, the ending alert.
@@ -65,7 +71,7 @@ public:
     const Uuid &folderSyncGeneration() const { return folderSyncGeneration_; }
     // Answers the current generation while this part lives, a fresh one afterwards.
     std::function<Uuid()> currentFolderSyncGeneration() const;
-    // The user's stop: logged, and said in the status.
+    // The user's stop: logged, and said in the status; also the stop of a window that closes.
     void cancelFolderSync();
     // The silent stop, for a catalog replaced or a window going away.
     void endFolderSync();
@@ -109,7 +115,7 @@ private:
     void finishFolderSync(const FolderSyncPlan &plan, const QString &reasonsText, const FolderSyncSkipCounts &skipped,
                           const QString &folderPath, std::int64_t importedCount);
 
-    void refuse(const QString &loggedPath, const QString &status);
+    void refuse(const QString &loggedPath, const QString &text);
     // The END line of a run that started, with the status it leaves.
     void logRunEnd(const QString &folderPath);
     void finishScan(const RunValues &run, ScanOutcome outcome);
@@ -120,6 +126,7 @@ private:
     ReviewOpener reviewOpener_;
     std::function<void(const QUrl &)> scanChunkHook_;
     FolderSyncApplyCheckpoint applyCheckpoint_;
+    const MaintenanceDocumentHooks &document_;
 };
 
 } // namespace pondlark

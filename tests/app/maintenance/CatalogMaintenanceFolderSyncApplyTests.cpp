@@ -2,13 +2,14 @@
 // scan, its log line, status and folder list, Undo, Redo and Undo again on the window's undo
 // manager, a stale or cancelled review, a file gone during the review, and a sync with nothing
 // to do.
-#include "DocumentControllerFixture.h"
+#include "app/document/DocumentControllerFixture.h"
 
 #include "browser/BrowserScans.h"
 #include "browser/BrowserSelection.h"
 #include "browser/BrowserViewFilters.h"
-#include "document/CatalogDocumentFolderSync.h"
 #include "editing/CatalogUndoCoordinator.h"
+#include "maintenance/CatalogMaintenanceFolderSync.h"
+#include "maintenance/CatalogMaintenanceParts.h"
 #include "platform/SHA256.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
@@ -66,7 +67,7 @@ struct SyncedWindow {
             [](const std::vector<BrowserItem> &, int, int, QThread::Priority, std::stop_token,
                const ThumbnailPreviewBuilder::Progress &) { return ThumbnailPreviewBuildResult{}; });
     }
-    CatalogDocumentFolderSync &folderSync() { return controllers.document().folderSync(); }
+    CatalogMaintenanceFolderSync &folderSync() { return controllers.maintenance().folderSync(); }
     CatalogDocumentSession &session() { return *controllers.document().session(); }
     WindowStatusModel &status() { return controllers.status(); }
     CatalogBrowserModel &browser() { return controllers.browser(); }
@@ -91,9 +92,9 @@ struct SyncedWindow {
     }
 };
 
-class CatalogDocumentFolderSyncApply : public testing::DocumentControllerTest {};
+class CatalogMaintenanceFolderSyncApply : public testing::DocumentControllerTest {};
 
-TEST_F(CatalogDocumentFolderSyncApply, AppliesTheReviewedChoicesAsOneUndoStepThatRestoresTheCatalogExactly)
+TEST_F(CatalogMaintenanceFolderSyncApply, AppliesTheReviewedChoicesAsOneUndoStepThatRestoresTheCatalogExactly)
 {
     SyncedWindow window;
     const fs::path folder = directory / "Trips";
@@ -151,7 +152,7 @@ TEST_F(CatalogDocumentFolderSyncApply, AppliesTheReviewedChoicesAsOneUndoStepTha
     EXPECT_FALSE(fs::exists(folder / "old.jpg"));
 }
 
-TEST_F(CatalogDocumentFolderSyncApply, AMarkedMissingRecordEntersTheMissingSetAndAnEmptyCatalogShowsTheFolder)
+TEST_F(CatalogMaintenanceFolderSyncApply, AMarkedMissingRecordEntersTheMissingSetAndAnEmptyCatalogShowsTheFolder)
 {
     SyncedWindow window;
     const fs::path folder = directory / "Trips";
@@ -174,7 +175,7 @@ TEST_F(CatalogDocumentFolderSyncApply, AMarkedMissingRecordEntersTheMissingSetAn
     EXPECT_EQ(window.session().items()[1].originalStatus, BrowserItemOriginalStatus::offline);
 }
 
-TEST_F(CatalogDocumentFolderSyncApply, AStaleOrCancelledReviewAppliesNothing)
+TEST_F(CatalogMaintenanceFolderSyncApply, AStaleOrCancelledReviewAppliesNothing)
 {
     SyncedWindow window;
     const fs::path folder = directory / "Trips";
@@ -203,7 +204,7 @@ TEST_F(CatalogDocumentFolderSyncApply, AStaleOrCancelledReviewAppliesNothing)
     }
 }
 
-TEST_F(CatalogDocumentFolderSyncApply, AFileGoneDuringTheReviewIsSkippedToldAndSyncAgainStartsARun)
+TEST_F(CatalogMaintenanceFolderSyncApply, AFileGoneDuringTheReviewIsSkippedToldAndSyncAgainStartsARun)
 {
     SyncedWindow window;
     RecordingAlerts alerts;
@@ -229,7 +230,7 @@ TEST_F(CatalogDocumentFolderSyncApply, AFileGoneDuringTheReviewIsSkippedToldAndS
     window.requests.back().onCancel();
 }
 
-TEST_F(CatalogDocumentFolderSyncApply, ASyncThatChangesNothingLogsNothingAndEmptiesLastImport)
+TEST_F(CatalogMaintenanceFolderSyncApply, ASyncThatChangesNothingLogsNothingAndEmptiesLastImport)
 {
     SyncedWindow window;
     const fs::path folder = directory / "Trips";
