@@ -1,5 +1,7 @@
 #include "export/ExportWindowPresenter.h"
 
+#include "platform/WindowPresenters.h"
+
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -18,7 +20,7 @@ ExportWindow::ExportWindow(Owner &owner, const QString &name, const QString &tit
 
 void ExportWindow::present()
 {
-    centreOnActiveScreen(*this);
+    centreWindow(*this);
     bringForward();
 }
 

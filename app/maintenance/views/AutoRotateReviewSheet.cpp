@@ -2,20 +2,17 @@
 // while the sheet is still there.
 #include "maintenance/views/AutoRotateReviewSheet.h"
 
-#include "maintenance/views/ReviewWindowPlacement.h"
+#include "platform/WindowPresenters.h"
 
 #include "platform/MainThread.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
@@ -322,10 +319,10 @@ QLabel *AutoRotateReviewSheet::proposedPictureOf(const Uuid &itemID) const
     return found == rows_.end() ? nullptr : found->second.proposed;
 }
 
-std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> &AutoRotateReviewPresenter::openPresenters()
+std::unordered_map<Uuid, AutoRotateReviewPresenter *> &AutoRotateReviewPresenter::openPresenters()
 {
     // Windows still open at quit close as Cancel does, before the application goes.
-    return reviewPresenterTable<AutoRotateReviewPresenter>(true);
+    return windowPresenterTable<AutoRotateReviewPresenter>(true);
 }
 
 AutoRotateReviewPresenter::AutoRotateReviewPresenter(std::shared_ptr<AutoRotateReviewSheetModel> model)
@@ -342,7 +339,8 @@ AutoRotateReviewPresenter::~AutoRotateReviewPresenter()
 
 AutoRotateReviewPresenter &AutoRotateReviewPresenter::open(std::shared_ptr<AutoRotateReviewSheetModel> model)
 {
-    AutoRotateReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
+    AutoRotateReviewPresenter &shown =
+        keepWindowPresenter(openPresenters(), std::make_unique<AutoRotateReviewPresenter>(std::move(model)));
     shown.show();
     return shown;
 }
@@ -362,7 +360,7 @@ void AutoRotateReviewPresenter::show()
     window_->resize(820, 560);
     // Escape, the close button and the model's close all end in finished; Return presses Apply.
     connect(window_, &QDialog::finished, this, &AutoRotateReviewPresenter::windowDidClose);
-    centreReviewWindow(*window_);
+    centreWindow(*window_);
     QPointer<QDialog> weakWindow(window_);
     model_->close = [weakWindow] {
         if (weakWindow)
@@ -380,7 +378,7 @@ void AutoRotateReviewPresenter::windowDidClose()
     if (model_)
         model_->close = [] {};
     model_.reset();
-    retireReviewPresenter(openPresenters(), id_);
+    retireWindowPresenter(openPresenters(), id_);
 }
 
 } // namespace pondlark

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #ifndef Q_MOC_RUN
 #include "maintenance/AutoRotateReview.h"
@@ -79,7 +80,7 @@ public:
 
     // Makes a presenter over the model, enters it in openPresenters and shows it.
     static AutoRotateReviewPresenter &open(std::shared_ptr<AutoRotateReviewSheetModel> model);
-    static std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> &openPresenters();
+    static std::unordered_map<Uuid, AutoRotateReviewPresenter *> &openPresenters();
 
     const Uuid &id() const { return id_; }
     void show();

@@ -3,10 +3,9 @@
 
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "platform/Alert.h"
+#include "platform/WindowPresenters.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -49,8 +48,8 @@ BatchOriginalRenameDialog *show(std::vector<BrowserItem> items, const QUrl &cata
             weak->close();
     };
     openWindows().push_back(window);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    // Always where the system centres a window, whichever window is key.
+    centreWindow(*window, false);
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,24 +1,22 @@
 #include "maintenance/views/FolderSyncReview.h"
 
-#include "maintenance/views/ReviewWindowPlacement.h"
+#include "platform/WindowPresenters.h"
 
 #include "appearance/TintedIcon.h"
 #include "diagnostics/ApplicationLog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -516,9 +514,9 @@ void FolderSyncReviewSheet::refresh()
         skipAll->setEnabled(model_->canSkipAll());
 }
 
-std::map<Uuid, std::unique_ptr<FolderSyncReviewPresenter>> &FolderSyncReviewPresenter::openPresenters()
+std::unordered_map<Uuid, FolderSyncReviewPresenter *> &FolderSyncReviewPresenter::openPresenters()
 {
-    return reviewPresenterTable<FolderSyncReviewPresenter>();
+    return windowPresenterTable<FolderSyncReviewPresenter>();
 }
 
 FolderSyncReviewPresenter::FolderSyncReviewPresenter(std::shared_ptr<FolderSyncReviewSheetModel> model)
@@ -535,7 +533,8 @@ FolderSyncReviewPresenter::~FolderSyncReviewPresenter()
 
 FolderSyncReviewPresenter &FolderSyncReviewPresenter::open(std::shared_ptr<FolderSyncReviewSheetModel> model)
 {
-    FolderSyncReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
+    FolderSyncReviewPresenter &shown =
+        keepWindowPresenter(openPresenters(), std::make_unique<FolderSyncReviewPresenter>(std::move(model)));
     shown.show();
     return shown;
 }
@@ -552,15 +551,7 @@ void FolderSyncReviewPresenter::show()
     sheet_ = new FolderSyncReviewSheet(model_, window_);
     layout->addWidget(sheet_);
     window_->resize(860, 640);
-    QScreen *screen = nullptr;
-    if (QWidget *key = QApplication::activeWindow())
-        screen = key->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect visible = screen->availableGeometry();
-        window_->move(visible.center().x() - window_->width() / 2, visible.center().y() - window_->height() / 2);
-    }
+    centreWindow(*window_);
     QPointer<QWidget> weakWindow(window_);
     model_->close = [weakWindow] {
         if (weakWindow)
@@ -577,13 +568,7 @@ void FolderSyncReviewPresenter::windowWillClose()
     if (model_)
         model_->windowWillClose();
     model_.reset();
-    auto &presenters = openPresenters();
-    const auto found = presenters.find(id_);
-    if (found != presenters.end()) {
-        // Gone once the window's own close has returned.
-        found->second.release()->deleteLater();
-        presenters.erase(found);
-    }
+    retireWindowPresenter(openPresenters(), id_);
 }
 
 } // namespace pondlark

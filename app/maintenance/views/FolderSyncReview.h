@@ -11,10 +11,10 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <unordered_map>
 
 class QLabel;
 class QPushButton;
@@ -121,7 +121,7 @@ public:
 
     // Makes a presenter over the model, enters it in openPresenters and shows it.
     static FolderSyncReviewPresenter &open(std::shared_ptr<FolderSyncReviewSheetModel> model);
-    static std::map<Uuid, std::unique_ptr<FolderSyncReviewPresenter>> &openPresenters();
+    static std::unordered_map<Uuid, FolderSyncReviewPresenter *> &openPresenters();
 
     const Uuid &id() const { return id_; }
     void show();

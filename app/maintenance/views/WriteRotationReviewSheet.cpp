@@ -1,8 +1,7 @@
 #include "maintenance/views/WriteRotationReviewSheet.h"
 
-#include "maintenance/views/ReviewWindowPlacement.h"
+#include "platform/WindowPresenters.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -11,7 +10,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -293,9 +291,9 @@ void WriteRotationReviewSheet::refresh()
         showConfirmation();
 }
 
-std::map<Uuid, std::unique_ptr<WriteRotationReviewPresenter>> &WriteRotationReviewPresenter::openPresenters()
+std::unordered_map<Uuid, WriteRotationReviewPresenter *> &WriteRotationReviewPresenter::openPresenters()
 {
-    return reviewPresenterTable<WriteRotationReviewPresenter>();
+    return windowPresenterTable<WriteRotationReviewPresenter>();
 }
 
 WriteRotationReviewPresenter::WriteRotationReviewPresenter(std::shared_ptr<WriteRotationReviewSheetModel> model)
@@ -311,7 +309,8 @@ WriteRotationReviewPresenter::~WriteRotationReviewPresenter()
 
 WriteRotationReviewPresenter &WriteRotationReviewPresenter::open(std::shared_ptr<WriteRotationReviewSheetModel> model)
 {
-    WriteRotationReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
+    WriteRotationReviewPresenter &shown = keepWindowPresenter(
+        openPresenters(), std::make_unique<WriteRotationReviewPresenter>(std::move(model)));
     shown.show();
     return shown;
 }
@@ -330,7 +329,7 @@ void WriteRotationReviewPresenter::show()
     layout->addWidget(sheet_);
     window_->resize(860, 560);
     connect(window_, &QDialog::finished, this, &WriteRotationReviewPresenter::windowDidClose);
-    centreReviewWindow(*window_);
+    centreWindow(*window_);
     QPointer<QDialog> weakWindow(window_);
     model_->close = [weakWindow] {
         if (weakWindow)
@@ -348,7 +347,7 @@ void WriteRotationReviewPresenter::windowDidClose()
         model_->cancel();
     }
     model_.reset();
-    retireReviewPresenter(openPresenters(), id_);
+    retireWindowPresenter(openPresenters(), id_);
 }
 
 } // namespace pondlark

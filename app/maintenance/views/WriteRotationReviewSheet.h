@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #ifndef Q_MOC_RUN
 #include "maintenance/WriteRotationReview.h"
@@ -66,7 +67,7 @@ public:
     explicit WriteRotationReviewPresenter(std::shared_ptr<WriteRotationReviewSheetModel> model);
     ~WriteRotationReviewPresenter() override;
     static WriteRotationReviewPresenter &open(std::shared_ptr<WriteRotationReviewSheetModel> model);
-    static std::map<Uuid, std::unique_ptr<WriteRotationReviewPresenter>> &openPresenters();
+    static std::unordered_map<Uuid, WriteRotationReviewPresenter *> &openPresenters();
     const Uuid &id() const { return id_; }
     QDialog *window() const { return window_; }
     WriteRotationReviewSheet *sheet() const { return sheet_; }
