@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 namespace pondlark {
@@ -17,6 +18,27 @@ void centreWindow(QWidget &window, bool keyScreen)
     const QRect visible = screen->availableGeometry();
     const QSize frame = window.frameGeometry().size();
     window.move(visible.center().x() - frame.width() / 2, visible.center().y() - frame.height() / 2);
+}
+
+void bringWindowForward(QWidget &window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void presentWindow(QWidget &window, bool keyScreen)
+{
+    centreWindow(window, keyScreen);
+    bringWindowForward(window);
+}
+
+std::function<void()> windowCloser(QWidget &window)
+{
+    return [weak = QPointer<QWidget>(&window)] {
+        if (weak)
+            weak->close();
+    };
 }
 
 } // namespace pondlark

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,12 @@ namespace pondlark {
 // when the window is always placed by the system (keyScreen false), where the system centres a
 // window: in the visible frame of the primary screen.
 void centreWindow(QWidget &window, bool keyScreen = true);
+// Shown, in front and key.
+void bringWindowForward(QWidget &window);
+// A new window, centred as centreWindow centres it, then brought forward.
+void presentWindow(QWidget &window, bool keyScreen = true);
+// What a model calls to close its window: holds the window weakly, and does nothing once it is gone.
+std::function<void()> windowCloser(QWidget &window);
 
 // The process's table of one kind of presenter, from presenter id to presenter. Made on first use
 // and never destroyed: a presenter still open when the process ends is left to it, as its window

@@ -42,17 +42,10 @@ BatchOriginalRenameDialog *show(std::vector<BrowserItem> items, const QUrl &cata
     auto *window = new BatchOriginalRenameDialog(*model);
     model->setParent(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<BatchOriginalRenameDialog> weak(window);
-    model->close = [weak] {
-        if (weak)
-            weak->close();
-    };
+    model->close = windowCloser(*window);
     openWindows().push_back(window);
     // Always where the system centres a window, whichever window is key.
-    centreWindow(*window, false);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    presentWindow(*window, false);
     return window;
 }
 

@@ -1,12 +1,9 @@
 #include "maintenance/views/FolderSyncReview.h"
 
-#include "platform/WindowPresenters.h"
-
 #include "appearance/TintedIcon.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -376,52 +373,14 @@ void FolderSyncReviewSheet::refresh()
         skipAll->setEnabled(model_->canSkipAll());
 }
 
-std::unordered_map<Uuid, FolderSyncReviewPresenter *> &FolderSyncReviewPresenter::openPresenters()
-{
-    return windowPresenterTable<FolderSyncReviewPresenter>();
-}
-
-FolderSyncReviewPresenter::FolderSyncReviewPresenter(std::shared_ptr<FolderSyncReviewSheetModel> model)
-    : id_(Uuid::random()), model_(std::move(model))
-{
-}
-
-FolderSyncReviewPresenter::~FolderSyncReviewPresenter()
-{
-    // A window outliving the application is left to the process's end.
-    if (QCoreApplication::instance())
-        delete window_;
-}
-
-FolderSyncReviewPresenter &FolderSyncReviewPresenter::open(std::shared_ptr<FolderSyncReviewSheetModel> model)
-{
-    FolderSyncReviewPresenter &shown =
-        keepWindowPresenter(openPresenters(), std::make_unique<FolderSyncReviewPresenter>(std::move(model)));
-    shown.show();
-    return shown;
-}
-
 void FolderSyncReviewPresenter::show()
 {
-    if (!model_ || window_)
+    if (!mayShow())
         return;
-    window_ = new FolderSyncReviewWindow([this] { windowWillClose(); }, model_);
-    window_->setObjectName(QStringLiteral("folder-sync-review"));
-    window_->setWindowTitle(QStringLiteral("Review Safe Sync"));
-    auto *layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sheet_ = new FolderSyncReviewSheet(model_, window_);
-    layout->addWidget(sheet_);
-    window_->resize(860, 640);
-    centreWindow(*window_);
-    QPointer<QWidget> weakWindow(window_);
-    model_->close = [weakWindow] {
-        if (weakWindow)
-            weakWindow->close();
-    };
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    auto *window = new FolderSyncReviewWindow([this] { windowWillClose(); }, model_);
+    sheet_ = new FolderSyncReviewSheet(model_, window);
+    present(*window, sheet_, QStringLiteral("folder-sync-review"), QStringLiteral("Review Safe Sync"),
+            {860, 640});
     model_->start();
 }
 
@@ -429,8 +388,7 @@ void FolderSyncReviewPresenter::windowWillClose()
 {
     if (model_)
         model_->windowWillClose();
-    model_.reset();
-    retireWindowPresenter(openPresenters(), id_);
+    retire();
 }
 
 } // namespace pondlark

@@ -2,15 +2,19 @@
 // from its opening until it closes. Main thread only.
 #pragma once
 
-#include "originals/FolderSyncReviewSheetModel.h"
-
+// Qt's headers come first: moc cannot read the standard library's concepts that the catalog's
+// headers pull in before them.
 #include <QObject>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+
+#ifndef Q_MOC_RUN
+#include "maintenance/views/ReviewWindowPresenter.h"
+#include "originals/FolderSyncReviewSheetModel.h"
+#endif
 
 class QLabel;
 class QPushButton;
@@ -52,27 +56,17 @@ private:
 };
 
 // One review window; the process keeps each presenter while its window is open.
-class FolderSyncReviewPresenter : public QObject {
-    Q_OBJECT
-
+class FolderSyncReviewPresenter
+    : public ReviewWindowPresenter<FolderSyncReviewPresenter, FolderSyncReviewSheetModel, QWidget> {
 public:
-    explicit FolderSyncReviewPresenter(std::shared_ptr<FolderSyncReviewSheetModel> model);
-    ~FolderSyncReviewPresenter() override;
+    using ReviewWindowPresenter::ReviewWindowPresenter;
 
-    // Makes a presenter over the model, enters it in openPresenters and shows it.
-    static FolderSyncReviewPresenter &open(std::shared_ptr<FolderSyncReviewSheetModel> model);
-    static std::unordered_map<Uuid, FolderSyncReviewPresenter *> &openPresenters();
-
-    const Uuid &id() const { return id_; }
+    // Shows the window and starts building the summary.
     void show();
-    QWidget *window() const { return window_; }
     FolderSyncReviewSheet *sheet() const { return sheet_; }
     void windowWillClose();
 
 private:
-    Uuid id_;
-    std::shared_ptr<FolderSyncReviewSheetModel> model_;
-    QWidget *window_ = nullptr;
     FolderSyncReviewSheet *sheet_ = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "maintenance/views/WriteRotationReviewSheet.h"
 
-#include "platform/WindowPresenters.h"
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -291,63 +289,26 @@ void WriteRotationReviewSheet::refresh()
         showConfirmation();
 }
 
-std::unordered_map<Uuid, WriteRotationReviewPresenter *> &WriteRotationReviewPresenter::openPresenters()
-{
-    return windowPresenterTable<WriteRotationReviewPresenter>();
-}
-
-WriteRotationReviewPresenter::WriteRotationReviewPresenter(std::shared_ptr<WriteRotationReviewSheetModel> model)
-    : id_(Uuid::random()), model_(std::move(model))
-{
-}
-
-WriteRotationReviewPresenter::~WriteRotationReviewPresenter()
-{
-    if (QCoreApplication::instance())
-        delete window_;
-}
-
-WriteRotationReviewPresenter &WriteRotationReviewPresenter::open(std::shared_ptr<WriteRotationReviewSheetModel> model)
-{
-    WriteRotationReviewPresenter &shown = keepWindowPresenter(
-        openPresenters(), std::make_unique<WriteRotationReviewPresenter>(std::move(model)));
-    shown.show();
-    return shown;
-}
-
 void WriteRotationReviewPresenter::show()
 {
-    if (!model_ || window_)
+    if (!mayShow())
         return;
-    window_ = new WriteRotationWindow(model_);
-    window_->setObjectName(QStringLiteral("write-rotation-review"));
-    window_->setWindowTitle(QStringLiteral("Write Rotation to Originals"));
-    window_->setSizeGripEnabled(true);
-    auto *layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sheet_ = new WriteRotationReviewSheet(model_, window_);
-    layout->addWidget(sheet_);
-    window_->resize(860, 560);
-    connect(window_, &QDialog::finished, this, &WriteRotationReviewPresenter::windowDidClose);
-    centreWindow(*window_);
-    QPointer<QDialog> weakWindow(window_);
-    model_->close = [weakWindow] {
-        if (weakWindow)
-            weakWindow->close();
-    };
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    auto *window = new WriteRotationWindow(model_);
+    window->setSizeGripEnabled(true);
+    sheet_ = new WriteRotationReviewSheet(model_, window);
+    connect(window, &QDialog::finished, this, &WriteRotationReviewPresenter::windowDidClose);
+    present(*window, sheet_, QStringLiteral("write-rotation-review"),
+            QStringLiteral("Write Rotation to Originals"), {860, 560});
 }
 
 void WriteRotationReviewPresenter::windowDidClose()
 {
+    // The window is closing already: the cancel's close must not close it again.
     if (model_) {
         model_->close = [] {};
         model_->cancel();
     }
-    model_.reset();
-    retireWindowPresenter(openPresenters(), id_);
+    retire();
 }
 
 } // namespace pondlark
