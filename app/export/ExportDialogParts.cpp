@@ -1,6 +1,5 @@
 #include "export/ExportDialogParts.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +10,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -212,16 +210,6 @@ void presentExportFolderPanel(QWidget *owner, const QString &start, std::functio
                              chosen(folder);
                      });
     panel->open();
-}
-
-void centreOnActiveScreen(QWidget &window)
-{
-    QWidget *active = QApplication::activeWindow();
-    if (!active || active == &window || !active->screen())
-        return;
-    const QRect visible = active->screen()->availableGeometry();
-    const QRect frame = window.frameGeometry();
-    window.move(visible.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 } // namespace pondlark

@@ -81,8 +81,4 @@ private:
 void presentExportFolderPanel(QWidget *owner, const QString &start, std::function<void(const QString &)> chosen,
                               const QString &prompt = QStringLiteral("Choose"), const QString &message = {});
 
-// Centres window on the screen of the active window, when there is one; otherwise the window
-// system places it.
-void centreOnActiveScreen(QWidget &window);
-
 } // namespace pondlark

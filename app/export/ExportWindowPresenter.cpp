@@ -1,5 +1,7 @@
 #include "export/ExportWindowPresenter.h"
 
+#include "platform/WindowPresenters.h"
+
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -18,23 +20,17 @@ ExportWindow::ExportWindow(Owner &owner, const QString &name, const QString &tit
 
 void ExportWindow::present()
 {
-    centreOnActiveScreen(*this);
-    bringForward();
+    presentWindow(*this);
 }
 
 void ExportWindow::bringForward()
 {
-    show();
-    raise();
-    activateWindow();
+    bringWindowForward(*this);
 }
 
 std::function<void()> ExportWindow::closeAction()
 {
-    return [weak = QPointer<ExportWindow>(this)] {
-        if (weak)
-            weak->close();
-    };
+    return windowCloser(*this);
 }
 
 void ExportWindow::setContent(QWidget *content)

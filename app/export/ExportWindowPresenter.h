@@ -12,9 +12,11 @@
 #include "catalog/CatalogQuitCoordinator.h"
 #include "export/ExportDialogParts.h"
 #include "platform/Alert.h"
+#include "platform/WindowPresenters.h"
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace pondlark {
 
@@ -31,8 +33,8 @@ public:
 
     ExportWindow(Owner &owner, const QString &name, const QString &title, QSize size);
 
-    // Centres the window on the active window's screen (the window system places it when no
-    // other window is active), then brings it forward.
+    // Centres the window on the key window's screen (where the system centres a window when no
+    // other window is key), then brings it forward.
     void present();
     void bringForward();
     // Closes the window; nothing once it is gone.
@@ -47,20 +49,19 @@ private:
     Owner &owner_;
 };
 
-// The end of a presenter kept in a registry once its window closes: the model stops and closes
-// nothing any more, the window goes, and the presenter leaves the registry. The close may come
-// from inside the model (a button of its dialog), so the presenter and its model go at the next
-// turn.
-template <class Presenter, class Model, class Window, class Registry>
-void retireClosedWindow(Presenter &presenter, Model &model, QPointer<Window> &window, Registry &registry)
+// The end of a presenter kept in its table once its window closes: the model stops and closes
+// nothing any more, the window goes, and the presenter leaves the table. The close may come from
+// inside the model (a button of its dialog), so the presenter and its model go at the next turn.
+template <class Presenter, class Model, class Window>
+void retireClosedWindow(Presenter &presenter, Model &model, QPointer<Window> &window,
+                        std::unordered_map<Uuid, Presenter *> &presenters)
 {
     model.setClose([] {});
     model.cancel();
     window->hide();
     window->deleteLater();
     window = nullptr;
-    registry.erase(presenter.id());
-    presenter.deleteLater();
+    retireWindowPresenter(presenters, presenter.id());
 }
 
 // Model is the window's QObject model with running() and setClose; Window is an ExportWindow.

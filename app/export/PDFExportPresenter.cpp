@@ -4,18 +4,6 @@
 
 namespace pondlark {
 
-namespace {
-
-// Created on first use and never destroyed: a presenter still open when the process ends is
-// left to it, as its window is.
-std::unordered_map<Uuid, PDFExportPresenter *> &presenterTable()
-{
-    static auto *table = new std::unordered_map<Uuid, PDFExportPresenter *>;
-    return *table;
-}
-
-} // namespace
-
 PDFExportWindow::PDFExportWindow(PDFExportPresenter &presenter, PDFExportModel &model)
     : ExportWindow(presenter, QStringLiteral("pdf-export"), QStringLiteral("PDF and Print"), {850, 730}),
       dialog_(new PDFExportDialog(model, this))
@@ -38,15 +26,16 @@ PDFExportPresenter *PDFExportPresenter::open(std::vector<CollectionExportSource>
 {
     if (sources.empty())
         return nullptr;
-    auto *presenter = new PDFExportPresenter(std::move(sources));
-    presenterTable().emplace(presenter->id_, presenter);
-    presenter->show();
-    return presenter;
+    PDFExportPresenter &presenter =
+        keepWindowPresenter(windowPresenterTable<PDFExportPresenter>(),
+                            std::unique_ptr<PDFExportPresenter>(new PDFExportPresenter(std::move(sources))));
+    presenter.show();
+    return &presenter;
 }
 
 const std::unordered_map<Uuid, PDFExportPresenter *> &PDFExportPresenter::openPresenters()
 {
-    return presenterTable();
+    return windowPresenterTable<PDFExportPresenter>();
 }
 
 void PDFExportPresenter::show()
@@ -71,7 +60,7 @@ void PDFExportPresenter::windowWillClose(const QWidget *window)
 {
     if (!window_ || window != window_.data())
         return;
-    retireClosedWindow(*this, *model_, window_, presenterTable());
+    retireClosedWindow(*this, *model_, window_, windowPresenterTable<PDFExportPresenter>());
 }
 
 } // namespace pondlark

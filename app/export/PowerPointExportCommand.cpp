@@ -7,6 +7,7 @@
 #include "platform/CancellationError.h"
 #include "platform/SavePanel.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowPresenters.h"
 #include "platform/Workspace.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -198,14 +198,7 @@ void PowerPointExportPresenter::showProgressWindow(const QString &displayName)
     row->addWidget(cancelButton);
     layout->addLayout(row);
     window->adjustSize();
-    QScreen *screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen() : QApplication::primaryScreen();
-    if (screen) {
-        const QRect frame = screen->availableGeometry();
-        window->move(frame.center().x() - window->width() / 2, frame.center().y() - window->height() / 2);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    presentWindow(*window);
     window_ = window;
 }
 

@@ -2,6 +2,7 @@
 #include "shell/AboutPanelPresenter.h"
 
 #include "platform/BundleResources.h"
+#include "platform/WindowPresenters.h"
 #include "settings/ProductVersionName.h"
 #include "settings/views/MailingListSignupCoordinator.h"
 
@@ -14,28 +15,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pondlark {
 
 namespace {
-
-void bringForward(QWidget &window)
-{
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
-void centre(QWidget &window)
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 QPushButton *linkButton(const QString &title, QWidget *parent)
 {
@@ -159,9 +143,9 @@ void AboutPanelPresenter::show()
 {
     if (!window_) {
         window_ = makeAboutPanel();
-        centre(*window_);
+        centreWindow(*window_, false);
     }
-    bringForward(*window_);
+    bringWindowForward(*window_);
 }
 
 QString BundledDocument::text() const
@@ -208,9 +192,9 @@ void BundledDocumentPanelPresenter::show()
         view->setMinimumSize(480, 320);
         view->resize(640, 520);
         window_ = view;
-        centre(*window_);
+        centreWindow(*window_, false);
     }
-    bringForward(*window_);
+    bringWindowForward(*window_);
 }
 
 } // namespace pondlark

@@ -4,9 +4,9 @@
 // the window showing its 10,000 rows, and scrolling those rows by a page.
 #include "QtBenchmarkMain.h"
 
+#include "originals/OriginalRecoveryDialogModel.h"
 #include "originals/OriginalRelinkResolver.h"
 #include "originals/views/OriginalRecoveryDialog.h"
-#include "originals/views/OriginalRecoveryDialogModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

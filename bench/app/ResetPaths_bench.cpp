@@ -6,10 +6,10 @@
 
 #include "items/ImportPathExclusion.h"
 #include "originals/AdaptiveRelinkLearning.h"
+#include "originals/OfflineOriginalsRelinkModel.h"
 #include "originals/OriginalLocations.h"
 #include "originals/RelinkFileTreeIndex.h"
 #include "originals/views/OfflineOriginalsRelinkDialog.h"
-#include "originals/views/OfflineOriginalsRelinkModel.h"
 #include "platform/MountedVolumes.h"
 #include "platform/UserDefaults.h"
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #ifndef Q_MOC_RUN
-#include "comparison/views/FamilyReviewBatch.h"
+#include "comparison/FamilyReviewBatch.h"
 #endif
 
 namespace pondlark {

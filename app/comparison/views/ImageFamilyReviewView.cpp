@@ -2,12 +2,11 @@
 
 #include "catalog/CatalogDocumentSession.h"
 #include "catalog/CatalogDocumentSessionHolder.h"
+#include "comparison/FamilyReviewListModel.h"
 #include "comparison/ImageComparisonDetails.h"
 #include "comparison/views/FamilyReviewBatchSheet.h"
-#include "comparison/views/ImageComparisonView.h"
-#include "records/ImageFamilySuggestion.h"
 #include "comparison/views/FamilyReviewDetailPane.h"
-#include "comparison/views/FamilyReviewListModel.h"
+#include "comparison/views/ImageComparisonView.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
@@ -16,6 +15,7 @@
 #include "families/ImageFamilyReviewValidator.h"
 #include "metadata/views/MetadataPanelParts.h"
 #include "platform/UndoManager.h"
+#include "records/ImageFamilySuggestion.h"
 #include "window/ActivitySpinner.h"
 
 #include <QCheckBox>

@@ -11,8 +11,8 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "comparison/FamilyReviewBatch.h"
 #include "comparison/ImageFamilyReviewModel.h"
-#include "comparison/views/FamilyReviewBatch.h"
 #include "families/ImageComparisonState.h"
 #include "items/BrowserItem.h"
 #include "metadata/ImageProvenanceRefreshModel.h"

@@ -2,20 +2,15 @@
 // while the sheet is still there.
 #include "maintenance/views/AutoRotateReviewSheet.h"
 
-#include "maintenance/views/ReviewWindowPlacement.h"
-
 #include "platform/MainThread.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
@@ -322,65 +317,23 @@ QLabel *AutoRotateReviewSheet::proposedPictureOf(const Uuid &itemID) const
     return found == rows_.end() ? nullptr : found->second.proposed;
 }
 
-std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> &AutoRotateReviewPresenter::openPresenters()
-{
-    // Windows still open at quit close as Cancel does, before the application goes.
-    return reviewPresenterTable<AutoRotateReviewPresenter>(true);
-}
-
-AutoRotateReviewPresenter::AutoRotateReviewPresenter(std::shared_ptr<AutoRotateReviewSheetModel> model)
-    : id_(Uuid::random()), model_(std::move(model))
-{
-}
-
-AutoRotateReviewPresenter::~AutoRotateReviewPresenter()
-{
-    // A window outliving the application is left to the process's end.
-    if (QCoreApplication::instance())
-        delete window_;
-}
-
-AutoRotateReviewPresenter &AutoRotateReviewPresenter::open(std::shared_ptr<AutoRotateReviewSheetModel> model)
-{
-    AutoRotateReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
-    shown.show();
-    return shown;
-}
-
 void AutoRotateReviewPresenter::show()
 {
-    if (!model_ || window_)
+    if (!mayShow())
         return;
-    window_ = new QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window_->setObjectName(QStringLiteral("auto-rotate-review"));
-    window_->setWindowTitle(QStringLiteral("Auto-Rotate"));
-    window_->setSizeGripEnabled(true);
-    auto *layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sheet_ = new AutoRotateReviewSheet(model_, window_);
-    layout->addWidget(sheet_);
-    window_->resize(820, 560);
+    auto *window = new QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setSizeGripEnabled(true);
+    sheet_ = new AutoRotateReviewSheet(model_, window);
     // Escape, the close button and the model's close all end in finished; Return presses Apply.
-    connect(window_, &QDialog::finished, this, &AutoRotateReviewPresenter::windowDidClose);
-    centreReviewWindow(*window_);
-    QPointer<QDialog> weakWindow(window_);
-    model_->close = [weakWindow] {
-        if (weakWindow)
-            weakWindow->close();
-    };
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    connect(window, &QDialog::finished, this, &AutoRotateReviewPresenter::windowDidClose);
+    present(*window, sheet_, QStringLiteral("auto-rotate-review"), QStringLiteral("Auto-Rotate"), {820, 560});
 }
 
 void AutoRotateReviewPresenter::windowDidClose()
 {
     if (model_ && !model_->finished)
         model_->cancel();
-    if (model_)
-        model_->close = [] {};
-    model_.reset();
-    retireReviewPresenter(openPresenters(), id_);
+    retire();
 }
 
 } // namespace pondlark

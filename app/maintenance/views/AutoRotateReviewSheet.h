@@ -13,6 +13,7 @@
 
 #ifndef Q_MOC_RUN
 #include "maintenance/AutoRotateReview.h"
+#include "maintenance/views/ReviewWindowPresenter.h"
 #endif
 
 class QCheckBox;
@@ -70,28 +71,18 @@ private:
 
 // The window of one review. Every run opens a new one; the process keeps each presenter while its
 // window is open.
-class AutoRotateReviewPresenter : public QObject {
-    Q_OBJECT
-
+// Windows still open at quit close as Cancel does, before the application goes.
+class AutoRotateReviewPresenter
+    : public ReviewWindowPresenter<AutoRotateReviewPresenter, AutoRotateReviewSheetModel, QDialog, true> {
 public:
-    explicit AutoRotateReviewPresenter(std::shared_ptr<AutoRotateReviewSheetModel> model);
-    ~AutoRotateReviewPresenter() override;
+    using ReviewWindowPresenter::ReviewWindowPresenter;
 
-    // Makes a presenter over the model, enters it in openPresenters and shows it.
-    static AutoRotateReviewPresenter &open(std::shared_ptr<AutoRotateReviewSheetModel> model);
-    static std::map<Uuid, std::unique_ptr<AutoRotateReviewPresenter>> &openPresenters();
-
-    const Uuid &id() const { return id_; }
     void show();
-    QDialog *window() const { return window_; }
     AutoRotateReviewSheet *sheet() const { return sheet_; }
 
 private:
     void windowDidClose();
 
-    Uuid id_;
-    std::shared_ptr<AutoRotateReviewSheetModel> model_;
-    QDialog *window_ = nullptr;
     AutoRotateReviewSheet *sheet_ = nullptr;
 };
 

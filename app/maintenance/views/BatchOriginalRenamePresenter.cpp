@@ -3,10 +3,9 @@
 
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "platform/Alert.h"
+#include "platform/WindowPresenters.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -43,17 +42,10 @@ BatchOriginalRenameDialog *show(std::vector<BrowserItem> items, const QUrl &cata
     auto *window = new BatchOriginalRenameDialog(*model);
     model->setParent(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<BatchOriginalRenameDialog> weak(window);
-    model->close = [weak] {
-        if (weak)
-            weak->close();
-    };
+    model->close = windowCloser(*window);
     openWindows().push_back(window);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-    window->show();
-    window->raise();
-    window->activateWindow();
+    // Always where the system centres a window, whichever window is key.
+    presentWindow(*window, false);
     return window;
 }
 

@@ -1,31 +1,24 @@
 #include "maintenance/views/FolderSyncReview.h"
 
-#include "maintenance/views/ReviewWindowPlacement.h"
-
 #include "appearance/TintedIcon.h"
-#include "diagnostics/ApplicationLog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -72,142 +65,6 @@ private:
 };
 
 } // namespace
-
-FolderSyncReviewSheetModel::FolderSyncReviewSheetModel(FolderSyncReviewInput input,
-                                                       std::function<Uuid()> currentGeneration,
-                                                       std::function<void(FolderSyncReviewResolution)> onApply,
-                                                       std::function<void()> onCancel)
-    : input_(std::move(input)), currentGeneration_(std::move(currentGeneration)), onApply_(std::move(onApply)),
-      onCancel_(std::move(onCancel))
-{
-}
-
-FolderSyncReviewSheetModel::~FolderSyncReviewSheetModel()
-{
-    if (task_)
-        task_->request_stop();
-}
-
-void FolderSyncReviewSheetModel::start()
-{
-    if (summary_ || task_)
-        return;
-    task_.emplace();
-    auto input = std::make_shared<const FolderSyncReviewInput>(input_);
-    QtConcurrent::run([input, token = task_->get_token()]() -> std::optional<FolderSyncReviewSummary> {
-        if (token.stop_requested())
-            return std::nullopt;
-        return FolderSyncReviewSummary::build(*input);
-    }).then(this, [this](std::optional<FolderSyncReviewSummary> summary) {
-        if (!summary)
-            return;
-        summary_ = std::move(summary);
-        Q_EMIT changed();
-    });
-}
-
-QString FolderSyncReviewSheetModel::summaryLine() const
-{
-    if (!summary_)
-        return QStringLiteral("Preparing review\u2026");
-    return folderSyncReviewCountsText(*summary_, selection_);
-}
-
-bool FolderSyncReviewSheetModel::canSkipAll() const
-{
-    return summary_ && qsizetype(summary_->newFileGroups.size()) != selection_.excludedNewFileFolders.size();
-}
-
-void FolderSyncReviewSheetModel::setFolderIncluded(const QString &folderPath, bool included)
-{
-    if (included)
-        selection_.excludedNewFileFolders.remove(folderPath);
-    else
-        selection_.excludedNewFileFolders.insert(folderPath);
-    Q_EMIT changed();
-}
-
-void FolderSyncReviewSheetModel::setAllFoldersIncluded(bool included)
-{
-    if (!summary_)
-        return;
-    selection_.excludedNewFileFolders.clear();
-    if (!included) {
-        for (const FolderSyncReviewSummary::NewFileGroup &group : summary_->newFileGroups)
-            selection_.excludedNewFileFolders.insert(group.folderPath);
-    }
-    Q_EMIT changed();
-}
-
-void FolderSyncReviewSheetModel::toggleExpanded(const QString &folderPath)
-{
-    if (!expandedFolders_.remove(folderPath))
-        expandedFolders_.insert(folderPath);
-    Q_EMIT changed();
-}
-
-void FolderSyncReviewSheetModel::setRelinkMoved(bool on)
-{
-    selection_.relinkMoved = on;
-    Q_EMIT changed();
-}
-
-void FolderSyncReviewSheetModel::setMarkMissingOffline(bool on)
-{
-    selection_.markMissingOffline = on;
-    Q_EMIT changed();
-}
-
-void FolderSyncReviewSheetModel::setAddScannedFolders(bool on)
-{
-    selection_.addScannedFolders = on;
-    Q_EMIT changed();
-}
-
-void FolderSyncReviewSheetModel::apply()
-{
-    if (finished_ || !canApply())
-        return;
-    finished_ = true;
-    isApplying_ = true;
-    Q_EMIT changed();
-    if (summary_)
-        appendIndexingLog(folderSyncReviewLine(input_.folderPath, *summary_, selection_));
-    // A review whose run was stopped or replaced meanwhile never applies its old plan.
-    std::optional<FolderSyncReviewResolution> resolution =
-        selection_.resolution(input_, currentGeneration_ ? currentGeneration_() : Uuid::random());
-    close();
-    if (!resolution) {
-        if (onCancel_)
-            onCancel_();
-    } else if (onApply_) {
-        onApply_(std::move(*resolution));
-    }
-}
-
-void FolderSyncReviewSheetModel::cancel()
-{
-    if (finished_)
-        return;
-    finishCancel();
-}
-
-void FolderSyncReviewSheetModel::finishCancel()
-{
-    finished_ = true;
-    if (task_)
-        task_->request_stop();
-    close();
-    if (onCancel_)
-        onCancel_();
-}
-
-void FolderSyncReviewSheetModel::windowWillClose()
-{
-    if (!finished_)
-        finishCancel();
-    close = [] {};
-}
 
 FolderSyncReviewSheet::FolderSyncReviewSheet(std::shared_ptr<FolderSyncReviewSheetModel> model, QWidget *parent)
     : QWidget(parent), model_(std::move(model))
@@ -516,59 +373,14 @@ void FolderSyncReviewSheet::refresh()
         skipAll->setEnabled(model_->canSkipAll());
 }
 
-std::map<Uuid, std::unique_ptr<FolderSyncReviewPresenter>> &FolderSyncReviewPresenter::openPresenters()
-{
-    return reviewPresenterTable<FolderSyncReviewPresenter>();
-}
-
-FolderSyncReviewPresenter::FolderSyncReviewPresenter(std::shared_ptr<FolderSyncReviewSheetModel> model)
-    : id_(Uuid::random()), model_(std::move(model))
-{
-}
-
-FolderSyncReviewPresenter::~FolderSyncReviewPresenter()
-{
-    // A window outliving the application is left to the process's end.
-    if (QCoreApplication::instance())
-        delete window_;
-}
-
-FolderSyncReviewPresenter &FolderSyncReviewPresenter::open(std::shared_ptr<FolderSyncReviewSheetModel> model)
-{
-    FolderSyncReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
-    shown.show();
-    return shown;
-}
-
 void FolderSyncReviewPresenter::show()
 {
-    if (!model_ || window_)
+    if (!mayShow())
         return;
-    window_ = new FolderSyncReviewWindow([this] { windowWillClose(); }, model_);
-    window_->setObjectName(QStringLiteral("folder-sync-review"));
-    window_->setWindowTitle(QStringLiteral("Review Safe Sync"));
-    auto *layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sheet_ = new FolderSyncReviewSheet(model_, window_);
-    layout->addWidget(sheet_);
-    window_->resize(860, 640);
-    QScreen *screen = nullptr;
-    if (QWidget *key = QApplication::activeWindow())
-        screen = key->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect visible = screen->availableGeometry();
-        window_->move(visible.center().x() - window_->width() / 2, visible.center().y() - window_->height() / 2);
-    }
-    QPointer<QWidget> weakWindow(window_);
-    model_->close = [weakWindow] {
-        if (weakWindow)
-            weakWindow->close();
-    };
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    auto *window = new FolderSyncReviewWindow([this] { windowWillClose(); }, model_);
+    sheet_ = new FolderSyncReviewSheet(model_, window);
+    present(*window, sheet_, QStringLiteral("folder-sync-review"), QStringLiteral("Review Safe Sync"),
+            {860, 640});
     model_->start();
 }
 
@@ -576,14 +388,7 @@ void FolderSyncReviewPresenter::windowWillClose()
 {
     if (model_)
         model_->windowWillClose();
-    model_.reset();
-    auto &presenters = openPresenters();
-    const auto found = presenters.find(id_);
-    if (found != presenters.end()) {
-        // Gone once the window's own close has returned.
-        found->second.release()->deleteLater();
-        presenters.erase(found);
-    }
+    retire();
 }
 
 } // namespace pondlark

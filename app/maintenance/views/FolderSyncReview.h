@@ -1,20 +1,20 @@
-// The "Review Safe Sync" window: its model (the summary built in the background, the user's
-// choices, apply and cancel, each run exactly once), the view, and the presenter that owns the
-// window from its opening until it closes. Main thread only.
+// The "Review Safe Sync" window: the view over its model, and the presenter that owns the window
+// from its opening until it closes. Main thread only.
 #pragma once
 
-#include "originals/FolderSyncReview.h"
-
-#include <QFuture>
+// Qt's headers come first: moc cannot read the standard library's concepts that the catalog's
+// headers pull in before them.
 #include <QObject>
-#include <QSet>
 #include <QWidget>
 
-#include <functional>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <stop_token>
+
+#ifndef Q_MOC_RUN
+#include "maintenance/views/ReviewWindowPresenter.h"
+#include "originals/FolderSyncReviewSheetModel.h"
+#endif
 
 class QLabel;
 class QPushButton;
@@ -22,62 +22,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace pondlark {
-
-class FolderSyncReviewSheetModel : public QObject {
-    Q_OBJECT
-
-public:
-    FolderSyncReviewSheetModel(FolderSyncReviewInput input, std::function<Uuid()> currentGeneration,
-                               std::function<void(FolderSyncReviewResolution)> onApply,
-                               std::function<void()> onCancel);
-    ~FolderSyncReviewSheetModel() override;
-
-    const FolderSyncReviewInput &input() const { return input_; }
-    const std::optional<FolderSyncReviewSummary> &summary() const { return summary_; }
-    const FolderSyncReviewSelection &selection() const { return selection_; }
-    const QSet<QString> &expandedFolders() const { return expandedFolders_; }
-    bool isApplying() const { return isApplying_; }
-    bool isFinished() const { return finished_; }
-
-    // Builds the summary once, off the main thread; a model gone meanwhile drops it.
-    void start();
-    bool canApply() const { return summary_ && !isApplying_; }
-    QString summaryLine() const;
-    bool canImportAll() const { return !selection_.excludedNewFileFolders.isEmpty(); }
-    bool canSkipAll() const;
-
-    void setFolderIncluded(const QString &folderPath, bool included);
-    void setAllFoldersIncluded(bool included);
-    void toggleExpanded(const QString &folderPath);
-    void setRelinkMoved(bool on);
-    void setMarkMissingOffline(bool on);
-    void setAddScannedFolders(bool on);
-
-    void apply();
-    void cancel();
-    // The window closing for any reason: a cancel unless the review has ended.
-    void windowWillClose();
-
-    // Closes the window; a no-op until the presenter installs its own.
-    std::function<void()> close = [] {};
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void finishCancel();
-
-    FolderSyncReviewInput input_;
-    std::function<Uuid()> currentGeneration_;
-    std::function<void(FolderSyncReviewResolution)> onApply_;
-    std::function<void()> onCancel_;
-    std::optional<FolderSyncReviewSummary> summary_;
-    FolderSyncReviewSelection selection_;
-    QSet<QString> expandedFolders_;
-    bool isApplying_ = false;
-    bool finished_ = false;
-    std::optional<std::stop_source> task_;
-};
 
 class FolderSyncReviewSheet : public QWidget {
     Q_OBJECT
@@ -112,27 +56,17 @@ private:
 };
 
 // One review window; the process keeps each presenter while its window is open.
-class FolderSyncReviewPresenter : public QObject {
-    Q_OBJECT
-
+class FolderSyncReviewPresenter
+    : public ReviewWindowPresenter<FolderSyncReviewPresenter, FolderSyncReviewSheetModel, QWidget> {
 public:
-    explicit FolderSyncReviewPresenter(std::shared_ptr<FolderSyncReviewSheetModel> model);
-    ~FolderSyncReviewPresenter() override;
+    using ReviewWindowPresenter::ReviewWindowPresenter;
 
-    // Makes a presenter over the model, enters it in openPresenters and shows it.
-    static FolderSyncReviewPresenter &open(std::shared_ptr<FolderSyncReviewSheetModel> model);
-    static std::map<Uuid, std::unique_ptr<FolderSyncReviewPresenter>> &openPresenters();
-
-    const Uuid &id() const { return id_; }
+    // Shows the window and starts building the summary.
     void show();
-    QWidget *window() const { return window_; }
     FolderSyncReviewSheet *sheet() const { return sheet_; }
     void windowWillClose();
 
 private:
-    Uuid id_;
-    std::shared_ptr<FolderSyncReviewSheetModel> model_;
-    QWidget *window_ = nullptr;
     FolderSyncReviewSheet *sheet_ = nullptr;
 };
 

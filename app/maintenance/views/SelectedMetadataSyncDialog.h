@@ -3,7 +3,7 @@
 // nothing itself; every change goes through the apply it is given.
 #pragma once
 
-#include "maintenance/views/SelectedMetadataSyncDefaults.h"
+#include "metadata/SelectedMetadataSyncDefaults.h"
 
 #include <QDialog>
 

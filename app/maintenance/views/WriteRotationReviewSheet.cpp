@@ -1,8 +1,5 @@
 #include "maintenance/views/WriteRotationReviewSheet.h"
 
-#include "maintenance/views/ReviewWindowPlacement.h"
-
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -11,7 +8,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -293,62 +289,26 @@ void WriteRotationReviewSheet::refresh()
         showConfirmation();
 }
 
-std::map<Uuid, std::unique_ptr<WriteRotationReviewPresenter>> &WriteRotationReviewPresenter::openPresenters()
-{
-    return reviewPresenterTable<WriteRotationReviewPresenter>();
-}
-
-WriteRotationReviewPresenter::WriteRotationReviewPresenter(std::shared_ptr<WriteRotationReviewSheetModel> model)
-    : id_(Uuid::random()), model_(std::move(model))
-{
-}
-
-WriteRotationReviewPresenter::~WriteRotationReviewPresenter()
-{
-    if (QCoreApplication::instance())
-        delete window_;
-}
-
-WriteRotationReviewPresenter &WriteRotationReviewPresenter::open(std::shared_ptr<WriteRotationReviewSheetModel> model)
-{
-    WriteRotationReviewPresenter &shown = keepReviewPresenter(openPresenters(), std::move(model));
-    shown.show();
-    return shown;
-}
-
 void WriteRotationReviewPresenter::show()
 {
-    if (!model_ || window_)
+    if (!mayShow())
         return;
-    window_ = new WriteRotationWindow(model_);
-    window_->setObjectName(QStringLiteral("write-rotation-review"));
-    window_->setWindowTitle(QStringLiteral("Write Rotation to Originals"));
-    window_->setSizeGripEnabled(true);
-    auto *layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    sheet_ = new WriteRotationReviewSheet(model_, window_);
-    layout->addWidget(sheet_);
-    window_->resize(860, 560);
-    connect(window_, &QDialog::finished, this, &WriteRotationReviewPresenter::windowDidClose);
-    centreReviewWindow(*window_);
-    QPointer<QDialog> weakWindow(window_);
-    model_->close = [weakWindow] {
-        if (weakWindow)
-            weakWindow->close();
-    };
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    auto *window = new WriteRotationWindow(model_);
+    window->setSizeGripEnabled(true);
+    sheet_ = new WriteRotationReviewSheet(model_, window);
+    connect(window, &QDialog::finished, this, &WriteRotationReviewPresenter::windowDidClose);
+    present(*window, sheet_, QStringLiteral("write-rotation-review"),
+            QStringLiteral("Write Rotation to Originals"), {860, 560});
 }
 
 void WriteRotationReviewPresenter::windowDidClose()
 {
+    // The window is closing already: the cancel's close must not close it again.
     if (model_) {
         model_->close = [] {};
         model_->cancel();
     }
-    model_.reset();
-    retireReviewPresenter(openPresenters(), id_);
+    retire();
 }
 
 } // namespace pondlark

@@ -14,6 +14,7 @@
 
 #ifndef Q_MOC_RUN
 #include "maintenance/WriteRotationReview.h"
+#include "maintenance/views/ReviewWindowPresenter.h"
 #endif
 
 class QCheckBox;
@@ -60,24 +61,17 @@ private:
 };
 
 // The window of one review; the process keeps each presenter while its window is open.
-class WriteRotationReviewPresenter : public QObject {
-    Q_OBJECT
+class WriteRotationReviewPresenter
+    : public ReviewWindowPresenter<WriteRotationReviewPresenter, WriteRotationReviewSheetModel, QDialog> {
 public:
-    explicit WriteRotationReviewPresenter(std::shared_ptr<WriteRotationReviewSheetModel> model);
-    ~WriteRotationReviewPresenter() override;
-    static WriteRotationReviewPresenter &open(std::shared_ptr<WriteRotationReviewSheetModel> model);
-    static std::map<Uuid, std::unique_ptr<WriteRotationReviewPresenter>> &openPresenters();
-    const Uuid &id() const { return id_; }
-    QDialog *window() const { return window_; }
+    using ReviewWindowPresenter::ReviewWindowPresenter;
+
+    void show();
     WriteRotationReviewSheet *sheet() const { return sheet_; }
 
 private:
-    void show();
     void windowDidClose();
 
-    Uuid id_;
-    std::shared_ptr<WriteRotationReviewSheetModel> model_;
-    QDialog *window_ = nullptr;
     WriteRotationReviewSheet *sheet_ = nullptr;
 };
 

@@ -8,7 +8,7 @@
 // headers pull in before them.
 #include <QWidget>
 
-#include "originals/views/OfflineOriginalsRelinkModel.h"
+#include "originals/OfflineOriginalsRelinkModel.h"
 
 class QFrame;
 class QLabel;

@@ -12,14 +12,6 @@ namespace {
 using Chooser = std::function<void(QWidget *, const OfflineOriginalsRelinkModel::FolderRequest &,
                                    std::function<void(const QUrl &)>)>;
 
-// Created on first use and never destroyed: a presenter still open when the process ends is
-// left to it, as its window is.
-std::unordered_map<Uuid, OfflineOriginalsRelinkPresenter *> &presenterTable()
-{
-    static auto *table = new std::unordered_map<Uuid, OfflineOriginalsRelinkPresenter *>;
-    return *table;
-}
-
 Chooser &chooserOverride()
 {
     static auto *chooser = new Chooser;
@@ -78,17 +70,18 @@ OfflineOriginalsRelinkPresenter *OfflineOriginalsRelinkPresenter::open(
                 standardChooser(window, folder, std::move(chosen));
         },
         {}};
-    auto *presenter =
-        new OfflineOriginalsRelinkPresenter(std::make_unique<OfflineOriginalsRelinkModel>(std::move(setup)));
-    *presenterSlot = presenter;
-    presenterTable().emplace(presenter->id_, presenter);
-    presenter->show();
-    return presenter;
+    OfflineOriginalsRelinkPresenter &presenter = keepWindowPresenter(
+        windowPresenterTable<OfflineOriginalsRelinkPresenter>(),
+        std::unique_ptr<OfflineOriginalsRelinkPresenter>(new OfflineOriginalsRelinkPresenter(
+            std::make_unique<OfflineOriginalsRelinkModel>(std::move(setup)))));
+    *presenterSlot = &presenter;
+    presenter.show();
+    return &presenter;
 }
 
 const std::unordered_map<Uuid, OfflineOriginalsRelinkPresenter *> &OfflineOriginalsRelinkPresenter::openPresenters()
 {
-    return presenterTable();
+    return windowPresenterTable<OfflineOriginalsRelinkPresenter>();
 }
 
 void OfflineOriginalsRelinkPresenter::setFolderChooser(Chooser chooser)
@@ -119,7 +112,7 @@ void OfflineOriginalsRelinkPresenter::windowWillClose(const QWidget *window)
 {
     if (!window_ || window != window_.data())
         return;
-    retireClosedWindow(*this, *model_, window_, presenterTable());
+    retireClosedWindow(*this, *model_, window_, windowPresenterTable<OfflineOriginalsRelinkPresenter>());
 }
 
 } // namespace pondlark

@@ -10,7 +10,7 @@
 
 #include "document/CatalogDocumentOriginals.h"
 #include "export/ExportWindowPresenter.h"
-#include "originals/views/OfflineOriginalsRelinkModel.h"
+#include "originals/OfflineOriginalsRelinkModel.h"
 
 #include <memory>
 #include <unordered_map>

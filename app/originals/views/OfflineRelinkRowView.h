@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-#include "originals/views/OfflineOriginalsRelinkModel.h"
+#include "originals/OfflineOriginalsRelinkModel.h"
 
 #include <optional>
 

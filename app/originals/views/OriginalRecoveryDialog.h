@@ -9,7 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
-#include "originals/views/OriginalRecoveryDialogModel.h"
+#include "originals/OriginalRecoveryDialogModel.h"
 
 class QLabel;
 class QProgressBar;

@@ -8,14 +8,6 @@ namespace pondlark {
 
 namespace {
 
-// Created on first use and never destroyed: a presenter still open when the process ends is
-// left to it, as its window is.
-std::unordered_map<Uuid, OriginalRecoveryPresenter *> &presenterTable()
-{
-    static auto *table = new std::unordered_map<Uuid, OriginalRecoveryPresenter *>;
-    return *table;
-}
-
 // A window-modal panel over the window that answers once it ends; a panel that goes with its
 // window answers nothing.
 void choose(QWidget *window, QFileDialog::FileMode mode, const QString &prompt, const QString &message,
@@ -63,15 +55,17 @@ OriginalRecoveryPresenter::~OriginalRecoveryPresenter()
 OriginalRecoveryPresenter *OriginalRecoveryPresenter::show(std::vector<BrowserItem> items,
                                                            OriginalRecoveryDialogModel::ApplyHandler onApply)
 {
-    auto *presenter = new OriginalRecoveryPresenter(std::move(items), std::move(onApply));
-    presenterTable().emplace(presenter->id_, presenter);
-    presenter->presentWindow();
-    return presenter;
+    OriginalRecoveryPresenter &presenter =
+        keepWindowPresenter(windowPresenterTable<OriginalRecoveryPresenter>(),
+                            std::unique_ptr<OriginalRecoveryPresenter>(
+                                new OriginalRecoveryPresenter(std::move(items), std::move(onApply))));
+    presenter.presentWindow();
+    return &presenter;
 }
 
 const std::unordered_map<Uuid, OriginalRecoveryPresenter *> &OriginalRecoveryPresenter::openPresenters()
 {
-    return presenterTable();
+    return windowPresenterTable<OriginalRecoveryPresenter>();
 }
 
 void OriginalRecoveryPresenter::presentWindow()
@@ -105,17 +99,8 @@ void OriginalRecoveryPresenter::windowWillClose(const QWidget *window)
 {
     if (!window_ || window != window_.data())
         return;
-    if (model_) {
-        model_->cancel();
-        model_->setClose([] {});
-    }
-    window_->hide();
-    window_->deleteLater();
-    window_ = nullptr;
-    presenterTable().erase(id_);
-    // The close may come from inside the model (its Cancel button or an accepted apply), so the
-    // presenter and its model go at the next turn.
-    deleteLater();
+    // The close may come from inside the model (its Cancel button or an accepted apply).
+    retireClosedWindow(*this, *model_, window_, windowPresenterTable<OriginalRecoveryPresenter>());
 }
 
 } // namespace pondlark

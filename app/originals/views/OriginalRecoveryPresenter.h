@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "export/ExportWindowPresenter.h"
-#include "originals/views/OriginalRecoveryDialogModel.h"
+#include "originals/OriginalRecoveryDialogModel.h"
 
 #include <memory>
 #include <unordered_map>

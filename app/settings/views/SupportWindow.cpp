@@ -1,9 +1,10 @@
 // Presenting the support area's small windows.
 #include "settings/views/SupportWindow.h"
 
+#include "platform/WindowPresenters.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pondlark {
@@ -86,11 +87,7 @@ void SupportWindowSlot::present(SupportDialog *window, std::function<void()> end
     window->setParent(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowModality(Qt::NonModal);
     window->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    centreWindow(*window, false);
     bringForward();
 }
 
@@ -98,9 +95,7 @@ void SupportWindowSlot::bringForward()
 {
     if (!window_)
         return;
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringWindowForward(*window_);
 }
 
 void SupportWindowSlot::dismiss()

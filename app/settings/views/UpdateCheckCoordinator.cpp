@@ -3,12 +3,12 @@
 
 #include "platform/BundleResources.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowPresenters.h"
 #include "settings/views/UpdateSheet.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pondlark {
@@ -248,14 +248,7 @@ void UpdateCheckCoordinator::presentSheet()
     }
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     window->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    presentWindow(*window, false);
 }
 
 void UpdateCheckCoordinator::dismissSheet()

@@ -5,9 +5,9 @@
 #include "app/metadata/MediaFixtures.h"
 #include "support/WaitUntil.h"
 
+#include "comparison/FamilyReviewListModel.h"
 #include "comparison/views/FamilyReviewBatchSheet.h"
 #include "comparison/views/FamilyReviewDetailPane.h"
-#include "comparison/views/FamilyReviewListModel.h"
 #include "comparison/views/FamilyReviewProvenanceSection.h"
 #include "comparison/views/ImageComparisonView.h"
 #include "comparison/views/ImageFamilyReviewView.h"

@@ -1,4 +1,4 @@
-#include "comparison/views/FamilyReviewListModel.h"
+#include "comparison/FamilyReviewListModel.h"
 
 #include <algorithm>
 
@@ -6,7 +6,8 @@ namespace pondlark {
 
 FamilyReviewListModel::FamilyReviewListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow *> &rows, const Decisions &decisions)
+void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow *> &rows,
+                                    const Decisions &decisions)
 {
     std::vector<Entry> entries;
     entries.reserve(rows.size());

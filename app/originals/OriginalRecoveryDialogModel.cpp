@@ -1,4 +1,4 @@
-#include "originals/views/OriginalRecoveryDialogModel.h"
+#include "originals/OriginalRecoveryDialogModel.h"
 
 #include "originals/OriginalLocations.h"
 #include "platform/MainThread.h"
@@ -23,8 +23,8 @@ QString recordedFileName(const BrowserItem &item)
 
 } // namespace
 
-OriginalRecoveryDialogModel::OriginalRecoveryDialogModel(std::vector<BrowserItem> snapshot, ApplyHandler onApply,
-                                                         QObject *parent)
+OriginalRecoveryDialogModel::OriginalRecoveryDialogModel(std::vector<BrowserItem> snapshot,
+                                                         ApplyHandler onApply, QObject *parent)
     : QObject(parent), snapshot_(std::move(snapshot)), onApply_(std::move(onApply))
 {
 }
@@ -37,8 +37,9 @@ OriginalRecoveryDialogModel::~OriginalRecoveryDialogModel()
 
 int OriginalRecoveryDialogModel::selectedCount() const
 {
-    return int(std::count_if(rows_.begin(), rows_.end(),
-                             [](const OriginalRecoveryRow &row) { return row.selectedCandidate.has_value(); }));
+    return int(std::count_if(rows_.begin(), rows_.end(), [](const OriginalRecoveryRow &row) {
+        return row.selectedCandidate.has_value();
+    }));
 }
 
 bool OriginalRecoveryDialogModel::canApply() const
@@ -72,7 +73,8 @@ std::vector<QUrl> OriginalRecoveryDialogModel::orderedCandidates(std::vector<QUr
     keyed.reserve(unique.size());
     for (QUrl &url : unique)
         keyed.emplace_back(url.path().toUtf8(), std::move(url));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<QUrl> result;
     result.reserve(keyed.size());
     for (auto &entry : keyed)
@@ -156,25 +158,26 @@ void OriginalRecoveryDialogModel::search(const std::optional<QUrl> &root)
         const std::vector<OriginalRelinkProposalItem> proposals =
             resolver.proposals(root, [&stop] { return stop.stop_requested(); });
         std::vector<OriginalRecoveryRow> rows = buildRows(proposals, root, previous, stop);
-        postToMainThread(self, [rows = std::move(rows), stop, token](OriginalRecoveryDialogModel &model) mutable {
-            if (model.revision_ != token || stop.stop_requested() || model.isClosed_)
-                return;
-            model.task_.reset();
-            model.rows_ = std::move(rows);
-            model.scanning_ = false;
-            if (model.rows_.empty()) {
-                model.setMessage(QStringLiteral("All originals are available."));
-            } else {
-                const auto withCandidates =
-                    std::count_if(model.rows_.begin(), model.rows_.end(),
-                                  [](const OriginalRecoveryRow &row) { return !row.candidates.empty(); });
-                model.setMessage(QString::number(model.rows_.size()) +
-                                 QStringLiteral(" originals to review; candidates for ") +
-                                 QString::number(withCandidates) +
-                                 QStringLiteral(". Choose the matching files before applying."));
-            }
-            Q_EMIT model.changed();
-        });
+        postToMainThread(
+            self, [rows = std::move(rows), stop, token](OriginalRecoveryDialogModel &model) mutable {
+                if (model.revision_ != token || stop.stop_requested() || model.isClosed_)
+                    return;
+                model.task_.reset();
+                model.rows_ = std::move(rows);
+                model.scanning_ = false;
+                if (model.rows_.empty()) {
+                    model.setMessage(QStringLiteral("All originals are available."));
+                } else {
+                    const auto withCandidates =
+                        std::count_if(model.rows_.begin(), model.rows_.end(),
+                                      [](const OriginalRecoveryRow &row) { return !row.candidates.empty(); });
+                    model.setMessage(QString::number(model.rows_.size()) +
+                                     QStringLiteral(" originals to review; candidates for ") +
+                                     QString::number(withCandidates) +
+                                     QStringLiteral(". Choose the matching files before applying."));
+                }
+                Q_EMIT model.changed();
+            });
     });
 }
 
@@ -200,20 +203,21 @@ void OriginalRecoveryDialogModel::locateOriginal(const Uuid &rowID)
                                     [&](const OriginalRecoveryRow &row) { return row.id == rowID; });
     if (found == rows_.end() || !chooseFile_)
         return;
-    chooseFile_(QStringLiteral("Choose the original file for ") + found->title + QStringLiteral("."),
-                [self = QPointer<OriginalRecoveryDialogModel>(this), rowID](std::optional<QUrl> file) {
-                    if (!self || self->isClosed_ || !file || file->isEmpty())
-                        return;
-                    // The rows may have been replaced while the panel was open.
-                    auto row = std::find_if(self->rows_.begin(), self->rows_.end(),
-                                            [&](const OriginalRecoveryRow &each) { return each.id == rowID; });
-                    if (row == self->rows_.end())
-                        return;
-                    row->candidates = {*file};
-                    row->selectedCandidate = *file;
-                    self->setMessage(QStringLiteral("Selected an original for ") + row->title + QStringLiteral("."));
-                    Q_EMIT self->changed();
-                });
+    chooseFile_(
+        QStringLiteral("Choose the original file for ") + found->title + QStringLiteral("."),
+        [self = QPointer<OriginalRecoveryDialogModel>(this), rowID](std::optional<QUrl> file) {
+            if (!self || self->isClosed_ || !file || file->isEmpty())
+                return;
+            // The rows may have been replaced while the panel was open.
+            auto row = std::find_if(self->rows_.begin(), self->rows_.end(),
+                                    [&](const OriginalRecoveryRow &each) { return each.id == rowID; });
+            if (row == self->rows_.end())
+                return;
+            row->candidates = {*file};
+            row->selectedCandidate = *file;
+            self->setMessage(QStringLiteral("Selected an original for ") + row->title + QStringLiteral("."));
+            Q_EMIT self->changed();
+        });
 }
 
 void OriginalRecoveryDialogModel::setSelectedCandidate(const Uuid &rowID, const std::optional<QUrl> &file)
@@ -262,8 +266,9 @@ void OriginalRecoveryDialogModel::applySelected()
             model.task_.reset();
             model.applying_ = false;
             if (!readable) {
-                model.setMessage(QStringLiteral("A selected file is no longer available or readable. No links were "
-                                                "changed. Recheck and choose again."));
+                model.setMessage(
+                    QStringLiteral("A selected file is no longer available or readable. No links were "
+                                   "changed. Recheck and choose again."));
                 Q_EMIT model.changed();
                 return;
             }

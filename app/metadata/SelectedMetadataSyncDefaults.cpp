@@ -1,5 +1,5 @@
 // The Sync Selected dialog's starting choice and its lifetime.
-#include "maintenance/views/SelectedMetadataSyncDefaults.h"
+#include "metadata/SelectedMetadataSyncDefaults.h"
 
 namespace pondlark {
 
@@ -8,8 +8,9 @@ SelectedMetadataSync::Fields SelectedMetadataSyncDefaults::defaultFields()
     return SelectedMetadataSync::Fields{};
 }
 
-SelectedMetadataSyncDialogState &SelectedMetadataSyncSheet::show(const Uuid &reviewID,
-                                                                 const SelectedMetadataSyncDialogState::Producer &producer)
+SelectedMetadataSyncDialogState &
+SelectedMetadataSyncSheet::show(const Uuid &reviewID,
+                                const SelectedMetadataSyncDialogState::Producer &producer)
 {
     if (!state_ || reviewID_ != reviewID) {
         reviewID_ = reviewID;

@@ -1,6 +1,6 @@
 // The recovery model over real folders made by each test: which items get rows, the candidates
 // and automatic choices, the order of work, and the checks before the apply handler.
-#include "originals/views/OriginalRecoveryDialogModel.h"
+#include "originals/OriginalRecoveryDialogModel.h"
 
 #include "app/import/ImportTestSupport.h"
 #include "support/TemporaryDirectory.h"
@@ -78,12 +78,14 @@ TEST(OriginalRecoveryRowBuildingTests, WhichItemsGetRowsAndWhatIsChosen)
         OriginalRecoveryDialogModel model({nothing, available}, {});
         searchAndWait(model, std::nullopt);
         ASSERT_EQ(model.rows().size(), 1u);
-        EXPECT_EQ(model.message(), "1 originals to review; candidates for 0. Choose the matching files before applying.");
+        EXPECT_EQ(model.message(),
+                  "1 originals to review; candidates for 0. Choose the matching files before applying.");
         EXPECT_EQ(model.rows()[0].oldPath, "/gone/nowhere.jpg");
         EXPECT_EQ(model.rows()[0].filename, "nowhere.jpg");
     }
 
-    OriginalRecoveryDialogModel model({available, offline, unknown, goneButAvailable, two, caseFolders, nothing}, {});
+    OriginalRecoveryDialogModel model(
+        {available, offline, unknown, goneButAvailable, two, caseFolders, nothing}, {});
     searchAndWait(model, QUrl::fromLocalFile(search));
     EXPECT_TRUE(model.hasSearched());
     struct Case {
@@ -106,9 +108,11 @@ TEST(OriginalRecoveryRowBuildingTests, WhichItemsGetRowsAndWhatIsChosen)
         SCOPED_TRACE(expected.item.title.toStdString());
         EXPECT_EQ(row.id, expected.item.id);
         EXPECT_EQ(urlPaths(row.candidates), expected.candidates);
-        EXPECT_EQ(row.selectedCandidate ? std::optional(row.selectedCandidate->path()) : std::nullopt, expected.chosen);
+        EXPECT_EQ(row.selectedCandidate ? std::optional(row.selectedCandidate->path()) : std::nullopt,
+                  expected.chosen);
     }
-    EXPECT_EQ(model.message(), "6 originals to review; candidates for 5. Choose the matching files before applying.");
+    EXPECT_EQ(model.message(),
+              "6 originals to review; candidates for 5. Choose the matching files before applying.");
     EXPECT_EQ(model.selectedCount(), 3);
     EXPECT_TRUE(model.canApply());
 }
@@ -162,7 +166,8 @@ TEST(OriginalRecoveryDialogModelTests, RecheckAndSearchesKeepWhatStillHolds)
     testing::TemporaryDirectory directory;
     const QString first = testing::qpath(directory / "first");
     const QString second = testing::qpath(directory / "second");
-    for (const char *file : {"first/a.jpg", "first/x/b.jpg", "first/y/b.jpg", "second/a.jpg", "second/x/b.jpg"})
+    for (const char *file :
+         {"first/a.jpg", "first/x/b.jpg", "first/y/b.jpg", "second/a.jpg", "second/x/b.jpg"})
         testing::writeBytes(directory / file);
     const BrowserItem a = itemAt("/gone/a.jpg");
     const BrowserItem b = itemAt("/gone/b.jpg");
@@ -206,7 +211,8 @@ TEST(OriginalRecoveryDialogModelTests, RecheckAndSearchesKeepWhatStillHolds)
 
     // A cancelled panel and an unknown row change nothing.
     const std::vector<OriginalRecoveryRow> before = model.rows();
-    model.setFileChooser([](const QString &, OriginalRecoveryDialogModel::Answer answer) { answer(std::nullopt); });
+    model.setFileChooser(
+        [](const QString &, OriginalRecoveryDialogModel::Answer answer) { answer(std::nullopt); });
     model.locateOriginal(a.id);
     model.locateOriginal(Uuid::random());
     EXPECT_EQ(model.rows(), before);
@@ -221,7 +227,8 @@ TEST(OriginalRecoveryDialogModelTests, ApplyChecksEveryChosenFileAndShowsTheHand
     const BrowserItem a = itemAt("/gone/a.jpg");
     const BrowserItem b = itemAt("/gone/b.jpg");
     int calls = 0;
-    std::optional<QString> answer = QStringLiteral("Wait for the current operation to finish, then apply these links.");
+    std::optional<QString> answer =
+        QStringLiteral("Wait for the current operation to finish, then apply these links.");
     OriginalRecoveryDialogModel::Selection handed;
     OriginalRecoveryDialogModel model({a, b}, [&](const OriginalRecoveryDialogModel::Selection &selection) {
         ++calls;
@@ -239,14 +246,15 @@ TEST(OriginalRecoveryDialogModelTests, ApplyChecksEveryChosenFileAndShowsTheHand
     EXPECT_FALSE(model.canApply());
     finish(model);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(model.message(),
-              "A selected file is no longer available or readable. No links were changed. Recheck and choose again.");
+    EXPECT_EQ(model.message(), "A selected file is no longer available or readable. No links were changed. "
+                               "Recheck and choose again.");
 
     model.setSelectedCandidate(b.id, std::nullopt);
     model.applySelected();
     finish(model);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(handed, (OriginalRecoveryDialogModel::Selection{{a.id, QUrl::fromLocalFile(search + "/a.jpg")}}));
+    EXPECT_EQ(handed,
+              (OriginalRecoveryDialogModel::Selection{{a.id, QUrl::fromLocalFile(search + "/a.jpg")}}));
     EXPECT_EQ(model.message(), *answer);
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(model.canApply());

@@ -50,7 +50,8 @@ public:
     // Asked with the panel's message.
     using FileChooser = std::function<void(const QString &message, Answer answer)>;
 
-    OriginalRecoveryDialogModel(std::vector<BrowserItem> snapshot, ApplyHandler onApply, QObject *parent = nullptr);
+    OriginalRecoveryDialogModel(std::vector<BrowserItem> snapshot, ApplyHandler onApply,
+                                QObject *parent = nullptr);
     ~OriginalRecoveryDialogModel() override;
 
     const std::vector<BrowserItem> &snapshot() const { return snapshot_; }
@@ -84,10 +85,10 @@ public:
 
     // The rows for the resolver's proposals, in their order; previous is the rows shown before,
     // by id. Cancelled, the proposals not yet looked at give no row.
-    static std::vector<OriginalRecoveryRow> buildRows(const std::vector<OriginalRelinkProposalItem> &proposals,
-                                                      const std::optional<QUrl> &root,
-                                                      const std::unordered_map<Uuid, OriginalRecoveryRow> &previous,
-                                                      const std::stop_token &stop = {});
+    static std::vector<OriginalRecoveryRow>
+    buildRows(const std::vector<OriginalRelinkProposalItem> &proposals, const std::optional<QUrl> &root,
+              const std::unordered_map<Uuid, OriginalRecoveryRow> &previous,
+              const std::stop_token &stop = {});
     // The candidates without duplicates, by path in code-point order.
     static std::vector<QUrl> orderedCandidates(std::vector<QUrl> candidates);
 

@@ -49,7 +49,10 @@ struct OfflineRelinkPhase {
     static OfflineRelinkPhase idle() { return {}; }
     static OfflineRelinkPhase scanning(int filesFound) { return {Kind::scanning, filesFound, 0}; }
     static OfflineRelinkPhase matching(int done, int total) { return {Kind::matching, done, total}; }
-    static OfflineRelinkPhase comparingThumbnails(int done, int total) { return {Kind::comparingThumbnails, done, total}; }
+    static OfflineRelinkPhase comparingThumbnails(int done, int total)
+    {
+        return {Kind::comparingThumbnails, done, total};
+    }
     static OfflineRelinkPhase applying() { return {Kind::applying, 0, 0}; }
     bool isIdle() const { return kind == Kind::idle; }
 
@@ -94,7 +97,8 @@ public:
         QString prompt;
         QString message;
     };
-    using FolderChooser = std::function<void(const FolderRequest &, std::function<void(const QUrl &)> chosen)>;
+    using FolderChooser =
+        std::function<void(const FolderRequest &, std::function<void(const QUrl &)> chosen)>;
 
     struct Setup {
         std::vector<BrowserItem> snapshot;
@@ -221,9 +225,9 @@ private:
     void noteRecordedLayoutApplied(const std::set<Uuid> &applied, const RelinkPlan &plan);
     int rowPosition(const Uuid &id) const;
     // A throttle whose deliveries reach the model's handler for the token, queued.
-    std::shared_ptr<ThrottledProgress> makeThrottle(const Uuid &token,
-                                                    void (OfflineOriginalsRelinkModel::*handler)(const Phase &,
-                                                                                                 const Uuid &));
+    std::shared_ptr<ThrottledProgress>
+    makeThrottle(const Uuid &token,
+                 void (OfflineOriginalsRelinkModel::*handler)(const Phase &, const Uuid &));
 
     // Shared with background steps as it is, never copied: it never changes.
     std::shared_ptr<const std::vector<BrowserItem>> snapshot_;
@@ -249,7 +253,8 @@ private:
     bool folderReviewReady_ = false;
     std::shared_ptr<const RelinkFileTreeIndex> index_;
     QSet<QUrl> appliedTargets_;
-    std::shared_ptr<RelinkThumbnailFingerprintCache> thumbnailCache_ = std::make_shared<RelinkThumbnailFingerprintCache>();
+    std::shared_ptr<RelinkThumbnailFingerprintCache> thumbnailCache_ =
+        std::make_shared<RelinkThumbnailFingerprintCache>();
     QPointer<AdaptiveRelinkLearning> learning_;
     // Used when no session learning was given.
     AdaptiveRelinkLearning ownLearning_;

@@ -1,4 +1,4 @@
-#include "originals/views/OfflineOriginalsRelinkModel.h"
+#include "originals/OfflineOriginalsRelinkModel.h"
 
 #include "items/ImportPathExclusion.h"
 #include "originals/OriginalLocations.h"
@@ -42,7 +42,8 @@ QString titleOf(const RelinkCatalogEntry &entry)
 } // namespace
 
 ThrottledProgress::ThrottledProgress(std::function<void(OfflineRelinkPhase)> deliver, Clock clock)
-    : deliver_(std::move(deliver)), clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+    : deliver_(std::move(deliver)),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
 {
 }
 
@@ -85,9 +86,8 @@ struct OfflineOriginalsRelinkModel::ApplyContext {
 OfflineOriginalsRelinkModel::OfflineOriginalsRelinkModel(Setup setup, QObject *parent)
     : QObject(parent), snapshot_(std::make_shared<const std::vector<BrowserItem>>(std::move(setup.snapshot))),
       catalogURL_(std::move(setup.catalogURL)), oldRoot_(std::move(setup.oldRoot)), store_(setup.store),
-      onApply_(std::move(setup.onApply)),
-      message_(QStringLiteral("Checking which originals are offline…")), learning_(setup.learning),
-      chooseFolder_(std::move(setup.chooseFolder)), clock_(std::move(setup.clock))
+      onApply_(std::move(setup.onApply)), message_(QStringLiteral("Checking which originals are offline…")),
+      learning_(setup.learning), chooseFolder_(std::move(setup.chooseFolder)), clock_(std::move(setup.clock))
 {
     if (!learning_)
         learning_ = &ownLearning_;
@@ -109,7 +109,8 @@ const OfflineRelinkReviewRow *OfflineOriginalsRelinkModel::row(const Uuid &id) c
 
 int OfflineOriginalsRelinkModel::rowPosition(const Uuid &id) const
 {
-    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const auto &row) { return row.id == id; });
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const auto &row) { return row.id == id; });
     return found == rows_.end() ? -1 : int(found - rows_.begin());
 }
 
@@ -178,7 +179,8 @@ QSet<QUrl> OfflineOriginalsRelinkModel::excludedTargets() const
     return excluded;
 }
 
-std::unordered_map<Uuid, AdaptiveRelinkPlanner::Confirmation> OfflineOriginalsRelinkModel::confirmations() const
+std::unordered_map<Uuid, AdaptiveRelinkPlanner::Confirmation>
+OfflineOriginalsRelinkModel::confirmations() const
 {
     return learning_ ? learning_->planner().confirmations
                      : std::unordered_map<Uuid, AdaptiveRelinkPlanner::Confirmation>();
@@ -188,7 +190,8 @@ std::unordered_map<Uuid, AdaptiveRelinkPlanner::Confirmation> OfflineOriginalsRe
 
 namespace {
 
-template <class Rule> OfflineOriginalsRelinkModel::Selection selectionOf(const std::vector<OfflineRelinkReviewRow> &rows, Rule rule)
+template <class Rule>
+OfflineOriginalsRelinkModel::Selection selectionOf(const std::vector<OfflineRelinkReviewRow> &rows, Rule rule)
 {
     OfflineOriginalsRelinkModel::Selection selection;
     for (const OfflineRelinkReviewRow &row : rows)
@@ -227,7 +230,8 @@ bool OfflineOriginalsRelinkModel::hasSomethingToCompare() const
 {
     if (!plan_)
         return false;
-    return std::any_of(rows_.begin(), rows_.end(), [](const auto &row) { return !row.skipped && !row.selected; }) ||
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [](const auto &row) { return !row.skipped && !row.selected; }) ||
            plan_->matchCount(RelinkMatchConfidence::unmatched) > 0;
 }
 
@@ -257,8 +261,9 @@ OfflineOriginalsRelinkModel::countVolumes(const std::vector<RelinkCatalogEntry> 
 void OfflineOriginalsRelinkModel::begin()
 {
     if (isFolderReset()) {
-        setMessage(QStringLiteral("Choose the new root. Only exact old-root descendants are mapped, retaining every "
-                                  "suffix component. No filename search or file moves."));
+        setMessage(
+            QStringLiteral("Choose the new root. Only exact old-root descendants are mapped, retaining every "
+                           "suffix component. No filename search or file moves."));
         return;
     }
     const Uuid token = generation_;
@@ -266,13 +271,15 @@ void OfflineOriginalsRelinkModel::begin()
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
     QThreadPool::globalInstance()->start([receiver, token, snapshot = snapshot_] {
         std::vector<RelinkCatalogEntry> entries = RelinkCatalogEntry::offlineEntries(*snapshot);
-        postToMainThread(receiver, [token, entries = std::move(entries)](OfflineOriginalsRelinkModel &model) mutable {
-            model.finishOfflineCheck(token, std::move(entries));
-        });
+        postToMainThread(receiver,
+                         [token, entries = std::move(entries)](OfflineOriginalsRelinkModel &model) mutable {
+                             model.finishOfflineCheck(token, std::move(entries));
+                         });
     });
 }
 
-void OfflineOriginalsRelinkModel::finishOfflineCheck(const Uuid &token, std::vector<RelinkCatalogEntry> entries)
+void OfflineOriginalsRelinkModel::finishOfflineCheck(const Uuid &token,
+                                                     std::vector<RelinkCatalogEntry> entries)
 {
     if (!isCurrent(token))
         return;
@@ -287,8 +294,9 @@ void OfflineOriginalsRelinkModel::finishOfflineCheck(const Uuid &token, std::vec
     const QString count = QString::number(entries_.size());
     const std::optional<QUrl> remembered = store_.suggestedRoot(entries_, catalogURL_);
     if (!remembered) {
-        message_ = count + QStringLiteral(" offline originals. Choose the folder that now holds them (for example the "
-                                          "archive copy of the old volume), then Scan.");
+        message_ = count + QStringLiteral(
+                               " offline originals. Choose the folder that now holds them (for example the "
+                               "archive copy of the old volume), then Scan.");
         Q_EMIT changed();
         return;
     }
@@ -345,8 +353,9 @@ void OfflineOriginalsRelinkModel::noteLinkHistoryChanged()
     rows_.clear();
     plan_.reset();
     entries_.clear();
-    message_ = QStringLiteral("Link history changed (Undo/Redo). Learning cleared. Close and reopen Reset Paths to "
-                              "review current originals.");
+    message_ =
+        QStringLiteral("Link history changed (Undo/Redo). Learning cleared. Close and reopen Reset Paths to "
+                       "review current originals.");
     Q_EMIT rowsReset();
     Q_EMIT changed();
 }
@@ -357,7 +366,8 @@ QString OfflineOriginalsRelinkModel::scanSummaryText(const RelinkPlan &plan, std
 {
     QStringList parts;
     parts << QStringLiteral("Scanned %1 files.").arg(fileCount);
-    parts << QStringLiteral("%1 match the recorded folder layout (automatic).").arg(plan.recordedLayoutMatches().size());
+    parts << QStringLiteral("%1 match the recorded folder layout (automatic).")
+                 .arg(plan.recordedLayoutMatches().size());
     const int basename = plan.matchCount(RelinkMatchConfidence::basename);
     const int truncated = plan.matchCount(RelinkMatchConfidence::truncatedPrefix);
     if (basename + truncated > 0) {
@@ -408,10 +418,12 @@ void OfflineOriginalsRelinkModel::scan()
     Q_EMIT changed();
 
     const std::stop_token stop = startTask();
-    std::shared_ptr<ThrottledProgress> throttle = makeThrottle(token, &OfflineOriginalsRelinkModel::applyProgress);
+    std::shared_ptr<ThrottledProgress> throttle =
+        makeThrottle(token, &OfflineOriginalsRelinkModel::applyProgress);
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, token, stop, throttle, root = *root_, catalogURL = catalogURL_,
-                                          entries = entries_, confirmations = confirmations(), excluded,
+    QThreadPool::globalInstance()->start([receiver, token, stop, throttle, root = *root_,
+                                          catalogURL = catalogURL_, entries = entries_,
+                                          confirmations = confirmations(), excluded,
                                           access = accessTo(root_)]() mutable {
         const RelinkCancellation isCancelled = [stop] { return stop.stop_requested(); };
         auto index = std::make_shared<const RelinkFileTreeIndex>(
@@ -500,12 +512,13 @@ void OfflineOriginalsRelinkModel::checkExactMappedTargets()
 
 namespace {
 
-std::set<Uuid> failedTargets(const std::vector<std::pair<Uuid, QUrl>> &pairs, bool folderReset,
-                             const std::set<Uuid> &suggestionIDs,
-                             const std::unordered_map<Uuid, std::vector<Uuid>> &evidenceSources,
-                             const std::unordered_map<Uuid, AdaptiveRelinkPlanner::Confirmation> &confirmations,
-                             const std::unordered_map<Uuid, BrowserItem> &itemsByID, const std::optional<QUrl> &root,
-                             const std::optional<QUrl> &catalogURL, const std::stop_token &stop)
+std::set<Uuid>
+failedTargets(const std::vector<std::pair<Uuid, QUrl>> &pairs, bool folderReset,
+              const std::set<Uuid> &suggestionIDs,
+              const std::unordered_map<Uuid, std::vector<Uuid>> &evidenceSources,
+              const std::unordered_map<Uuid, AdaptiveRelinkPlanner::Confirmation> &confirmations,
+              const std::unordered_map<Uuid, BrowserItem> &itemsByID, const std::optional<QUrl> &root,
+              const std::optional<QUrl> &catalogURL, const std::stop_token &stop)
 {
     std::set<Uuid> failed;
     const auto eligible = [&](const QUrl &target) {
@@ -587,12 +600,13 @@ void OfflineOriginalsRelinkModel::applySelection(const Selection &selection, con
     context->access = accessTo(root_);
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
     QThreadPool::globalInstance()->start([receiver, context = std::move(context)]() mutable {
-        const std::set<Uuid> failed =
-            failedTargets(context->pairs, context->folderReset, context->suggestionIDs, context->evidenceSources,
-                          context->confirmations, context->itemsByID, context->root, context->catalogURL, context->stop);
-        postToMainThread(receiver, [context = std::move(context), failed](OfflineOriginalsRelinkModel &model) {
-            model.finishApply(context, failed);
-        });
+        const std::set<Uuid> failed = failedTargets(
+            context->pairs, context->folderReset, context->suggestionIDs, context->evidenceSources,
+            context->confirmations, context->itemsByID, context->root, context->catalogURL, context->stop);
+        postToMainThread(receiver,
+                         [context = std::move(context), failed](OfflineOriginalsRelinkModel &model) {
+                             model.finishApply(context, failed);
+                         });
     });
 }
 
@@ -611,9 +625,10 @@ void OfflineOriginalsRelinkModel::finishApply(const std::shared_ptr<ApplyContext
         setMessage(QStringLiteral("No chosen targets remain readable. Rows retained; review again."));
         return;
     }
-    const OfflineRelinkApplyOutcome outcome = onApply_ ? onApply_(valid)
-                                                       : OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Failure{
-                                                             QStringLiteral("The catalog window has closed.")}};
+    const OfflineRelinkApplyOutcome outcome =
+        onApply_ ? onApply_(valid)
+                 : OfflineRelinkApplyOutcome{
+                       OfflineRelinkApplyOutcome::Failure{QStringLiteral("The catalog window has closed.")}};
     if (const auto *failure = std::get_if<OfflineRelinkApplyOutcome::Failure>(&outcome.value)) {
         setMessage(failure->message);
         return;
@@ -641,11 +656,12 @@ void OfflineOriginalsRelinkModel::finishApply(const std::shared_ptr<ApplyContext
             rows_[position].skipped = true;
             Q_EMIT rowChanged(int(position));
         }
-    message_ = QStringLiteral("Relinked %1 %2 originals; %3 unapplied rows retained (source changed or target "
-                              "unavailable). Save the catalog to keep these links; Undo reverts them.")
-                   .arg(linked.size())
-                   .arg(context->origin)
-                   .arg(retained);
+    message_ =
+        QStringLiteral("Relinked %1 %2 originals; %3 unapplied rows retained (source changed or target "
+                       "unavailable). Save the catalog to keep these links; Undo reverts them.")
+            .arg(linked.size())
+            .arg(context->origin)
+            .arg(retained);
     Q_EMIT changed();
     if (!context->folderReset && !linked.empty())
         refreshSuggestions(context);
@@ -659,7 +675,8 @@ void OfflineOriginalsRelinkModel::refreshSuggestions(const std::shared_ptr<Apply
     const int total = int(entries_.size());
     setPhase(Phase::matching(0, total));
     const std::stop_token stop = startTask();
-    std::shared_ptr<ThrottledProgress> throttle = makeThrottle(token, &OfflineOriginalsRelinkModel::applyProgress);
+    std::shared_ptr<ThrottledProgress> throttle =
+        makeThrottle(token, &OfflineOriginalsRelinkModel::applyProgress);
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
     QThreadPool::globalInstance()->start([receiver, token, stop, throttle, total, index = index_,
                                           entries = entries_, confirmations = confirmations(),
@@ -689,18 +706,20 @@ void OfflineOriginalsRelinkModel::refreshSuggestions(const std::shared_ptr<Apply
             const auto suggested = std::count_if(model.rows_.begin(), model.rows_.end(), [](const auto &row) {
                 return row.adaptiveEvidence && row.selected && !row.skipped;
             });
-            model.message_ += QStringLiteral(" %1 suggested from your confirmed link using the existing root index. "
-                                             "Review suggested folders, then Apply Selected Review. Learning is "
-                                             "session-only.")
-                                  .arg(suggested);
+            model.message_ +=
+                QStringLiteral(" %1 suggested from your confirmed link using the existing root index. "
+                               "Review suggested folders, then Apply Selected Review. Learning is "
+                               "session-only.")
+                    .arg(suggested);
             Q_EMIT model.rowsReset();
             Q_EMIT model.changed();
         });
     });
 }
 
-OfflineRelinkReviewRow OfflineOriginalsRelinkModel::rebuildRow(
-    const RelinkMatch &match, const std::unordered_map<Uuid, OfflineRelinkReviewRow> &current)
+OfflineRelinkReviewRow
+OfflineOriginalsRelinkModel::rebuildRow(const RelinkMatch &match,
+                                        const std::unordered_map<Uuid, OfflineRelinkReviewRow> &current)
 {
     const auto existing = current.find(match.entry.id);
     if (existing != current.end() && !existing->second.adaptiveEvidence && !match.adaptiveEvidence)
@@ -768,7 +787,8 @@ void OfflineOriginalsRelinkModel::applyConfirmedLinkSuggestions()
 {
     if (!phase_.isIdle())
         return;
-    applySelection(selectionOf(rows_, isConfirmedLinkSuggestion), QStringLiteral("reviewed confirmed-link suggestions"),
+    applySelection(selectionOf(rows_, isConfirmedLinkSuggestion),
+                   QStringLiteral("reviewed confirmed-link suggestions"),
                    [this](const std::set<Uuid> &linked) { removeRows(linked); });
 }
 
@@ -777,7 +797,8 @@ void OfflineOriginalsRelinkModel::applySelectedReview()
     if (!phase_.isIdle())
         return;
     applySelection(selectionOf(rows_, isSelectedForReview),
-                   isFolderReset() ? QStringLiteral("exact folder-prefix") : QStringLiteral("selected review"),
+                   isFolderReset() ? QStringLiteral("exact folder-prefix")
+                                   : QStringLiteral("selected review"),
                    [this](const std::set<Uuid> &linked) { removeRows(linked); });
 }
 
@@ -789,11 +810,13 @@ void OfflineOriginalsRelinkModel::applyRecordedLayoutMatches()
     for (const auto &[id, target] : plan_->recordedLayoutSelections())
         if (!automaticAppliedIDs_.contains(id))
             selection.emplace(id, target);
-    applySelection(selection, QStringLiteral("recorded-layout"),
-                   [this, plan = *plan_](const std::set<Uuid> &linked) { noteRecordedLayoutApplied(linked, plan); });
+    applySelection(
+        selection, QStringLiteral("recorded-layout"),
+        [this, plan = *plan_](const std::set<Uuid> &linked) { noteRecordedLayoutApplied(linked, plan); });
 }
 
-void OfflineOriginalsRelinkModel::noteRecordedLayoutApplied(const std::set<Uuid> &applied, const RelinkPlan &plan)
+void OfflineOriginalsRelinkModel::noteRecordedLayoutApplied(const std::set<Uuid> &applied,
+                                                            const RelinkPlan &plan)
 {
     automaticAppliedIDs_.insert(applied.begin(), applied.end());
     autoCount_ = std::max(0, int(plan.recordedLayoutSelections().size()) - int(automaticAppliedIDs_.size()));
@@ -836,7 +859,8 @@ void OfflineOriginalsRelinkModel::startThumbnailComparison()
         jobs.push_back(std::move(job));
     }
     for (const RelinkMatch &match : plan_->unmatchedMatches())
-        jobs.push_back({match.entry.id, index_->folderNeighbourCandidates(match.entry, thumbnailShortlistSize)});
+        jobs.push_back(
+            {match.entry.id, index_->folderNeighbourCandidates(match.entry, thumbnailShortlistSize)});
     if (jobs.empty()) {
         setMessage(QStringLiteral("Every reviewed item already has a selection; nothing left to compare."));
         return;
@@ -863,8 +887,8 @@ void OfflineOriginalsRelinkModel::startThumbnailComparison()
             const Job &job = jobs[position];
             if (const auto item = itemsByID.find(job.id); item != itemsByID.end() && !job.candidates.empty())
                 if (const std::optional<QByteArray> thumbnail = catalogThumbnailData(item->second)) {
-                    RelinkThumbnailRanking ranking(*thumbnail, job.candidates, cache.get(), thumbnailDistanceLimit,
-                                                   thumbnailMargin);
+                    RelinkThumbnailRanking ranking(*thumbnail, job.candidates, cache.get(),
+                                                   thumbnailDistanceLimit, thumbnailMargin);
                     if (!ranking.scored.empty())
                         outcomes.push_back({job.id, std::move(ranking)});
                 }
@@ -872,9 +896,10 @@ void OfflineOriginalsRelinkModel::startThumbnailComparison()
             if (done % thumbnailProgressStep == 0)
                 throttle->report(Phase::comparingThumbnails(done, total));
         }
-        postToMainThread(receiver, [token, outcomes = std::move(outcomes)](OfflineOriginalsRelinkModel &model) {
-            model.applyThumbnailRankings(token, outcomes);
-        });
+        postToMainThread(receiver,
+                         [token, outcomes = std::move(outcomes)](OfflineOriginalsRelinkModel &model) {
+                             model.applyThumbnailRankings(token, outcomes);
+                         });
     });
 }
 
@@ -886,7 +911,8 @@ void OfflineOriginalsRelinkModel::applyThumbnailProgress(const Phase &phase, con
     setPhase(phase);
 }
 
-void OfflineOriginalsRelinkModel::applyThumbnailRankings(const Uuid &token, const std::vector<ThumbnailOutcome> &outcomes)
+void OfflineOriginalsRelinkModel::applyThumbnailRankings(const Uuid &token,
+                                                         const std::vector<ThumbnailOutcome> &outcomes)
 {
     if (!isCurrent(token))
         return;
@@ -911,8 +937,9 @@ void OfflineOriginalsRelinkModel::applyThumbnailRankings(const Uuid &token, cons
             row.confidence = RelinkMatchConfidence::thumbnail;
             continue;
         }
-        const auto entry = std::find_if(entries_.begin(), entries_.end(),
-                                        [&](const RelinkCatalogEntry &each) { return each.id == outcome.id; });
+        const auto entry =
+            std::find_if(entries_.begin(), entries_.end(),
+                         [&](const RelinkCatalogEntry &each) { return each.id == outcome.id; });
         if (entry == entries_.end())
             continue;
         OfflineRelinkReviewRow row;
@@ -928,12 +955,13 @@ void OfflineOriginalsRelinkModel::applyThumbnailRankings(const Uuid &token, cons
         ++appended;
     }
     phase_ = Phase::idle();
-    message_ = QStringLiteral("Thumbnail comparison ranked %1 items (%2 previously unmatched); %3 have a clear best "
-                              "match preselected. Check each picture before applying — this is a guess from a small "
-                              "thumbnail.")
-                   .arg(outcomes.size())
-                   .arg(appended)
-                   .arg(clearBest);
+    message_ =
+        QStringLiteral("Thumbnail comparison ranked %1 items (%2 previously unmatched); %3 have a clear best "
+                       "match preselected. Check each picture before applying — this is a guess from a small "
+                       "thumbnail.")
+            .arg(outcomes.size())
+            .arg(appended)
+            .arg(clearBest);
     Q_EMIT rowsReset();
     Q_EMIT changed();
 }
@@ -949,7 +977,8 @@ void confirmBulk(OfflineOriginalsRelinkModel &model, QWidget *window, OfflineRel
     const int shown = count(model);
     if (shown < 1 || !model.phase().isIdle() || model.isClosed())
         return;
-    const OfflineRelinkConfirmation texts = offlineRelinkConfirmation(action, shown, model.oldRoot(), model.root());
+    const OfflineRelinkConfirmation texts =
+        offlineRelinkConfirmation(action, shown, model.oldRoot(), model.root());
     AlertContent content;
     content.style = AlertStyle::warning;
     content.messageText = texts.message;
@@ -974,7 +1003,8 @@ void confirmUniqueFilenameMatches(OfflineOriginalsRelinkModel &model, QWidget *w
 
 void confirmRecordedLayoutMatches(OfflineOriginalsRelinkModel &model, QWidget *window)
 {
-    confirmBulk(model, window, OfflineRelinkBulkAction::recordedLayoutMatches, &OfflineOriginalsRelinkModel::autoCount,
+    confirmBulk(model, window, OfflineRelinkBulkAction::recordedLayoutMatches,
+                &OfflineOriginalsRelinkModel::autoCount,
                 &OfflineOriginalsRelinkModel::applyRecordedLayoutMatches);
 }
 
@@ -985,7 +1015,8 @@ void confirmExactFolderPrefixLinks(OfflineOriginalsRelinkModel &model, QWidget *
         return;
     }
     confirmBulk(model, window, OfflineRelinkBulkAction::exactFolderPrefixLinks,
-                &OfflineOriginalsRelinkModel::selectedReviewCount, &OfflineOriginalsRelinkModel::applySelectedReview);
+                &OfflineOriginalsRelinkModel::selectedReviewCount,
+                &OfflineOriginalsRelinkModel::applySelectedReview);
 }
 
 void confirmConfirmedLinkSuggestions(OfflineOriginalsRelinkModel &model, QWidget *window)

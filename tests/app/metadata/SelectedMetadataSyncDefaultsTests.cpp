@@ -1,6 +1,6 @@
 // The Sync Selected dialog starts with nothing chosen and keywords added, keeps the user's choice
 // across redraws, and the next review's dialog starts afresh.
-#include "maintenance/views/SelectedMetadataSyncDefaults.h"
+#include "metadata/SelectedMetadataSyncDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Reset Paths model over real trees: the offline check and its messages, the scan, the
 // apply with its checks and learning, the bulk rules, the thumbnail comparison and stopping.
-#include "originals/views/OfflineOriginalsRelinkModel.h"
+#include "originals/OfflineOriginalsRelinkModel.h"
 
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/UserDefaults.h"
@@ -17,9 +17,9 @@
 namespace pondlark {
 namespace {
 
+using testing::generatedThumbnailJPEG;
 using testing::settleBackgroundWork;
 using testing::TemporaryDirectory;
-using testing::generatedThumbnailJPEG;
 using testing::waitUntil;
 using Model = OfflineOriginalsRelinkModel;
 using Phase = OfflineRelinkPhase;
@@ -61,16 +61,27 @@ struct RecordingApply {
 
 class OfflineOriginalsRelinkModelTests : public ::testing::Test {
 protected:
-    OfflineOriginalsRelinkModelTests() : defaults(QString::fromStdString((dir.path() / "settings.ini").string())) {}
+    OfflineOriginalsRelinkModelTests()
+        : defaults(QString::fromStdString((dir.path() / "settings.ini").string()))
+    {
+    }
 
-    QString path(const QString &relative) const { return QString::fromStdString(dir.path().string()) + u'/' + relative; }
+    QString path(const QString &relative) const
+    {
+        return QString::fromStdString(dir.path().string()) + u'/' + relative;
+    }
 
-    std::unique_ptr<Model> makeModel(std::vector<BrowserItem> items, std::optional<QUrl> oldRoot = std::nullopt,
+    std::unique_ptr<Model> makeModel(std::vector<BrowserItem> items,
+                                     std::optional<QUrl> oldRoot = std::nullopt,
                                      std::optional<QUrl> catalogURL = std::nullopt)
     {
-        Model::Setup setup{std::move(items), std::move(catalogURL), std::move(oldRoot), RelinkVolumeRootStore(defaults),
+        Model::Setup setup{std::move(items),
+                           std::move(catalogURL),
+                           std::move(oldRoot),
+                           RelinkVolumeRootStore(defaults),
                            [this](const Model::Selection &selection) { return apply(selection); },
-                           &learning, [this](const Model::FolderRequest &request, auto chosen) {
+                           &learning,
+                           [this](const Model::FolderRequest &request, auto chosen) {
                                folderRequests.push_back(request);
                                if (chosenFolder)
                                    chosen(*chosenFolder);
@@ -79,7 +90,10 @@ protected:
         return std::make_unique<Model>(std::move(setup));
     }
 
-    static bool idleAfter(const Model &model) { return waitUntil([&] { return model.phase().isIdle(); }); }
+    static bool idleAfter(const Model &model)
+    {
+        return waitUntil([&] { return model.phase().isIdle(); });
+    }
 
     // The offline check, done.
     static void began(Model &model)
@@ -120,8 +134,9 @@ TEST_F(OfflineOriginalsRelinkModelTests, TheOfflineCheckCountsVolumesAndProposes
          {std::nullopt, QStringLiteral("   "), QStringLiteral("Disk")},
          {{QStringLiteral("(no volume)"), 2}, {QStringLiteral("Disk"), 1}}},
         {"ties by name, larger counts first",
-         {QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("a"),
-          QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("c")},
+         {QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("a"),
+          QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("c"),
+          QStringLiteral("c"), QStringLiteral("c")},
          {{QStringLiteral("c"), 4}, {QStringLiteral("a"), 3}, {QStringLiteral("b"), 3}}},
     };
     for (const Case &each : cases) {
@@ -141,14 +156,17 @@ TEST_F(OfflineOriginalsRelinkModelTests, TheOfflineCheckCountsVolumesAndProposes
     EXPECT_EQ(available->message(), QStringLiteral("Checking which originals are offline…"));
     began(*available);
     EXPECT_TRUE(available->entries().empty());
-    EXPECT_EQ(available->message(), QStringLiteral("All originals are available at their recorded locations."));
+    EXPECT_EQ(available->message(),
+              QStringLiteral("All originals are available at their recorded locations."));
 
-    auto fresh = makeModel({itemAt(path("gone/a.jpg"), QStringLiteral("Archive")), itemAt(path("gone/b.jpg"))});
+    auto fresh =
+        makeModel({itemAt(path("gone/a.jpg"), QStringLiteral("Archive")), itemAt(path("gone/b.jpg"))});
     began(*fresh);
     EXPECT_EQ(fresh->entries().size(), 2u);
     EXPECT_FALSE(fresh->root());
-    EXPECT_EQ(fresh->message(), QStringLiteral("2 offline originals. Choose the folder that now holds them (for "
-                                               "example the archive copy of the old volume), then Scan."));
+    EXPECT_EQ(fresh->message(),
+              QStringLiteral("2 offline originals. Choose the folder that now holds them (for "
+                             "example the archive copy of the old volume), then Scan."));
 
     // Never saved: the "<unsaved>" entry.
     defaults.setDictionary(QStringLiteral("relink.volumeRoots.<unsaved>"),
@@ -156,16 +174,18 @@ TEST_F(OfflineOriginalsRelinkModelTests, TheOfflineCheckCountsVolumesAndProposes
     auto remembered = makeModel({itemAt(path("gone/a.jpg"), QStringLiteral(" ARCHIVE"))});
     began(*remembered);
     EXPECT_EQ(remembered->root(), QUrl::fromLocalFile(QStringLiteral("/Volumes/Copy/Photos/")));
-    EXPECT_EQ(remembered->message(), QStringLiteral("1 offline originals. Last time, Photos resolved the ARCHIVE "
-                                                    "originals — press Scan to use it again, or choose another root."));
+    EXPECT_EQ(remembered->message(),
+              QStringLiteral("1 offline originals. Last time, Photos resolved the ARCHIVE "
+                             "originals — press Scan to use it again, or choose another root."));
 }
 
 TEST_F(OfflineOriginalsRelinkModelTests, FolderResetBeginsWithItsMessageAndClosingDuringTheCheckDropsIt)
 {
     auto reset = makeModel({itemAt(path("old/a.jpg"))}, QUrl::fromLocalFile(path("old")));
     reset->begin();
-    EXPECT_EQ(reset->message(), QStringLiteral("Choose the new root. Only exact old-root descendants are mapped, "
-                                               "retaining every suffix component. No filename search or file moves."));
+    EXPECT_EQ(reset->message(),
+              QStringLiteral("Choose the new root. Only exact old-root descendants are mapped, "
+                             "retaining every suffix component. No filename search or file moves."));
     EXPECT_EQ(reset->windowTitle(), QStringLiteral("Reset Folder Path"));
     settleBackgroundWork();
     EXPECT_TRUE(reset->entries().empty());
@@ -209,7 +229,8 @@ TEST_F(OfflineRelinkScanTests, AScanMakesRowsCountsASummaryAndRemembersTheRootOn
     model->chooseRoot();
     ASSERT_EQ(folderRequests.size(), 1u);
     EXPECT_EQ(folderRequests[0].prompt, QStringLiteral("Choose Root"));
-    EXPECT_EQ(folderRequests[0].message, QStringLiteral("Choose the folder to search read-only. No files are moved."));
+    EXPECT_EQ(folderRequests[0].message,
+              QStringLiteral("Choose the folder to search read-only. No files are moved."));
     // The panel's answer starts the scan at once; a second Scan while it runs does nothing.
     EXPECT_EQ(model->phase(), Phase::scanning(0));
     EXPECT_EQ(model->message(), QStringLiteral("Scanning ") + path("Copy") + QStringLiteral("…"));
@@ -226,14 +247,16 @@ TEST_F(OfflineRelinkScanTests, AScanMakesRowsCountsASummaryAndRemembersTheRootOn
     EXPECT_EQ(row.title, QStringLiteral("moved.jpg"));
     EXPECT_EQ(row.confidence, RelinkMatchConfidence::basename);
     EXPECT_EQ(row.selected, QUrl::fromLocalFile(path("Copy/Renamed/moved.jpg")));
-    EXPECT_EQ(model->message(), QStringLiteral("Scanned 4 files. 2 match the recorded folder layout (automatic). "
-                                               "Review: 1 by filename in a renamed folder. 1 not found under this "
-                                               "root."));
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Scanned 4 files. 2 match the recorded folder layout (automatic). "
+                             "Review: 1 by filename in a renamed folder. 1 not found under this "
+                             "root."));
     EXPECT_EQ(model->uniqueFilenameMatchCount(), 1);
     const auto stored = defaults.dictionaryValue(QStringLiteral("relink.volumeRoots.<unsaved>"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->keys(), QStringList{QStringLiteral("archive")});
-    EXPECT_EQ(RelinkVolumeRootStore(defaults).roots(std::nullopt).begin()->second.path(), copy().path() + u'/');
+    EXPECT_EQ(RelinkVolumeRootStore(defaults).roots(std::nullopt).begin()->second.path(),
+              copy().path() + u'/');
 }
 
 TEST_F(OfflineRelinkScanTests, TheSummaryReadsAsWritten)
@@ -261,8 +284,9 @@ TEST_F(OfflineRelinkScanTests, TheSummaryReadsAsWritten)
         return plan;
     };
     EXPECT_EQ(Model::scanSummaryText(planOf(40, 3, 1, 2), 1200),
-              QStringLiteral("Scanned 1200 files. 40 match the recorded folder layout (automatic). Review: 3 by "
-                             "filename in a renamed folder, 1 by truncated-name prefix. 2 not found under this root."));
+              QStringLiteral(
+                  "Scanned 1200 files. 40 match the recorded folder layout (automatic). Review: 3 by "
+                  "filename in a renamed folder, 1 by truncated-name prefix. 2 not found under this root."));
     EXPECT_EQ(Model::scanSummaryText(planOf(2, 0, 0, 0), 5),
               QStringLiteral("Scanned 5 files. 2 match the recorded folder layout (automatic)."));
     EXPECT_EQ(Model::scanSummaryText(planOf(0, 0, 2, 0), 5),
@@ -321,8 +345,9 @@ TEST_F(OfflineRelinkScanTests, ALinkHistoryChangeClearsTheReviewAndDisablesScan)
     EXPECT_TRUE(model->isClosed());
     EXPECT_TRUE(model->rows().empty());
     EXPECT_FALSE(model->plan());
-    EXPECT_EQ(model->message(), QStringLiteral("Link history changed (Undo/Redo). Learning cleared. Close and reopen "
-                                               "Reset Paths to review current originals."));
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Link history changed (Undo/Redo). Learning cleared. Close and reopen "
+                             "Reset Paths to review current originals."));
     model->scan();
     EXPECT_TRUE(model->phase().isIdle());
 }
@@ -361,18 +386,29 @@ TEST_F(OfflineRelinkScanTests, ApplyChecksTargetsAgainAndReportsWhatWasLinked)
     };
     const Uuid x = Uuid::random(), y = Uuid::random(), z = Uuid::random();
     const std::vector<Case> cases{
-        {"a deleted target", {{x, deleted}}, std::nullopt, 0,
+        {"a deleted target",
+         {{x, deleted}},
+         std::nullopt,
+         0,
          QStringLiteral("No chosen targets remain readable. Rows retained; review again.")},
-        {"three pairs, one failing", {{x, a}, {y, b}, {z, deleted}}, std::nullopt, 2,
+        {"three pairs, one failing",
+         {{x, a}, {y, b}, {z, deleted}},
+         std::nullopt,
+         2,
          QStringLiteral("Relinked 2 test originals; 1 unapplied rows retained (source changed or target "
                         "unavailable). Save the catalog to keep these links; Undo reverts them.")},
-        {"the handler skips one", {{x, a}, {y, b}},
-         OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Applied{{x}, {y}}}, 2,
+        {"the handler skips one",
+         {{x, a}, {y, b}},
+         OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Applied{{x}, {y}}},
+         2,
          QStringLiteral("Relinked 1 test originals; 1 unapplied rows retained (source changed or target "
                         "unavailable). Save the catalog to keep these links; Undo reverts them.")},
-        {"the handler fails", {{x, a}},
-         OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Failure{QStringLiteral("The catalog window has closed.")}},
-         1, QStringLiteral("The catalog window has closed.")},
+        {"the handler fails",
+         {{x, a}},
+         OfflineRelinkApplyOutcome{
+             OfflineRelinkApplyOutcome::Failure{QStringLiteral("The catalog window has closed.")}},
+         1,
+         QStringLiteral("The catalog window has closed.")},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
@@ -380,7 +416,8 @@ TEST_F(OfflineRelinkScanTests, ApplyChecksTargetsAgainAndReportsWhatWasLinked)
         apply.answer = each.answer;
         std::optional<std::set<Uuid>> linked;
         model->applySelection(each.selection, QStringLiteral("test"), [&](const auto &ids) { linked = ids; });
-        ASSERT_TRUE(waitUntil([&] { return model->phase().isIdle() && !model->message().startsWith("Checking"); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return model->phase().isIdle() && !model->message().startsWith("Checking"); }));
         ASSERT_EQ(apply.calls.size(), each.handed ? 1u : 0u);
         if (each.handed) {
             EXPECT_EQ(apply.calls[0].size(), each.handed);
@@ -408,7 +445,8 @@ TEST_F(OfflineRelinkScanTests, HandResolvedRowsTeachAndBringSuggestionsWhileSkip
     model->skipRow(third);
     ASSERT_TRUE(model->row(items[1].id));
     model->applyRow(items[1].id);
-    ASSERT_TRUE(waitUntil([&] { return model->message().contains(QStringLiteral("suggested from your confirmed")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->message().contains(QStringLiteral("suggested from your confirmed")); }));
     EXPECT_EQ(learning.planner().confirmations.size(), 1u);
     EXPECT_FALSE(model->row(items[1].id));
     EXPECT_EQ(model->appliedTotal(), 1);
@@ -420,14 +458,16 @@ TEST_F(OfflineRelinkScanTests, HandResolvedRowsTeachAndBringSuggestionsWhileSkip
     ASSERT_TRUE(skipped);
     EXPECT_TRUE(skipped->skipped);
     EXPECT_FALSE(skipped->selected);
-    EXPECT_TRUE(model->message().endsWith(QStringLiteral(" 1 suggested from your confirmed link using the existing "
-                                                         "root index. Review suggested folders, then Apply Selected "
-                                                         "Review. Learning is session-only.")));
+    EXPECT_TRUE(
+        model->message().endsWith(QStringLiteral(" 1 suggested from your confirmed link using the existing "
+                                                 "root index. Review suggested folders, then Apply Selected "
+                                                 "Review. Learning is session-only.")));
 
     // A suggestion fails while its recorded file is back, or once its source's target is gone;
     // applied, it teaches nothing.
     EXPECT_EQ(model->confirmedLinkSuggestionCount(), 1);
-    const QString noTargets = QStringLiteral("No chosen targets remain readable. Rows retained; review again.");
+    const QString noTargets =
+        QStringLiteral("No chosen targets remain readable. Rows retained; review again.");
     writeFile(path("Gone/Trip/second.jpg"));
     model->applyConfirmedLinkSuggestions();
     ASSERT_TRUE(idleAfter(*model));
@@ -440,7 +480,8 @@ TEST_F(OfflineRelinkScanTests, HandResolvedRowsTeachAndBringSuggestionsWhileSkip
     QFile::rename(path("Copy/moved.jpg"), path("Copy/Renamed/moved.jpg"));
     apply.calls.clear();
     model->applyConfirmedLinkSuggestions();
-    ASSERT_TRUE(waitUntil([&] { return model->message().startsWith(QStringLiteral("Relinked 1 reviewed")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->message().startsWith(QStringLiteral("Relinked 1 reviewed")); }));
     ASSERT_TRUE(idleAfter(*model));
     EXPECT_EQ(apply.calls.size(), 1u);
     EXPECT_EQ(learning.planner().confirmations.size(), 1u);
@@ -450,8 +491,8 @@ TEST_F(OfflineRelinkScanTests, BulkRulesOverOneTableOfRows)
 {
     const QUrl one = QUrl::fromLocalFile("/r/one.jpg");
     const QUrl two = QUrl::fromLocalFile("/r/two.jpg");
-    const auto row = [](RelinkMatchConfidence confidence, std::vector<QUrl> candidates, std::optional<QUrl> selected,
-                        bool skipped = false, bool evidence = false) {
+    const auto row = [](RelinkMatchConfidence confidence, std::vector<QUrl> candidates,
+                        std::optional<QUrl> selected, bool skipped = false, bool evidence = false) {
         RelinkMatch match;
         match.entry.id = Uuid::random();
         match.confidence = confidence;
@@ -459,7 +500,8 @@ TEST_F(OfflineRelinkScanTests, BulkRulesOverOneTableOfRows)
             match.candidates.push_back({url, 0, {}});
         match.preselected = selected;
         if (evidence)
-            match.adaptiveEvidence = AdaptiveRelinkEvidence{{Uuid::random()}, {QStringLiteral("Suggested folder: /r")}};
+            match.adaptiveEvidence =
+                AdaptiveRelinkEvidence{{Uuid::random()}, {QStringLiteral("Suggested folder: /r")}};
         OfflineRelinkReviewRow made = Model::rowFromMatch(match);
         made.skipped = skipped;
         return made;
@@ -476,8 +518,10 @@ TEST_F(OfflineRelinkScanTests, BulkRulesOverOneTableOfRows)
         {"basename with two candidates", row(C::basename, {one, two}, one), false, false, true, false},
         {"skipped", row(C::basename, {one}, std::nullopt, true), false, false, false, false},
         {"suggestion", row(C::confirmedParent, {one}, one, false, true), false, true, true, false},
-        {"conflict with evidence", row(C::mappingConflict, {one}, one, false, true), false, false, true, false},
-        {"truncated, nothing chosen", row(C::truncatedPrefix, {one, two}, std::nullopt), false, false, false, true},
+        {"conflict with evidence", row(C::mappingConflict, {one}, one, false, true), false, false, true,
+         false},
+        {"truncated, nothing chosen", row(C::truncatedPrefix, {one, two}, std::nullopt), false, false, false,
+         true},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
@@ -500,7 +544,8 @@ TEST_F(OfflineRelinkScanTests, RecordedLayoutAppliesInPartsAndAlertsRecountAfter
 
     RecordingAlerts alerts;
     // Only the first of the two is linked.
-    apply.answer = OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Applied{{items[0].id}, {items[3].id}}};
+    apply.answer =
+        OfflineRelinkApplyOutcome{OfflineRelinkApplyOutcome::Applied{{items[0].id}, {items[3].id}}};
     confirmRecordedLayoutMatches(*model, nullptr);
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].content.messageText, QStringLiteral("Apply Recorded-Layout Matches (2)?"));
@@ -547,8 +592,9 @@ TEST_F(OfflineRelinkScanTests, ThumbnailsRankUnresolvedRowsAndUnfoundRecords)
     ASSERT_FALSE(lost->candidates.empty());
     EXPECT_EQ(lost->candidates[0].url, QUrl::fromLocalFile(path("Copy/Trip/lost-copy.jpg")));
     EXPECT_EQ(lost->candidates[0].thumbnailDistance, 0);
-    EXPECT_TRUE(model->message().startsWith(QStringLiteral("Thumbnail comparison ranked 1 items (1 previously "
-                                                           "unmatched); ")));
+    EXPECT_TRUE(
+        model->message().startsWith(QStringLiteral("Thumbnail comparison ranked 1 items (1 previously "
+                                                   "unmatched); ")));
 
     // Nothing left: its message and no phase change.
     model->skipRow(items[2].id);
@@ -567,18 +613,21 @@ TEST_F(OfflineOriginalsRelinkModelTests, FolderResetLinksOnlyExactTargetsUnderTh
     model->begin();
     model->chooseRoot();
     EXPECT_EQ(folderRequests.back().prompt, QStringLiteral("Choose New Root"));
-    EXPECT_EQ(folderRequests.back().message, QStringLiteral("Choose the replacement root for ") + path("Old") +
-                                                 QStringLiteral(". Relative suffixes are retained exactly; no filename "
-                                                                "search."));
+    EXPECT_EQ(folderRequests.back().message,
+              QStringLiteral("Choose the replacement root for ") + path("Old") +
+                  QStringLiteral(". Relative suffixes are retained exactly; no filename "
+                                 "search."));
     ASSERT_TRUE(waitUntil([&] { return model->folderReviewReady(); }));
     ASSERT_EQ(model->selectedReviewCount(), 1);
     // A hand-picked file outside the new root fails the check and teaches nothing.
     model->selectCandidate(QUrl::fromLocalFile(path("Outside/b.jpg")), items[1].id);
     model->applySelectedReview();
     EXPECT_EQ(model->message(), QStringLiteral("Checking 2 exact folder-prefix files are readable…"));
-    ASSERT_TRUE(waitUntil([&] { return model->message().startsWith(QStringLiteral("Relinked 1 exact folder-prefix")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->message().startsWith(QStringLiteral("Relinked 1 exact folder-prefix")); }));
     ASSERT_EQ(apply.calls.size(), 1u);
-    EXPECT_EQ(apply.calls[0], (Model::Selection{{items[0].id, QUrl::fromLocalFile(path("New/Shoot/a.jpg"))}}));
+    EXPECT_EQ(apply.calls[0],
+              (Model::Selection{{items[0].id, QUrl::fromLocalFile(path("New/Shoot/a.jpg"))}}));
     EXPECT_TRUE(learning.planner().confirmations.empty());
     EXPECT_TRUE(model->message().contains(QStringLiteral("; 1 unapplied rows retained")));
     EXPECT_FALSE(model->message().contains(QStringLiteral("suggested")));
@@ -608,12 +657,14 @@ TEST_F(OfflineOriginalsRelinkModelTests, TwentyFiveComparisonsReportAtTenAndTwen
     });
     model->startThumbnailComparison();
     ASSERT_TRUE(idleAfter(*model));
-    EXPECT_EQ(phases, (std::vector<Phase>{Phase::comparingThumbnails(0, 25), Phase::comparingThumbnails(10, 25),
-                                          Phase::comparingThumbnails(20, 25), Phase::idle()}));
+    EXPECT_EQ(phases,
+              (std::vector<Phase>{Phase::comparingThumbnails(0, 25), Phase::comparingThumbnails(10, 25),
+                                  Phase::comparingThumbnails(20, 25), Phase::idle()}));
     // No catalog thumbnails: nothing ranked, every row as it was.
-    EXPECT_EQ(model->message(), QStringLiteral("Thumbnail comparison ranked 0 items (0 previously unmatched); 0 have a "
-                                               "clear best match preselected. Check each picture before applying — "
-                                               "this is a guess from a small thumbnail."));
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Thumbnail comparison ranked 0 items (0 previously unmatched); 0 have a "
+                             "clear best match preselected. Check each picture before applying — "
+                             "this is a guess from a small thumbnail."));
 }
 
 TEST(OfflineRelinkThumbnailData, AHostileByteRangeCountsAsNoThumbnail)
