@@ -5,7 +5,6 @@
 
 #include "document/CatalogDocumentPart.h"
 #include "items/BrowserItem.h"
-#include "maintenance/CatalogMaintenanceRelink.h"
 #include "originals/OriginalFolderAccessGrant.h"
 
 #include <QString>
@@ -20,9 +19,6 @@ namespace pondlark {
 class CatalogDocumentOriginals : public CatalogDocumentPart {
 public:
     explicit CatalogDocumentOriginals(CatalogDocumentController &owner);
-
-    // The Reset Paths window's request, under the name its presenter knows it by.
-    using OfflineRelinkWindowRequest = CatalogMaintenanceRelink::OfflineRelinkWindowRequest;
 
     // --- Folder access grants.
 

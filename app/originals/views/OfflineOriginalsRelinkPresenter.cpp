@@ -49,7 +49,7 @@ OfflineOriginalsRelinkPresenter::~OfflineOriginalsRelinkPresenter()
 }
 
 OfflineOriginalsRelinkPresenter *OfflineOriginalsRelinkPresenter::open(
-    CatalogDocumentOriginals::OfflineRelinkWindowRequest request)
+    CatalogMaintenanceRelink::OfflineRelinkWindowRequest request)
 {
     QPointer<AdaptiveRelinkLearning> learning;
     if (const std::shared_ptr<CatalogDocumentSession> session = request.session.lock())

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "document/CatalogDocumentOriginals.h"
+#include "maintenance/CatalogMaintenanceRelink.h"
 #include "export/ExportWindowPresenter.h"
 #include "originals/OfflineOriginalsRelinkModel.h"
 
@@ -34,7 +34,7 @@ class OfflineOriginalsRelinkPresenter : public QObject, public ExportWindow::Own
     Q_OBJECT
 public:
     // Makes the model over what the command captured, registers the presenter and shows its window.
-    static OfflineOriginalsRelinkPresenter *open(CatalogDocumentOriginals::OfflineRelinkWindowRequest request);
+    static OfflineOriginalsRelinkPresenter *open(CatalogMaintenanceRelink::OfflineRelinkWindowRequest request);
     static const std::unordered_map<Uuid, OfflineOriginalsRelinkPresenter *> &openPresenters();
     // The folder panel of every window from now on; none restores the standard one.
     static void setFolderChooser(std::function<void(QWidget *window, const OfflineOriginalsRelinkModel::FolderRequest &,
