@@ -48,12 +48,13 @@ std::unique_ptr<cv::CascadeClassifier> loadClassifier(const std::optional<std::s
 
 LeasedEngines<cv::CascadeClassifier> &classifiers()
 {
+    // The callers already run in parallel; OpenCV's own threads would only compete with them. Set
+    // once, before the first engine: changing it while another thread's detection runs on OpenCV's
+    // pool tears that pool down under it.
+    static const bool oneThread = (cv::setNumThreads(1), true);
+    (void)oneThread;
     static LeasedEngines<cv::CascadeClassifier> pool(
-        [path = findCascade()] {
-            // The callers already run in parallel; OpenCV's own threads would only compete with them.
-            cv::setNumThreads(1);
-            return loadClassifier(path);
-        },
+        [path = findCascade()] { return loadClassifier(path); },
         [] {
             appendIndexingLog(QStringLiteral("FACES unavailable cascade=%1 (install opencv-data); no faces are counted")
                                   .arg(QString::fromLatin1(cascadeFileName)));
