@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -259,8 +260,10 @@ public:
     }
 
     // False when no row of the item's id is stored, which leaves the item to be inserted.
+    // metadataAsStored: the item's metadata encodes to the stored value, which then stays, and
+    // metadataJSON need not hold it.
     bool rewrite(const CatalogItem &item, std::int64_t position, const std::optional<std::string> &metadataJSON,
-                 const ItemSideRows &side, ItemStatements &statements)
+                 bool metadataAsStored, const ItemSideRows &side, ItemStatements &statements)
     {
         const CatalogItemColumns::ItemRowSource source{item, position, metadataJSON};
         const std::span<const CatalogItemColumns::ItemColumn> columns = CatalogItemColumns::all();
@@ -271,6 +274,8 @@ public:
         const std::int64_t rowid = selectRow.int64At(0);
         std::vector<std::size_t> changed;
         for (std::size_t index = 0; index < columns.size(); ++index) {
+            if (metadataAsStored && index == CatalogItemColumns::metadataColumn())
+                continue;
             detail::RowHasher stored;
             stored.column(selectRow, static_cast<int>(index) + 1);
             detail::RowHasher wanted;
@@ -834,7 +839,7 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
         for (const std::size_t index : changes.stored) {
             const CatalogItem &item = document.items[index];
             if (rewriter.rewrite(item, static_cast<std::int64_t>(index), rows.metadataTexts[index],
-                                 sideRowsOf(item), statements))
+                                 !rows.encoded[index], sideRowsOf(item), statements))
                 updated.insert(item.id);
         }
     }
@@ -855,9 +860,14 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
         }
     }
     for (const std::size_t index : changes.written) {
-        if (!updated.contains(document.items[index].id))
-            insertItem(document.items[index], static_cast<std::int64_t>(index), rows.metadataTexts[index],
-                       sideRowsOf(document.items[index]), statements);
+        const CatalogItem &item = document.items[index];
+        if (updated.contains(item.id))
+            continue;
+        // An item left to update was not encoded; one that found no row to update is now.
+        const std::optional<std::string> text =
+            rows.encoded[index] ? std::nullopt : metadataText(item, encoder);
+        insertItem(item, static_cast<std::int64_t>(index), rows.encoded[index] ? rows.metadataTexts[index] : text,
+                   sideRowsOf(item), statements);
     }
 
     // A volume's row follows the first item naming it; when that changed, so does the row.
@@ -969,7 +979,14 @@ WriteResult writeChanges(const CatalogDocument &document,
 
     WriteResult result;
     if (changes) {
-        encodeMissingTexts(rows, document.items, changes->written, encoder, options);
+        // The items a save in place updates keep metadata that did not change as it is stored,
+        // so only the items to insert need every text.
+        std::vector<std::size_t> inserted;
+        if (options.updatesChangedItemsInPlace)
+            std::set_difference(changes->written.begin(), changes->written.end(), changes->stored.begin(),
+                                changes->stored.end(), std::back_inserter(inserted));
+        encodeMissingTexts(rows, document.items, options.updatesChangedItemsInPlace ? inserted : changes->written,
+                           encoder, options);
         writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
                          rows, options);
         result.changesOnly = true;
