@@ -204,24 +204,12 @@ FolderSyncScan scan(const ScanArguments &arguments)
         if (mayNeedNormalizing(url.path()))
             accentedRecorded.insert(keyOf(url));
     }
-    // The saved fingerprints by path too, so that a listed file is found without making its URL
-    // first: the keys are standardized URLs, each the URL its path makes, which the results then
-    // share.
-    struct KnownFile {
-        QUrl url;
-        const FolderSyncKnownFingerprint *fingerprint = nullptr;
-    };
-    QHash<QString, KnownFile> knownByPath;
-    knownByPath.reserve(arguments.knownFingerprints.size());
-    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend();
-         ++entry)
-        knownByPath.insert(entry.key().toLocalFile(), {entry.key(), &entry.value()});
-    const auto knownAt = [&](const QString &path) -> const KnownFile * {
-        const auto found = knownByPath.constFind(path);
-        return found == knownByPath.cend() ? nullptr : &*found;
-    };
-    // A path without accents may still be the composed form of an accented key.
-    const auto knownFingerprint = [&](const QString &path) -> const FolderSyncKnownFingerprint * {
+    const auto knownFingerprint = [&](const QUrl &url,
+                                      const QString &path) -> const FolderSyncKnownFingerprint * {
+        if (const auto found = arguments.knownFingerprints.constFind(url);
+            found != arguments.knownFingerprints.cend())
+            return &*found;
+        // A path without accents may still be the composed form of an accented key.
         if (accentedKnown.isEmpty())
             return nullptr;
         const auto found = accentedKnown.constFind(identityPath(path));
@@ -288,10 +276,9 @@ FolderSyncScan scan(const ScanArguments &arguments)
             return Visit::skip;
         }
         const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
-        QUrl url;
+        const QUrl url = QUrl::fromLocalFile(path);
         try {
             if (entry.isDirectory()) {
-                url = QUrl::fromLocalFile(path);
                 // A folder that cannot be examined is set aside whole, like one that cannot be
                 // read: the records under it are neither missing nor present.
                 if (!entry.values() || !isReadableFolder(path)) {
@@ -314,12 +301,10 @@ FolderSyncScan scan(const ScanArguments &arguments)
                 return Visit::skip;
             if (folderExcluded || !hasImportableExtension(path))
                 return Visit::skip;
-            const KnownFile *known = knownAt(path);
-            url = known ? known->url : QUrl::fromLocalFile(path);
 
             const Stamp before = requiredStamp(entry.values(), path);
             QString hash;
-            const FolderSyncKnownFingerprint *knownEntry = known ? known->fingerprint : knownFingerprint(path);
+            const FolderSyncKnownFingerprint *knownEntry = knownFingerprint(url, path);
             if (knownEntry && before.size && before.modified && *before.size == knownEntry->size &&
                 datesAgree(*before.modified, knownEntry->modified)) {
                 hash = knownEntry->sha256;
@@ -356,8 +341,6 @@ FolderSyncScan scan(const ScanArguments &arguments)
         } catch (...) {
             if (!arguments.tolerant)
                 throw;
-            if (url.isEmpty())
-                url = QUrl::fromLocalFile(path);
             result.unstablePaths.insert(url);
             result.files.remove(url);
             result.fingerprints.remove(url);
@@ -387,16 +370,16 @@ FolderSyncScan scan(const ScanArguments &arguments)
     // Whatever changed after it was identified is set aside too.
     for (const auto &[path, url, stored, isFolder] : stamps) {
         throwIfStopped(arguments.stop);
-        const std::optional<FileEntryValues> now = readFileEntryValues(path);
         if (arguments.tolerant) {
             if (isFolder)
                 continue;
+            const std::optional<FileEntryValues> now = readFileEntryValues(path);
             if (!now || stampOf(*now) != stored) {
                 result.unstablePaths.insert(url);
                 result.files.remove(url);
                 result.fingerprints.remove(url);
             }
-        } else if (requiredStamp(now, url.toLocalFile()) != stored) {
+        } else if (requiredStamp(readFileEntryValues(path), url.toLocalFile()) != stored) {
             throw ScanError::changedDuringScan(url);
         }
     }
