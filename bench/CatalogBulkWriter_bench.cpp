@@ -132,6 +132,16 @@ void BM_SaveInPlaceAfterEditing(benchmark::State &state)
                    (connection.gatherJournalWrites ? ", layer" : ", no layer"));
 }
 
+// Arguments: items, items edited, each changed item updated where its rows are or its rows
+// deleted and inserted again.
+void BM_SaveInPlaceUpdatingChangedItems(benchmark::State &state)
+{
+    CatalogBulkWriter::WriteOptions write;
+    write.updatesChangedItemsInPlace = state.range(2) != 0;
+    saveInPlaceAfterEditing(state, static_cast<std::size_t>(state.range(1)), write);
+    state.SetLabel(write.updatesChangedItemsInPlace ? "updated in place" : "deleted and inserted");
+}
+
 void BM_SaveInPlaceAfterEditingEveryItem(benchmark::State &state)
 {
     saveInPlaceAfterEditing(state, static_cast<std::size_t>(state.range(0)));
@@ -332,6 +342,10 @@ BENCHMARK(BM_OpenQueueAndWriteAllOverExisting)
     ->UseRealTime();
 BENCHMARK(BM_SaveInPlaceAfterEditing)
     ->ArgsProduct({{100'000}, {100, 1000}, {1, 0}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SaveInPlaceUpdatingChangedItems)
+    ->ArgsProduct({{100'000}, {100, 1000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SaveInPlaceAfterEditingEveryItem)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();

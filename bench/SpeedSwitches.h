@@ -30,6 +30,8 @@
 // text::setFoldsASCIIDirectly (records/UnicodeText.h)  FolderFiles_bench: BM_RenameFolder/asciiFolding:1 and
 //                                                      /asciiFolding:0; ProvenanceCommands_bench: BM_ImportProvenance,
 //                                                      every argument 1 and ascii:0
+// CatalogBulkWriter::WriteOptions::                   CatalogBulkWriter_bench: BM_SaveInPlaceUpdatingChangedItems
+//   updatesChangedItemsInPlace                         /100000/1000/1 and /100000/1000/0
 // PondlarkCatalogStore::setPreparesBesideReferences    CatalogPackageSave_bench: BM_OnePercentEditedSaveBesideReferences
 //                                                      /100000/1 and /100000/0
 // XMPSidecarManager::setSyncsBatchesTogether           XMPSidecars_bench: BM_WriteSidecarsNew/together:1 and

@@ -19,9 +19,28 @@ QString identityPath(const QString &path)
     return standardized.normalized(QString::NormalizationForm_C);
 }
 
+namespace {
+
+// True when cleaning would give the path back as it is: absolute, with no empty, "." or ".." part
+// and no closing "/". Nearly every path a catalog holds is such, and the test costs a fraction of
+// the cleaning; a part that merely starts with "." is left to the cleaning.
+bool isCleanAbsolutePath(QStringView path)
+{
+    if (path.isEmpty() || path.front() != u'/')
+        return false;
+    const qsizetype last = path.size() - 1;
+    for (qsizetype index = 0; index < last; ++index) {
+        if (path[index] == u'/' && (path[index + 1] == u'/' || path[index + 1] == u'.'))
+            return false;
+    }
+    return last == 0 || path[last] != u'/';
+}
+
+} // namespace
+
 QString standardizedPath(const QString &path)
 {
-    return QDir::cleanPath(path);
+    return isCleanAbsolutePath(path) ? path : QDir::cleanPath(path);
 }
 
 QString standardizedPath(const QUrl &fileURL)

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -42,14 +43,6 @@ Stamp stampOf(const FileEntryValues &values)
     return Stamp{values.values.sizeBytes, values.values.modifiedAt, values.device, values.inode};
 }
 
-std::optional<Stamp> readStamp(const QString &path)
-{
-    const std::optional<FileEntryValues> values = readFileEntryValues(path);
-    if (!values)
-        return std::nullopt;
-    return stampOf(*values);
-}
-
 Stamp requiredStamp(const std::optional<FileEntryValues> &values, const QString &path)
 {
     if (!values)
@@ -64,11 +57,23 @@ bool isReadableFolder(const QString &path)
     return info.isReadable() && info.isExecutable();
 }
 
-// Of the last component only.
-QString lowercasedExtension(const QString &path)
+// Whether the last component's extension is one an import takes. A short ASCII extension, as
+// nearly every media file has, is lowered in place and looked up without a text of its own.
+bool hasImportableExtension(const QString &path)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
-    return dot < 0 || path.indexOf(u'/', dot) >= 0 ? QString() : path.mid(dot + 1).toLower();
+    const QStringView extension =
+        dot < 0 || path.indexOf(u'/', dot) >= 0 ? QStringView() : QStringView(path).sliced(dot + 1);
+    std::array<char16_t, 16> lowered{};
+    if (extension.size() > qsizetype(lowered.size()) ||
+        std::ranges::any_of(extension, [](QChar character) { return character.unicode() >= 0x80; }))
+        return importableFileExtensions().contains(extension.toString().toLower());
+    std::ranges::transform(extension, lowered.begin(), [](QChar character) {
+        const char16_t code = character.unicode();
+        return code >= u'A' && code <= u'Z' ? char16_t(code + (u'a' - u'A')) : code;
+    });
+    return importableFileExtensions().contains(
+        QString::fromRawData(reinterpret_cast<const QChar *>(lowered.data()), extension.size()));
 }
 
 QString lastComponent(const QString &path)
@@ -222,12 +227,16 @@ FolderSyncScan scan(const ScanArguments &arguments)
     QSet<QString> listedFolders{folderPath};
     // In walk order, so that the final check stats them as the walk met them; an entry that
     // failed was never added.
+    // The path as the walk spelt it, so that the check reads the same entry without encoding it
+    // again.
     struct Stamped {
-        QString path;
+        std::string path;
+        QUrl url;
         Stamp stamp;
         bool isFolder = false;
     };
-    std::vector<Stamped> stamps{{folderPath, stampOf(*folderValues), true}};
+    std::vector<Stamped> stamps{
+        {QFile::encodeName(folderPath).toStdString(), folderURL, stampOf(*folderValues), true}};
     QSet<QString> unreadableListed;
     const auto noteUnreadable = [&](const QString &path) {
         if (!unreadableListed.contains(path)) {
@@ -262,7 +271,7 @@ FolderSyncScan scan(const ScanArguments &arguments)
             const QString name = QFile::decodeName(QByteArray::fromStdString(std::string(entry.name())));
             if (entry.isDirectory() ||
                 (entry.kind() == FileKind::regularFile && !folderExcluded &&
-                 importableFileExtensions().contains(lowercasedExtension(name))))
+                 hasImportableExtension(name)))
                 result.unreadableNames.append(undecodableNamePath(entry));
             return Visit::skip;
         }
@@ -280,7 +289,7 @@ FolderSyncScan scan(const ScanArguments &arguments)
                 }
                 if (arguments.exclusion.shouldSkipDirectory(url))
                     return Visit::skip;
-                stamps.push_back({path, requiredStamp(entry.values(), path), true});
+                stamps.push_back({entry.path(), url, requiredStamp(entry.values(), path), true});
                 if (!listedFolders.contains(path)) {
                     listedFolders.insert(path);
                     result.folderPaths.append(path);
@@ -290,7 +299,7 @@ FolderSyncScan scan(const ScanArguments &arguments)
             // Links and special files are neither folders nor regular files.
             if (entry.kind() != FileKind::regularFile)
                 return Visit::skip;
-            if (folderExcluded || !importableFileExtensions().contains(lowercasedExtension(path)))
+            if (folderExcluded || !hasImportableExtension(path))
                 return Visit::skip;
 
             const Stamp before = requiredStamp(entry.values(), path);
@@ -325,7 +334,7 @@ FolderSyncScan scan(const ScanArguments &arguments)
             result.files.insert(url, hash);
             if (before.size && before.modified)
                 result.fingerprints.insert(url, {hash, *before.size, *before.modified});
-            stamps.push_back({path, before, false});
+            stamps.push_back({entry.path(), url, before, false});
             report();
         } catch (const CancellationError &) {
             throw;
@@ -359,20 +368,19 @@ FolderSyncScan scan(const ScanArguments &arguments)
     };
     throwIfFolderReplaced();
     // Whatever changed after it was identified is set aside too.
-    for (const auto &[path, stored, isFolder] : stamps) {
+    for (const auto &[path, url, stored, isFolder] : stamps) {
         throwIfStopped(arguments.stop);
         if (arguments.tolerant) {
             if (isFolder)
                 continue;
-            const std::optional<Stamp> now = readStamp(path);
-            if (!now || *now != stored) {
-                const QUrl url = QUrl::fromLocalFile(path);
+            const std::optional<FileEntryValues> now = readFileEntryValues(path);
+            if (!now || stampOf(*now) != stored) {
                 result.unstablePaths.insert(url);
                 result.files.remove(url);
                 result.fingerprints.remove(url);
             }
-        } else if (stamp(QUrl::fromLocalFile(path)) != stored) {
-            throw ScanError::changedDuringScan(QUrl::fromLocalFile(path));
+        } else if (requiredStamp(readFileEntryValues(path), url.toLocalFile()) != stored) {
+            throw ScanError::changedDuringScan(url);
         }
     }
     throwIfFolderReplaced();
@@ -446,7 +454,7 @@ FolderSyncPlan plan(const FolderSyncScan &scan, const std::vector<BrowserItem> &
     std::vector<const BrowserItem *> candidates;
     for (const BrowserItem &item : givenItems) {
         if (!item.originalRelativePath && item.fileURL &&
-            importableFileExtensions().contains(lowercasedExtension(item.fileURL->toLocalFile())))
+            hasImportableExtension(item.fileURL->toLocalFile()))
             candidates.push_back(&item);
     }
 

@@ -21,11 +21,13 @@ namespace {
 
 enum class FileCheck { same, changed, vanished };
 
-// Both scans' files by standard path, made once per file: each file is then judged with one
-// lookup of a text instead of several of URLs.
+// The fresh scan's files by standard path, each made once: a record's file is then found with one
+// lookup of a text. What the reviewed scan and the fingerprints say of a file is looked up under
+// the fresh scan's own URL of it, once, when the file is first judged; both scans key their files
+// by standardized URL, so that URL is the reviewed scan's key of the same file.
 class Revalidator {
 public:
-    Revalidator(const FolderSyncScan &reviewed, const FolderSyncScan &fresh)
+    Revalidator(const FolderSyncScan &reviewed, const FolderSyncScan &fresh) : reviewed_(reviewed), fresh_(fresh)
     {
         for (const QUrl &url : fresh.unreadableFolders) {
             QString prefix = standardizedPath(url);
@@ -33,15 +35,12 @@ public:
                 prefix += u'/';
             unreadablePrefixes_.push_back(std::move(prefix));
         }
-        files_.reserve(fresh.files.size());
-        for (auto it = fresh.files.cbegin(); it != fresh.files.cend(); ++it)
-            files_[it.key().toLocalFile()].freshHash = &it.value();
-        for (auto it = reviewed.files.cbegin(); it != reviewed.files.cend(); ++it)
-            files_[it.key().toLocalFile()].reviewedHash = &it.value();
-        for (auto it = fresh.fingerprints.cbegin(); it != fresh.fingerprints.cend(); ++it)
-            files_[it.key().toLocalFile()].freshPrint = &it.value();
-        for (auto it = reviewed.fingerprints.cbegin(); it != reviewed.fingerprints.cend(); ++it)
-            files_[it.key().toLocalFile()].reviewedPrint = &it.value();
+        files_.reserve(fresh.files.size() + fresh.unstablePaths.size());
+        for (auto it = fresh.files.cbegin(); it != fresh.files.cend(); ++it) {
+            File &file = files_[it.key().toLocalFile()];
+            file.url = &it.key();
+            file.freshHash = &it.value();
+        }
         for (const QUrl &url : fresh.unstablePaths)
             files_[url.toLocalFile()].unstable = true;
     }
@@ -61,9 +60,10 @@ public:
         const auto found = files_.find(path);
         if (found == files_.end())
             return underUnreadable(path) ? FileCheck::changed : FileCheck::vanished;
-        if (!found->second.verdict)
-            found->second.verdict = decide(path, found->second);
-        return *found->second.verdict;
+        File &file = found.value();
+        if (!file.verdict)
+            file.verdict = decide(path, file);
+        return *file.verdict;
     }
     FileCheck check(const QUrl &url) { return check(standardizedPath(url)); }
 
@@ -73,17 +73,17 @@ public:
         if (!reviewed.fileURL)
             return true;
         const QString path = standardizedPath(reviewed.fileURL);
-        const auto found = files_.find(path);
-        const bool taken = found != files_.end() && (found->second.freshHash || found->second.unstable);
+        const auto found = files_.constFind(path);
+        const bool taken = found != files_.cend() && (found->freshHash || found->unstable);
         return !taken && !underUnreadable(path);
     }
 
     // Files the fresh scan found that the reviewed one did not, at none of the given places.
-    std::int64_t appearedAfterReview(const std::unordered_set<QString> &goneLocations) const
+    std::int64_t appearedAfterReview(const std::unordered_set<QString> &goneLocations)
     {
         std::int64_t count = 0;
-        for (const auto &[path, file] : files_) {
-            if (file.freshHash && !file.reviewedHash && !goneLocations.contains(path))
+        for (auto it = files_.begin(); it != files_.end(); ++it) {
+            if (it->freshHash && !reviewedHash(*it) && !goneLocations.contains(it.key()))
                 ++count;
         }
         return count;
@@ -91,34 +91,50 @@ public:
 
 private:
     struct File {
+        // The fresh scan's key and hash; none for an unstable entry the scan did not identify.
+        const QUrl *url = nullptr;
         const QString *freshHash = nullptr;
-        const QString *reviewedHash = nullptr;
-        const FolderSyncKnownFingerprint *freshPrint = nullptr;
-        const FolderSyncKnownFingerprint *reviewedPrint = nullptr;
         bool unstable = false;
+        bool reviewedLooked = false;
+        const QString *reviewed = nullptr;
         std::optional<FileCheck> verdict;
     };
 
-    FileCheck decide(const QString &path, const File &file) const
+    const QString *reviewedHash(File &file) const
+    {
+        if (!file.reviewedLooked) {
+            file.reviewedLooked = true;
+            if (const auto found = reviewed_.files.constFind(*file.url); found != reviewed_.files.cend())
+                file.reviewed = &found.value();
+        }
+        return file.reviewed;
+    }
+
+    FileCheck decide(const QString &path, File &file) const
     {
         if (file.unstable || underUnreadable(path))
             return FileCheck::changed;
         if (!file.freshHash)
             return FileCheck::vanished;
-        if (!file.reviewedHash || *file.reviewedHash != *file.freshHash)
+        const QString *reviewed = reviewedHash(file);
+        if (!reviewed || *reviewed != *file.freshHash)
             return FileCheck::changed;
-        if (!file.reviewedPrint)
+        const auto reviewedPrint = reviewed_.fingerprints.constFind(*file.url);
+        if (reviewedPrint == reviewed_.fingerprints.cend())
             return FileCheck::same;
-        if (!file.freshPrint)
+        const auto freshPrint = fresh_.fingerprints.constFind(*file.url);
+        if (freshPrint == fresh_.fingerprints.cend())
             return FileCheck::changed;
-        if (file.reviewedPrint->sha256 != file.freshPrint->sha256 || file.reviewedPrint->size != file.freshPrint->size)
+        if (reviewedPrint->sha256 != freshPrint->sha256 || reviewedPrint->size != freshPrint->size)
             return FileCheck::changed;
-        return std::abs(file.reviewedPrint->modified - file.freshPrint->modified) <= 0.001 ? FileCheck::same
-                                                                                           : FileCheck::changed;
+        return std::abs(reviewedPrint->modified - freshPrint->modified) <= 0.001 ? FileCheck::same
+                                                                                 : FileCheck::changed;
     }
 
+    const FolderSyncScan &reviewed_;
+    const FolderSyncScan &fresh_;
     std::vector<QString> unreadablePrefixes_;
-    std::unordered_map<QString, File> files_;
+    QHash<QString, File> files_;
 };
 
 QString counted(std::int64_t count)

@@ -72,6 +72,11 @@ std::optional<FileEntryValues> readFileEntryValues(const QString &path)
     return readFileEntryValues(AT_FDCWD, encodedPath.constData());
 }
 
+std::optional<FileEntryValues> readFileEntryValues(const std::string &encodedPath)
+{
+    return readFileEntryValues(AT_FDCWD, encodedPath.c_str());
+}
+
 std::optional<FileEntryValues> readOpenFileValues(int descriptor)
 {
     struct statx status {};

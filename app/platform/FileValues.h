@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace pondlark {
 
@@ -35,6 +36,8 @@ struct FileEntryValues {
 std::optional<FileEntryValues> readFileEntryValues(int directoryDescriptor, const char *name);
 // The item at the path itself (a final symbolic link is the link).
 std::optional<FileEntryValues> readFileEntryValues(const QString &path);
+// The same for a path spelt as the file system takes it, as a walk gives it.
+std::optional<FileEntryValues> readFileEntryValues(const std::string &encodedPath);
 // What an open descriptor refers to.
 std::optional<FileEntryValues> readOpenFileValues(int descriptor);
 

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -189,6 +191,25 @@ ItemSideRows sideRowsOf(const CatalogItem &item)
     return rows;
 }
 
+// One membership row of an item, its set's row first when this save has not written it yet.
+void insertMembership(const ItemSideRows &side, const CatalogItemColumns::Membership &membership,
+                      ItemStatements &statements)
+{
+    if (statements.writtenSets.insert(membership.path).second) {
+        SQLiteStatement &set = statements.insertCatalogSet;
+        set.reset();
+        set.bind(1, membership.path);
+        set.run();
+    }
+    // The side rows outlive their inserts, so their texts are bound as they are.
+    SQLiteStatement &insert = statements.insertMembership;
+    insert.reset();
+    insert.bindUnchanged(1, side.idText());
+    insert.bindUnchanged(2, membership.path);
+    insert.bind(3, membership.sortIndex);
+    insert.run();
+}
+
 // Every row of one item: its browser_items row at the given position, its volume, sets and terms.
 void insertItem(const CatalogItem &item, std::int64_t position,
                 const std::optional<std::string> &metadataJSON, const ItemSideRows &side,
@@ -206,21 +227,8 @@ void insertItem(const CatalogItem &item, std::int64_t position,
         volume.run();
     }
 
-    for (const CatalogItemColumns::Membership &membership : side.memberships) {
-        if (statements.writtenSets.insert(membership.path).second) {
-            SQLiteStatement &set = statements.insertCatalogSet;
-            set.reset();
-            set.bind(1, membership.path);
-            set.run();
-        }
-        // The side rows outlive their inserts, so their texts are bound as they are.
-        SQLiteStatement &insert = statements.insertMembership;
-        insert.reset();
-        insert.bindUnchanged(1, side.idText());
-        insert.bindUnchanged(2, membership.path);
-        insert.bind(3, membership.sortIndex);
-        insert.run();
-    }
+    for (const CatalogItemColumns::Membership &membership : side.memberships)
+        insertMembership(side, membership, statements);
 
     SQLiteStatement &insert = statements.insertTerm;
     for (const CatalogItemColumns::Term &term : side.terms) {
@@ -231,6 +239,161 @@ void insertItem(const CatalogItem &item, std::int64_t position,
         insert.run();
     }
 }
+
+// Brings the stored rows of an item to the rows insertItem would store for it, writing only the
+// columns and side rows that differ: an edit of one value then changes the pages of that value and
+// of the indexes over it, where deleting and inserting the item would change a page of every index
+// of each of its tables. The rows keep their rowids; nothing reads an order from them.
+class ItemRewriter {
+public:
+    explicit ItemRewriter(SQLiteDatabase &database)
+        : database_(database), selectRow(database.prepare(selectRowSQL())),
+          selectMemberships(
+              database.prepare("SELECT path, sort_index FROM browser_item_catalog_sets WHERE item_id = ?")),
+          updateMembership(database.prepare(
+              "UPDATE browser_item_catalog_sets SET sort_index = ? WHERE item_id = ? AND path = ?")),
+          deleteMembership(database.prepare("DELETE FROM browser_item_catalog_sets WHERE item_id = ? AND path = ?")),
+          selectTerms(database.prepare("SELECT kind, value FROM browser_item_terms WHERE item_id = ?")),
+          deleteTerm(
+              database.prepare("DELETE FROM browser_item_terms WHERE item_id = ? AND kind = ? AND value = ?"))
+    {
+    }
+
+    // False when no row of the item's id is stored, which leaves the item to be inserted.
+    // metadataAsStored: the item's metadata encodes to the stored value, which then stays, and
+    // metadataJSON need not hold it.
+    bool rewrite(const CatalogItem &item, std::int64_t position, const std::optional<std::string> &metadataJSON,
+                 bool metadataAsStored, const ItemSideRows &side, ItemStatements &statements)
+    {
+        const CatalogItemColumns::ItemRowSource source{item, position, metadataJSON};
+        const std::span<const CatalogItemColumns::ItemColumn> columns = CatalogItemColumns::all();
+        selectRow.reset();
+        selectRow.bindUnchanged(1, side.idText());
+        if (!selectRow.step())
+            return false;
+        const std::int64_t rowid = selectRow.int64At(0);
+        std::vector<std::size_t> changed;
+        for (std::size_t index = 0; index < columns.size(); ++index) {
+            if (metadataAsStored && index == CatalogItemColumns::metadataColumn())
+                continue;
+            detail::RowHasher stored;
+            stored.column(selectRow, static_cast<int>(index) + 1);
+            detail::RowHasher wanted;
+            detail::BoundValueHasher binds(wanted);
+            columns[index].hash(binds, static_cast<int>(index) + 1, source);
+            if (stored.value() != wanted.value())
+                changed.push_back(index);
+        }
+        selectRow.reset();
+        if (!changed.empty()) {
+            SQLiteStatement &update = updateFor(changed);
+            update.reset();
+            int bound = 0;
+            for (const std::size_t index : changed)
+                columns[index].bind(update, ++bound, source);
+            update.bind(++bound, rowid);
+            update.run();
+        }
+        rewriteMemberships(side, statements);
+        rewriteTerms(side, statements);
+        return true;
+    }
+
+private:
+    static std::string selectRowSQL()
+    {
+        std::string sql = "SELECT rowid";
+        for (const CatalogItemColumns::ItemColumn &column : CatalogItemColumns::all())
+            sql += ", " + std::string(column.name);
+        return sql + " FROM browser_items WHERE id = ?";
+    }
+
+    SQLiteStatement &updateFor(const std::vector<std::size_t> &changed)
+    {
+        auto found = updates_.find(changed);
+        if (found == updates_.end()) {
+            const std::span<const CatalogItemColumns::ItemColumn> columns = CatalogItemColumns::all();
+            std::string sql = "UPDATE browser_items SET ";
+            for (const std::size_t index : changed)
+                sql += std::string(index == changed.front() ? "" : ", ") + std::string(columns[index].name) + " = ?";
+            sql += " WHERE rowid = ?";
+            found = updates_.emplace(changed, database_.prepare(sql)).first;
+        }
+        return found->second;
+    }
+
+    void rewriteMemberships(const ItemSideRows &side, ItemStatements &statements)
+    {
+        std::map<std::string, std::optional<std::int64_t>, std::less<>> stored;
+        selectMemberships.reset();
+        selectMemberships.bindUnchanged(1, side.idText());
+        while (selectMemberships.step())
+            stored.emplace(selectMemberships.textAt(0), selectMemberships.optionalInt64At(1));
+        selectMemberships.reset();
+        for (const CatalogItemColumns::Membership &membership : side.memberships) {
+            const auto found = stored.find(membership.path);
+            if (found == stored.end()) {
+                insertMembership(side, membership, statements);
+                continue;
+            }
+            // The rows as read hold only text paths and integer or NULL indexes, or the save
+            // would be a full write.
+            if (found->second != membership.sortIndex) {
+                updateMembership.reset();
+                updateMembership.bind(1, membership.sortIndex);
+                updateMembership.bindUnchanged(2, side.idText());
+                updateMembership.bindUnchanged(3, membership.path);
+                updateMembership.run();
+            }
+            stored.erase(found);
+        }
+        for (const auto &[path, sortIndex] : stored) {
+            deleteMembership.reset();
+            deleteMembership.bindUnchanged(1, side.idText());
+            deleteMembership.bindUnchanged(2, path);
+            deleteMembership.run();
+        }
+    }
+
+    void rewriteTerms(const ItemSideRows &side, ItemStatements &statements)
+    {
+        std::set<std::pair<std::string, std::string>> stored;
+        selectTerms.reset();
+        selectTerms.bindUnchanged(1, side.idText());
+        while (selectTerms.step())
+            stored.emplace(selectTerms.textAt(0), selectTerms.textAt(1));
+        selectTerms.reset();
+        SQLiteStatement &insert = statements.insertTerm;
+        for (const CatalogItemColumns::Term &term : side.terms) {
+            const auto found = stored.find({std::string(term.kind), term.value});
+            if (found != stored.end()) {
+                stored.erase(found);
+                continue;
+            }
+            insert.reset();
+            insert.bindUnchanged(1, side.idText());
+            insert.bindUnchanged(2, term.kind);
+            insert.bindUnchanged(3, term.value);
+            insert.run();
+        }
+        for (const auto &[kind, value] : stored) {
+            deleteTerm.reset();
+            deleteTerm.bindUnchanged(1, side.idText());
+            deleteTerm.bindUnchanged(2, kind);
+            deleteTerm.bindUnchanged(3, value);
+            deleteTerm.run();
+        }
+    }
+
+    SQLiteDatabase &database_;
+    SQLiteStatement selectRow;
+    SQLiteStatement selectMemberships;
+    SQLiteStatement updateMembership;
+    SQLiteStatement deleteMembership;
+    SQLiteStatement selectTerms;
+    SQLiteStatement deleteTerm;
+    std::map<std::vector<std::size_t>, SQLiteStatement> updates_;
+};
 
 constexpr std::array<std::string_view, 11> contentTables{
     "original_folder_access_grants",
@@ -558,10 +721,13 @@ volumeRows(const std::vector<CatalogItem> &items)
     return {volumes.begin(), volumes.end()};
 }
 
-// What a save in place changes: the positions of the items to write and the stored ids to delete.
+// What a save in place changes: the positions of the items to write and the stored ids to delete;
+// of both, the positions of the items stored before, whose rows the write may bring up to date
+// instead.
 struct ItemChanges {
     std::vector<std::size_t> written;
     std::vector<Uuid> deleted;
+    std::vector<std::size_t> stored;
 };
 
 // None when the rows as read cannot be trusted to be the rows stored now, or when so much changed
@@ -595,6 +761,7 @@ std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRea
             if (old->digest != rows.digests[index].digest) {
                 changes.deleted.push_back(id);
                 changes.written.push_back(index);
+                changes.stored.push_back(index);
             }
             ++old;
         } else {
@@ -604,6 +771,7 @@ std::optional<ItemChanges> itemChanges(const detail::CatalogRowDigestData &asRea
     for (; old != asRead.items.end(); ++old)
         changes.deleted.push_back(old->id);
     std::sort(changes.written.begin(), changes.written.end());
+    std::sort(changes.stored.begin(), changes.stored.end());
     const std::size_t scale = std::max<std::size_t>({items.size(), asRead.items.size(), 1});
     if (5 * std::max(changes.written.size(), changes.deleted.size()) > scale)
         return std::nullopt;
@@ -659,12 +827,30 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
             database.execute("INSERT INTO catalog_folders (path) VALUES (?)", path);
         });
 
+    ItemStatements statements(database);
+    statements.writtenSets.insert(toWrite.catalogSets.begin(), toWrite.catalogSets.end());
+    for (const auto &[name, mount] : toWrite.volumes)
+        statements.writtenVolumes.insert(name);
+    // The items stored before that changed, brought up to date where they are; each one done so
+    // is neither deleted nor inserted below.
+    std::unordered_set<Uuid> updated;
+    if (options.updatesChangedItemsInPlace) {
+        ItemRewriter rewriter(database);
+        for (const std::size_t index : changes.stored) {
+            const CatalogItem &item = document.items[index];
+            if (rewriter.rewrite(item, static_cast<std::int64_t>(index), rows.metadataTexts[index],
+                                 !rows.encoded[index], sideRowsOf(item), statements))
+                updated.insert(item.id);
+        }
+    }
     {
         SQLiteStatement memberships =
             database.prepare("DELETE FROM browser_item_catalog_sets WHERE item_id = ?");
         SQLiteStatement terms = database.prepare("DELETE FROM browser_item_terms WHERE item_id = ?");
         SQLiteStatement row = database.prepare("DELETE FROM browser_items WHERE id = ?");
         for (const Uuid &id : changes.deleted) {
+            if (updated.contains(id))
+                continue;
             const std::string text = id.uuidString();
             for (SQLiteStatement *statement : {&memberships, &terms, &row}) {
                 statement->reset();
@@ -673,13 +859,16 @@ void writeDifferences(const CatalogDocument &document, const std::vector<Catalog
             }
         }
     }
-    ItemStatements statements(database);
-    statements.writtenSets.insert(toWrite.catalogSets.begin(), toWrite.catalogSets.end());
-    for (const auto &[name, mount] : toWrite.volumes)
-        statements.writtenVolumes.insert(name);
-    for (const std::size_t index : changes.written)
-        insertItem(document.items[index], static_cast<std::int64_t>(index), rows.metadataTexts[index],
-                   sideRowsOf(document.items[index]), statements);
+    for (const std::size_t index : changes.written) {
+        const CatalogItem &item = document.items[index];
+        if (updated.contains(item.id))
+            continue;
+        // An item left to update was not encoded; one that found no row to update is now.
+        const std::optional<std::string> text =
+            rows.encoded[index] ? std::nullopt : metadataText(item, encoder);
+        insertItem(item, static_cast<std::int64_t>(index), rows.encoded[index] ? rows.metadataTexts[index] : text,
+                   sideRowsOf(item), statements);
+    }
 
     // A volume's row follows the first item naming it; when that changed, so does the row.
     std::map<std::string, std::optional<std::string>> stored(asRead.volumes.begin(), asRead.volumes.end());
@@ -790,7 +979,14 @@ WriteResult writeChanges(const CatalogDocument &document,
 
     WriteResult result;
     if (changes) {
-        encodeMissingTexts(rows, document.items, changes->written, encoder, options);
+        // The items a save in place updates keep metadata that did not change as it is stored,
+        // so only the items to insert need every text.
+        std::vector<std::size_t> inserted;
+        if (options.updatesChangedItemsInPlace)
+            std::set_difference(changes->written.begin(), changes->written.end(), changes->stored.begin(),
+                                changes->stored.end(), std::back_inserter(inserted));
+        encodeMissingTexts(rows, document.items, options.updatesChangedItemsInPlace ? inserted : changes->written,
+                           encoder, options);
         writeDifferences(document, presentationAssets, savedAt, catalog, encoder, *read, toWrite, *changes,
                          rows, options);
         result.changesOnly = true;

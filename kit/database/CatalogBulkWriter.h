@@ -27,6 +27,9 @@ struct WriteOptions {
     // writeChanges writes only the rows that changed; off, it writes everything as writeAll does
     // and gives back no rows for the next save.
     bool writeChangesOnly = true;
+    // A save in place brings each stored item that changed to its new rows by updating only the
+    // columns and side rows that differ; off, it deletes the item's rows and inserts them anew.
+    bool updatesChangedItemsInPlace = true;
 };
 
 struct WriteResult {

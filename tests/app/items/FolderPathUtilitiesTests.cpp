@@ -40,6 +40,12 @@ TEST(FolderPathUtilitiesTests, NamesAndPaths)
     EXPECT_EQ(rebasedPath("/Photos/2024", "/Photos/2024", "/Archive/2024"), QStringLiteral("/Archive/2024"));
     EXPECT_EQ(rebasedPath("/Music/./x", "/Photos/2024", "/Archive/2024"), QStringLiteral("/Music/x"));
 
+    // Paths already clean are given back without cleaning; every other one is cleaned as Qt does.
+    for (const char *path : {"/", "//", "/a", "/a/", "/a//b", "//a", "/a/.", "/a/./b", "/a/..", "/a/../b", "/a/.b",
+                             "/a/..b", "/a/b.", "/.", "/..", "a", "a/b", "./a", "../a", ".", "", "/a b/c.jpg",
+                             "/a\\b", "/caf\u00E9/x"})
+        EXPECT_EQ(standardizedPath(QString::fromUtf8(path)), QDir::cleanPath(QString::fromUtf8(path))) << path;
+
     EXPECT_TRUE(containsOnlyHiddenEntries({".DS_Store", ".hidden"}));
     EXPECT_FALSE(containsOnlyHiddenEntries({".DS_Store", ".hidden", "photo.jpg"}));
     EXPECT_TRUE(containsOnlyHiddenEntries({}));

@@ -5,6 +5,7 @@
 #include "CatalogDatabaseComparison.h"
 #include "CatalogTestSupport.h"
 #include "database/CatalogConnection.h"
+#include "database/CatalogHandleAccess.h"
 #include "database/CatalogReading.h"
 #include "support/TemporaryDirectory.h"
 
@@ -228,11 +229,13 @@ TEST(CatalogDifferentialWrite, ASaveWithASpeedSwitchOffLeavesWhatAFullWriteLeave
         bool changesOnly = true;
         bool encodeBeside = true;
         bool journalLayer = true;
+        bool updatesInPlace = true;
     };
     const Switches cases[] = {{"all on"},
                               {"every save a full write", false},
                               {"encoding between the inserts", true, false},
-                              {"the default file layer", true, true, false}};
+                              {"the default file layer", true, true, false},
+                              {"changed items deleted and inserted again", true, true, true, false}};
     for (const Switches &switches : cases) {
         SCOPED_TRACE(switches.name);
         testing::TemporaryDirectory folder;
@@ -250,6 +253,7 @@ TEST(CatalogDifferentialWrite, ASaveWithASpeedSwitchOffLeavesWhatAFullWriteLeave
         CatalogBulkWriter::WriteOptions write = parallelWrite;
         write.writeChangesOnly = switches.changesOnly;
         write.encodeBesideWriting = switches.encodeBeside;
+        write.updatesChangedItemsInPlace = switches.updatesInPlace;
         CatalogConnectionOptions connection;
         connection.gatherJournalWrites = switches.journalLayer;
         for (const int count : {3, 2000}) {
@@ -271,6 +275,54 @@ TEST(CatalogDifferentialWrite, ASaveWithASpeedSwitchOffLeavesWhatAFullWriteLeave
             digest = result.rows;
         }
     }
+}
+
+// An edited item keeps its rows where they are: only the values that changed are written, so the
+// rows of its unchanged terms and sets, and its own row, keep their rowids.
+TEST(CatalogDifferentialWrite, AnEditedItemIsUpdatedWhereItsRowsAre)
+{
+    testing::TemporaryDirectory folder;
+    const auto inPlace = folder / "in-place.sqlite";
+    const auto whole = folder / "whole.sqlite";
+    Edits edits(5);
+    CatalogDocument document;
+    for (int n = 0; n < 50; ++n)
+        document.items.push_back(edits.newItem());
+    document.items[20].keywords = {"sea", "night"};
+    document.items[20].catalogSets = {"Roll 1"};
+    saveAll(inPlace, document, {});
+    CatalogReading::ReadResult read = load(inPlace);
+    document = read.document;
+    CatalogItem &edited = document.items[20];
+    const std::string id = edited.id.uuidString();
+    const auto rowids = [&] {
+        return CatalogConnection::open(inPlace, [&](const auto &db) {
+            SQLiteDatabase &database = detail::databaseOf(db);
+            std::vector<std::int64_t> found;
+            for (const char *sql : {"SELECT rowid FROM browser_items WHERE id = ?",
+                                    "SELECT rowid FROM browser_item_terms WHERE item_id = ? AND value <> 'added' "
+                                    "ORDER BY rowid",
+                                    "SELECT rowid FROM browser_item_catalog_sets WHERE item_id = ? AND "
+                                    "path <> 'Added' ORDER BY rowid"}) {
+                SQLiteStatement rows = database.prepare(sql);
+                rows.bind(1, id);
+                while (rows.step())
+                    found.push_back(rows.int64At(0));
+            }
+            return found;
+        });
+    };
+    const std::vector<std::int64_t> before = rowids();
+    edited.rating = (edited.rating + 1) % 6;
+    edited.title += " edited";
+    edited.keywords.push_back("added");
+    edited.catalogSets.push_back("Added");
+    const CatalogBulkWriter::WriteResult result = saveChanges(inPlace, document, {}, read.rows);
+    EXPECT_TRUE(result.changesOnly);
+    saveAll(whole, document, {});
+    ASSERT_EQ(firstCatalogDifference(inPlace, whole), std::nullopt);
+    EXPECT_EQ(rowids(), before);
+    EXPECT_EQ(before.size(), 4u);
 }
 
 // Items that all have metadata and no notes.
