@@ -8,13 +8,15 @@
 #include "database/ParallelFor.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
-#include "platform/ConcurrentChunks.h"
+#include "platform/ConcurrentResult.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/OrientationTag.h"
 #include "platform/SHA256.h"
 #include "platform/WriteCheckpoint.h"
 
 #include <QBuffer>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -525,6 +527,10 @@ struct WriteRotationService::PreparedFile {
     WriteRotationJournalEntry entry;
     QString partialBackup;
     bool backupPlaced = false;
+    // Decoded from the staged copy, which holds the bytes the original will, while the batch's
+    // syncs are waited for.
+    QFuture<std::optional<QByteArray>> thumbnail;
+    std::optional<QByteArray> thumbnailJPEG;
 };
 
 // The journal write assembles its text from the newest states while it holds the journal lock, so
@@ -716,6 +722,7 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
             removeOwnFile(file.partialBackup);
         throw;
     }
+    file.thumbnail = QtConcurrent::run([staged = entry.stagedPath] { return thumbnailJPEG(staged, 480); });
     return file;
 }
 
@@ -756,6 +763,7 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
 {
     const auto giveUp = [&](std::size_t from) {
         for (std::size_t at = from; at < batch.size(); ++at) {
+            batch[at].thumbnail.waitForFinished();
             removeOwnFile(batch[at].entry.stagedPath);
             if (!batch[at].backupPlaced)
                 removeOwnFile(batch[at].partialBackup);
@@ -782,6 +790,9 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
     std::set<QString> replacedFolders;
     for (std::size_t at = 0; at < batch.size(); ++at) {
         const WriteRotationJournalEntry &entry = batch[at].entry;
+        // The staged copy's name goes with the replacement.
+        if (batch[at].thumbnail.isValid())
+            batch[at].thumbnailJPEG = takeConcurrentResult(batch[at].thumbnail);
         try {
             recordStates(run, {{batch[at].index, WriteRotationEntryState::replacing,
                                 [&](WriteRotationJournalEntry &changed) { changed = entry; }}});
@@ -842,46 +853,34 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
     for (std::size_t at = 0; at < batch.size(); ++at)
         WriteCheckpoints::reach(WriteCheckpoint::rotationDone);
 
-    // 15-18. What the catalog needs of each written file; the thumbnails decode side by side.
-    std::vector<std::optional<WriteRotationWrittenFile>> results(batch.size());
-    std::vector<QString> failures(batch.size());
-    forEachChunkOnPool(batch.size(), 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t at = begin; at < end; ++at) {
-            const PreparedFile &file = batch[at];
-            const WriteRotationCandidate &candidate = candidates[file.index];
-            const QString &original = candidate.filePath;
-            const FileValues written = readFileValues(original);
-            if (!written.sizeBytes || !written.modifiedAt) {
-                failures[at] =
-                    orientationVerificationFailedText(original, QStringLiteral("could not stat the written file"));
-                continue;
-            }
-            WriteRotationWrittenFile result;
-            result.itemID = candidate.itemID;
-            result.filePath = original;
-            result.newOrientation = candidate.newOrientation;
-            result.catalogRotation = candidate.catalogRotation;
-            result.flippedHorizontally = candidate.flippedHorizontally;
-            result.flippedVertically = candidate.flippedVertically;
-            result.size = *written.sizeBytes;
-            result.modified = *written.modifiedAt;
-            // Renamed over the original, the staged copy is the original now; written in place,
-            // its bytes were read back.
-            result.sha256 = *file.entry.stagedSHA256;
-            result.backupPath = file.entry.backupPath;
-            result.thumbnailJPEG = thumbnailJPEG(original, 480);
-            results[at] = std::move(result);
-        }
-    });
-    for (std::size_t at = 0; at < batch.size(); ++at) {
-        if (!results[at]) {
-            fail(batch[at].index, FailedAfterWrite(failures[at]));
+    // 15-18. What the catalog needs of each written file.
+    for (PreparedFile &file : batch) {
+        const WriteRotationCandidate &candidate = candidates[file.index];
+        const QString &original = candidate.filePath;
+        const FileValues written = readFileValues(original);
+        if (!written.sizeBytes || !written.modifiedAt) {
+            fail(file.index, FailedAfterWrite(orientationVerificationFailedText(
+                                 original, QStringLiteral("could not stat the written file"))));
             continue;
         }
+        WriteRotationWrittenFile result;
+        result.itemID = candidate.itemID;
+        result.filePath = original;
+        result.newOrientation = candidate.newOrientation;
+        result.catalogRotation = candidate.catalogRotation;
+        result.flippedHorizontally = candidate.flippedHorizontally;
+        result.flippedVertically = candidate.flippedVertically;
+        result.size = *written.sizeBytes;
+        result.modified = *written.modifiedAt;
+        // Renamed over the original, the staged copy is the original now; written in place, its
+        // bytes were read back.
+        result.sha256 = *file.entry.stagedSHA256;
+        result.backupPath = file.entry.backupPath;
+        result.thumbnailJPEG = std::move(file.thumbnailJPEG);
         int count = 0;
         {
             const std::lock_guard lock(run.stateLock);
-            run.writtenByIndex.emplace(batch[at].index, std::move(*results[at]));
+            run.writtenByIndex.emplace(file.index, std::move(result));
             count = int(run.writtenByIndex.size());
         }
         if (run.options->progress)
