@@ -828,6 +828,7 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
             batch.resize(at);
             break;
         }
+        WriteCheckpoints::reach(WriteCheckpoint::rotationReplaced);
         if (!entry.inPlace)
             replacedFolders.insert(QFileInfo(entry.filePath).absolutePath());
     }
@@ -1092,6 +1093,7 @@ void WriteRotationService::undoFile(Run &run, std::size_t index)
     beginReplacing(run, index, entry.originalSize.value_or(0), *entry.originalSHA256);
     try {
         replaceWithStaged(entry);
+        WriteCheckpoints::reach(WriteCheckpoint::rotationReplaced);
         if (!entry.inPlace)
             syncOrThrow(QFileInfo(original).absolutePath());
     } catch (const SimulatedCrash &) {
