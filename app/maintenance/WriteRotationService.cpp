@@ -846,10 +846,10 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
     } catch (const SimulatedCrash &) {
         throw;
     } catch (const std::exception &error) {
-        // Every original of the batch carries its new orientation already.
-        for (const PreparedFile &file : batch)
-            fail(file.index, FailedAfterWrite(messageOf(error)));
-        return;
+        // Every original of the batch carries its new orientation already: the first file takes
+        // the failure, the others are written all the same.
+        fail(batch.front().index, FailedAfterWrite(messageOf(error)));
+        batch.erase(batch.begin());
     }
     for (std::size_t at = 0; at < batch.size(); ++at)
         WriteCheckpoints::reach(WriteCheckpoint::rotationDone);
