@@ -7,12 +7,15 @@
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationService.h"
 #include "platform/ConcurrentChunks.h"
+#include "platform/ConcurrentResult.h"
 #include "platform/FileMoves.h"
 #include "platform/SHA256.h"
 #include "platform/WriteCheckpoint.h"
 #include "records/CatalogTime.h"
 
 #include <QFile>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -242,6 +245,11 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
     // Asked before the sources are read and again, under the start lock, right before the journal
     // is written.
     refuseIfPending(journal);
+    // The journal is made and synced under its temporary name while the sources are read; it takes
+    // its name only once they all passed.
+    const QUrl url = journalURL(journal.operationID);
+    QFuture<OperationJournalStore::Staged> staging =
+        QtConcurrent::run([&] { return store_.stage(filePath(url), journal.encoded()); });
     // Every source is read whole; the reads run on the pool, and the first failure in list order
     // is the one reported.
     std::vector<std::exception_ptr> failures(journal.moves.size());
@@ -258,15 +266,31 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
             }
         }
     });
-    for (const std::exception_ptr &failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
+    std::optional<OperationJournalStore::Staged> staged;
+    std::exception_ptr stagingFailure;
+    try {
+        staged = takeConcurrentResult(staging);
+    } catch (...) {
+        stagingFailure = std::current_exception();
     }
-    const QUrl url = journalURL(journal.operationID);
+    for (const std::exception_ptr &failure : failures) {
+        if (failure) {
+            if (staged)
+                store_.discard(*staged);
+            std::rethrow_exception(failure);
+        }
+    }
+    if (stagingFailure)
+        std::rethrow_exception(stagingFailure);
     {
         const std::lock_guard starting(OriginalOperations::startLock());
-        refuseIfPending(journal);
-        writeJournal(journal, url);
+        try {
+            refuseIfPending(journal);
+        } catch (...) {
+            store_.discard(*staged);
+            throw;
+        }
+        store_.commit(*staged);
     }
     WriteCheckpoints::reach(WriteCheckpoint::renameJournalWritten);
     try {

@@ -3,6 +3,7 @@
 #include "maintenance/BatchRenameJournal.h"
 
 #include "maintenance/OperationJournalJSON.h"
+#include "platform/ConcurrentChunks.h"
 
 namespace pondlark {
 namespace {
@@ -97,19 +98,40 @@ QByteArray BatchRenameJournal::encoded() const
         writer.set("catalogURL", urlValue(*catalogURL));
     writer.setDate("createdAt", createdAt);
     writer.setString("kind", std::string(kindText(kind)));
-    writer.set("moves", json::encodeEach(moves, writer.pathTo("moves"),
-                                         [](const BatchRenameMove &move, const JSONCodingPath &) { return moveValue(move); }));
+    writer.set("moves", CatalogJSONValue::array({}));
     writer.setUuid("operationID", operationID);
     if (purpose)
         writer.setString("purpose", purpose->toStdString());
     if (references)
-        writer.set("references",
-                   json::encodeEach(*references, writer.pathTo("references"),
-                                    [](const BatchRenameReference &reference, const JSONCodingPath &) {
-                                        return referenceValue(reference);
-                                    }));
+        writer.set("references", CatalogJSONValue::array({}));
     writer.setInteger("version", version);
-    return JSON::text(writer.finish());
+    const std::string whole = JSON::text(writer.finish()).toStdString();
+
+    // A rename of many files lists as many moves and references: they encode side by side.
+    std::vector<std::string> moveTexts(moves.size());
+    std::vector<std::string> referenceTexts(references ? references->size() : 0);
+    forEachChunkOnPool(moveTexts.size() + referenceTexts.size(), 512, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            if (index < moveTexts.size())
+                moveTexts[index] = JSON::listElementText(moveValue(moves[index]));
+            else
+                referenceTexts[index - moveTexts.size()] =
+                    JSON::listElementText(referenceValue((*references)[index - moveTexts.size()]));
+        }
+    });
+    auto [text, afterMoves] = JSON::splitAtEmptyList(whole, "moves");
+    JSON::appendListElements(text, moveTexts);
+    text += ']';
+    if (references) {
+        const auto [beforeReferences, afterReferences] = JSON::splitAtEmptyList(afterMoves, "references");
+        text += beforeReferences;
+        JSON::appendListElements(text, referenceTexts);
+        text += ']';
+        text += afterReferences;
+    } else {
+        text += afterMoves;
+    }
+    return QByteArray::fromStdString(text);
 }
 
 BatchRenameJournal BatchRenameJournal::decoded(const QByteArray &bytes)

@@ -36,6 +36,46 @@ QByteArray OperationJournalJSON::text(const CatalogJSONValue &value)
     return QByteArray::fromStdString(prettyCatalogJSON(value, true));
 }
 
+std::string OperationJournalJSON::listElementText(const CatalogJSONValue &value)
+{
+    const std::string compact = prettyCatalogJSON(value, true);
+    std::string text;
+    text.reserve(compact.size() + 64);
+    for (const char c : compact) {
+        text.push_back(c);
+        if (c == '\n')
+            text.append("    ");
+    }
+    return text;
+}
+
+std::pair<std::string, std::string> OperationJournalJSON::splitAtEmptyList(const std::string &text, std::string_view key)
+{
+    // No string of the text can hold the marker's line break.
+    const std::string marker = "\n  \"" + std::string(key) + "\" : [";
+    const std::size_t at = text.find(marker);
+    return {text.substr(0, at + marker.size()), text.substr(at + marker.size() + 1)};
+}
+
+void OperationJournalJSON::appendListElements(std::string &out, const std::vector<std::string> &elements,
+                                              const std::function<bool(std::size_t)> &keeps)
+{
+    std::size_t size = out.size() + 4;
+    for (const std::string &element : elements)
+        size += element.size() + 6;
+    out.reserve(size);
+    bool any = false;
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        if (keeps && !keeps(index))
+            continue;
+        out += any ? ",\n    " : "\n    ";
+        out += elements[index];
+        any = true;
+    }
+    if (any)
+        out += "\n  ";
+}
+
 void OperationJournalJSON::corrupted(const JSONCodingPath &path, const std::string &description)
 {
     throw CatalogDecodingError(CatalogDecodingError::Case::dataCorrupted, path, description);

@@ -11,9 +11,12 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pondlark {
 
@@ -33,6 +36,18 @@ public:
     static const CatalogJSONDecoder &decoder();
     // Pretty, keys sorted, slashes escaped.
     static QByteArray text(const CatalogJSONValue &value);
+    // A journal's long lists are written element by element, so that each element is encoded on
+    // its own (once and kept, or side by side on the pool): the journal's object is encoded with
+    // those members empty and their elements put between the brackets afterwards.
+    // One element of a list member of the journal's object as it stands in the whole text
+    // (indented, without separator).
+    static std::string listElementText(const CatalogJSONValue &value);
+    // The text before the elements of the empty list member key of text (through its '[') and the
+    // text after them (from its ']').
+    static std::pair<std::string, std::string> splitAtEmptyList(const std::string &text, std::string_view key);
+    // The elements, or those keeps answers true for, as they stand between a list's brackets.
+    static void appendListElements(std::string &out, const std::vector<std::string> &elements,
+                                   const std::function<bool(std::size_t)> &keeps = {});
 
     [[noreturn]] static void corrupted(const JSONCodingPath &path, const std::string &description);
 

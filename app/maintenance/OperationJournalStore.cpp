@@ -68,7 +68,7 @@ std::vector<QString> OperationJournalStore::journalPaths() const
     return paths;
 }
 
-void OperationJournalStore::write(const QString &path, const QByteArray &bytes) const
+OperationJournalStore::Staged OperationJournalStore::stage(const QString &path, const QByteArray &bytes) const
 {
     // A fresh name of our own, never a link: O_EXCL and O_NOFOLLOW. The rename then replaces
     // whatever is at the journal's name, a link included, without following it. The staging name
@@ -103,13 +103,29 @@ void OperationJournalStore::write(const QString &path, const QByteArray &bytes) 
         ::unlink(temporaryName.constData());
         throw FileOperationError(errorNumberDescription(error));
     }
-    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
+    return {temporary, path};
+}
+
+void OperationJournalStore::commit(const Staged &staged) const
+{
+    const QByteArray temporaryName = QFile::encodeName(staged.temporary);
+    if (::rename(temporaryName.constData(), QFile::encodeName(staged.path).constData()) != 0) {
         const int error = errno;
         ::unlink(temporaryName.constData());
         throw FileOperationError(errorNumberDescription(error));
     }
     if (const auto failure = syncToStableStorage(folder_))
         throw FileOperationError(failure->description);
+}
+
+void OperationJournalStore::discard(const Staged &staged) const
+{
+    ::unlink(QFile::encodeName(staged.temporary).constData());
+}
+
+void OperationJournalStore::write(const QString &path, const QByteArray &bytes) const
+{
+    commit(stage(path, bytes));
 }
 
 QByteArray OperationJournalStore::read(const QString &path) const

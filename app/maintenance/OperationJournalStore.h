@@ -38,6 +38,16 @@ public:
     // Whole and durable before it returns: the bytes under a temporary name, synced, renamed over
     // the name, and the folder synced.
     void write(const QString &path, const QByteArray &bytes) const;
+    // The two halves of write, for an operation that prepares its journal while it checks its
+    // files: the bytes synced under the temporary name, which is no journal yet; then the name
+    // taken and the folder synced, or the temporary copy removed.
+    struct Staged {
+        QString temporary;
+        QString path;
+    };
+    Staged stage(const QString &path, const QByteArray &bytes) const;
+    void commit(const Staged &staged) const;
+    void discard(const Staged &staged) const;
     // The journal's bytes. Only a regular file is read, opened without following a link at its name
     // and without waiting on whatever else is there (a FIFO), and only up to maximumJournalSize;
     // anything else throws FileOperationError naming the journal, which stays where it is.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <set>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,15 +336,7 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
 // by two levels; a JSON text holds no raw line break but those of the layout.
 std::string WriteRotationJournalText::entryText(const WriteRotationJournalEntry &entry)
 {
-    const QByteArray compact = JSON::text(entryValue(entry));
-    std::string text;
-    text.reserve(compact.size() + 64);
-    for (const char c : compact) {
-        text.push_back(c);
-        if (c == '\n')
-            text.append("    ");
-    }
-    return text;
+    return JSON::listElementText(entryValue(entry));
 }
 
 WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &journal)
@@ -364,12 +357,7 @@ WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &j
     if (journal.undoes)
         writer.setUuid("undoesOperationID", *journal.undoes);
     writer.setInteger("version", journal.version);
-    // The empty list is where the entries go; no string can hold the marker's line break.
-    const std::string whole = JSON::text(writer.finish()).toStdString();
-    const std::string marker = "\n  \"entries\" : [";
-    const std::size_t at = whole.find(marker);
-    head_ = whole.substr(0, at + marker.size());
-    tail_ = whole.substr(at + marker.size() + 1);
+    std::tie(head_, tail_) = JSON::splitAtEmptyList(JSON::text(writer.finish()).toStdString(), "entries");
     entries_.reserve(journal.entries.size());
     for (const WriteRotationJournalEntry &entry : journal.entries)
         entries_.push_back(entryText(entry));
@@ -377,22 +365,9 @@ WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &j
 
 void WriteRotationJournalText::assemble(std::string &out, const std::function<bool(std::size_t)> &keeps) const
 {
-    std::size_t size = head_.size() + tail_.size() + 4;
-    for (const std::string &entry : entries_)
-        size += entry.size() + 6;
     out.clear();
-    out.reserve(size);
     out += head_;
-    bool any = false;
-    for (std::size_t index = 0; index < entries_.size(); ++index) {
-        if (keeps && !keeps(index))
-            continue;
-        out += any ? ",\n    " : "\n    ";
-        out += entries_[index];
-        any = true;
-    }
-    if (any)
-        out += "\n  ";
+    JSON::appendListElements(out, entries_, keeps);
     out += ']';
     out += tail_;
 }

@@ -8,12 +8,15 @@
 #include "database/ParallelFor.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
+#include "platform/ConcurrentResult.h"
 #include "platform/ImageThumbnailSource.h"
 #include "platform/OrientationTag.h"
 #include "platform/SHA256.h"
 #include "platform/WriteCheckpoint.h"
 
 #include <QBuffer>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -199,15 +202,27 @@ void takeOverAttributes(int staged, const QString &original)
     }
 }
 
-// The copy at staged takes the original's attributes where the original is there, and is synced
-// with them.
-void syncWithAttributesOf(const QString &staged, const QString &original)
+// The copy at staged takes the original's attributes where the original is there.
+void takeAttributesOf(const QString &staged, const QString &original)
 {
     const Descriptor file(openOrThrow(staged, O_RDONLY));
     if (QFileInfo::exists(original))
         takeOverAttributes(file.get(), original);
-    if (::fsync(file.get()) != 0)
-        failWithErrno(errno);
+}
+
+void syncWithAttributesOf(const QString &staged, const QString &original)
+{
+    takeAttributesOf(staged, original);
+    syncOrThrow(staged);
+}
+
+// Writing back the file's bytes begins now, so that the sync that waits for them later finds
+// less to wait for.
+void startWritingBack(const QString &path)
+{
+    const Descriptor file(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file)
+        pondlark::startWritingBack(file.get());
 }
 
 // The synced copy at staged takes the original's place; the folder is synced after.
@@ -478,15 +493,24 @@ void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, 
 
 // ---- The run
 
+// One worker keeps a batch of files in flight, so that the syncs of their backups, staged copies
+// and folders are waited for together; two workers keep one file each, whose journal updates
+// share writes.
+constexpr std::size_t batchFiles = 16;
+constexpr std::int64_t batchBytes = std::int64_t(256) << 20;
+
 struct WriteRotationService::Run {
     QString journalPath;
     const RunOptions *options = nullptr;
     std::mutex journalBoxLock;
     WriteRotationJournal journal;
-    // Under journalBoxLock with journal: its text.
+    // Under journalBoxLock with journal: its text, and how many changes it has seen.
     std::optional<WriteRotationJournalText> text;
-    // Under the service's journal lock: the buffer the journal's text is assembled in.
+    std::uint64_t changes = 0;
+    // Under the service's journal lock: the buffer the journal's text is assembled in, and the
+    // changes the file on disk holds.
     std::string journalBytes;
+    std::uint64_t durableChanges = 0;
     std::mutex stateLock;
     std::size_t next = 0;
     std::map<std::size_t, WriteRotationWrittenFile> writtenByIndex;
@@ -496,46 +520,115 @@ struct WriteRotationService::Run {
     bool crashed = false;
 };
 
-// The journal write assembles its text from the newest states while it holds the journal lock, so
-// the file on disk always ends with every entry's latest state, whichever worker writes last. Only
-// the changed entry is encoded anew, outside both locks: an entry changes on its own worker only.
-void WriteRotationService::recordState(Run &run, std::size_t index, WriteRotationEntryState state,
-                                       const std::function<void(WriteRotationJournalEntry &)> &change)
-{
+// A file of a batch with its backup, under its partial name, and its staged copy made and
+// checked; neither is synced yet and the original is untouched.
+struct WriteRotationService::PreparedFile {
+    std::size_t index = 0;
     WriteRotationJournalEntry entry;
+    QString partialBackup;
+    bool backupPlaced = false;
+    // Decoded from the staged copy, which holds the bytes the original will, while the batch's
+    // syncs are waited for.
+    QFuture<std::optional<QByteArray>> thumbnail;
+    std::optional<QByteArray> thumbnailJPEG;
+};
+
+// The journal write assembles its text from the newest states while it holds the journal lock, so
+// the file on disk always ends with every entry's latest state, whichever worker writes last; a
+// change that a write begun after it already carried is durable without another. Only the changed
+// entries are encoded anew, outside both locks: an entry changes on its own worker only.
+void WriteRotationService::recordStates(Run &run, const std::vector<StateChange> &changes)
+{
+    std::vector<WriteRotationJournalEntry> entries;
     {
         const std::lock_guard box(run.journalBoxLock);
-        entry = run.journal.entries[index];
+        for (const StateChange &change : changes)
+            entries.push_back(run.journal.entries[change.index]);
     }
-    if (change)
-        change(entry);
-    entry.state = state;
     const bool onlyChanged = reencodesOnlyChangedEntries;
-    std::string text = onlyChanged ? WriteRotationJournalText::entryText(entry) : std::string();
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < changes.size(); ++at) {
+        if (changes[at].change)
+            changes[at].change(entries[at]);
+        entries[at].state = changes[at].state;
+        if (onlyChanged)
+            texts.push_back(WriteRotationJournalText::entryText(entries[at]));
+    }
+    std::uint64_t change = 0;
     {
         const std::lock_guard box(run.journalBoxLock);
-        run.journal.entries[index] = std::move(entry);
-        if (onlyChanged)
-            run.text->setEntryText(index, std::move(text));
-        else
+        for (std::size_t at = 0; at < changes.size(); ++at) {
+            run.journal.entries[changes[at].index] = std::move(entries[at]);
+            if (onlyChanged)
+                run.text->setEntryText(changes[at].index, std::move(texts[at]));
+        }
+        if (!onlyChanged)
             run.text.emplace(run.journal);
+        change = ++run.changes;
     }
     const std::lock_guard writing(journalLock_);
+    if (run.durableChanges >= change)
+        return;
+    std::uint64_t carried = 0;
     {
         const std::lock_guard box(run.journalBoxLock);
         run.text->assemble(run.journalBytes);
+        carried = run.changes;
     }
     writeJournalText(bytesOf(run.journalBytes), run.journalPath);
+    run.durableChanges = carried;
 }
 
-WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t index,
-                                                         const WriteRotationCandidate &candidate)
+// The staged copy of an entry, copied from source under the entry's staged name (a new file of
+// ours) and turned by finish, takes the attributes of the original it is to replace. It is synced
+// unless the caller syncs it later with others, and removed when any step fails, except at a
+// simulated crash, which leaves it as a crash would.
+void WriteRotationService::stageCopy(const WriteRotationJournalEntry &entry, const QString &source,
+                                     const std::function<void(const QString &staged)> &finish, bool synced) const
 {
-    WriteRotationJournalEntry entry;
+    const QString &staged = entry.stagedPath;
+    bool stagedCreated = false;
+    try {
+        makeFolders(QFileInfo(staged).absolutePath());
+        {
+            const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
+            stagedCreated = true;
+            const Descriptor from(openOrThrow(source, O_RDONLY));
+            // finish may rewrite the whole copy; it is synced once that is done.
+            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying, TargetSync::left);
+        }
+        if (finish)
+            finish(staged);
+        // The copy that is to be renamed over the original takes its attributes now, so that one
+        // sync makes both the bytes and the attributes durable.
+        if (!entry.inPlace)
+            takeAttributesOf(staged, entry.filePath);
+        if (synced)
+            syncOrThrow(staged);
+        else
+            startWritingBack(staged);
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (...) {
+        if (stagedCreated)
+            removeOwnFile(staged);
+        throw;
+    }
+}
+
+// Steps 1 to 9 of a file, with nothing synced: the change check, the backup under its partial
+// name with the original's hash, and the staged copy with the new tag, verified, and its bytes on
+// record in the entry.
+WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, std::size_t index,
+                                                                     const WriteRotationCandidate &candidate)
+{
+    PreparedFile file;
+    file.index = index;
     {
         const std::lock_guard box(run.journalBoxLock);
-        entry = run.journal.entries[index];
+        file.entry = run.journal.entries[index];
     }
+    WriteRotationJournalEntry &entry = file.entry;
     const QString &original = candidate.filePath;
     const int newValue = candidate.newOrientation.exifValue();
 
@@ -553,135 +646,224 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
             throw WriteRotationError::changedSincePreview(original);
     }
 
-    // 2-4. The backup, new and synced with its folders, before the journal says backedUp.
-    QString hash;
+    // 2-4. The backup's bytes go to a partial name of this run; they take the backup's name only
+    // whole and synced, never over a file already there (an earlier run's backup), so that a
+    // backup at its name is always complete.
     try {
         makeFolders(QFileInfo(entry.backupPath).absolutePath());
     } catch (const WriteRotationError &error) {
         throw WriteRotationError::backupFailed(original, error.description());
     }
+    file.partialBackup = partialBackupPath(entry);
     {
-        // The bytes go to a partial name of this run and take the backup's name only whole and
-        // synced, never over a file already there (an earlier run's backup): a backup at its name
-        // is always complete.
-        const QString partial = partialBackupPath(entry);
-        const int created =
-            ::open(encoded(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int created = ::open(encoded(file.partialBackup).constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (created < 0)
             throw WriteRotationError::backupFailed(original, errorNumberDescription(errno));
         const Descriptor backup(created);
         try {
             const Descriptor from(openOrThrow(original, O_RDONLY));
             SHA256Context context;
-            copyBytes(from.get(), backup.get(), &context, WriteCheckpoint::rotationBackupCopying);
-            hash = sha256HexString(context.finish());
-            if (const auto failure = moveWithoutReplacing(partial, entry.backupPath))
-                throw WriteRotationError::other(failure->description);
-            syncOrThrow(QFileInfo(entry.backupPath).absolutePath());
+            copyBytes(from.get(), backup.get(), &context, WriteCheckpoint::rotationBackupCopying, TargetSync::left);
+            pondlark::startWritingBack(backup.get());
+            entry.originalSHA256 = sha256HexString(context.finish());
         } catch (const WriteRotationError &error) {
-            removeOwnFile(partial);
+            removeOwnFile(file.partialBackup);
             throw WriteRotationError::backupFailed(original, error.description());
         }
     }
-    const FileValues backupValues = readFileValues(entry.backupPath);
-    if (!backupValues.sizeBytes || *backupValues.sizeBytes != candidate.observedSize)
+    const FileValues backupValues = readFileValues(file.partialBackup);
+    if (!backupValues.sizeBytes || *backupValues.sizeBytes != candidate.observedSize) {
+        removeOwnFile(file.partialBackup);
         throw WriteRotationError::backupMismatch(original);
-    recordState(run, index, WriteRotationEntryState::backedUp, [&](WriteRotationJournalEntry &changed) {
-        changed.originalSize = candidate.observedSize;
-        changed.originalSHA256 = hash;
-    });
-    WriteCheckpoints::reach(WriteCheckpoint::rotationBackedUp);
+    }
+    entry.originalSize = candidate.observedSize;
 
-    // 6-9. The staged copy, tagged, synced and verified; the original is untouched.
-    const QString &staged = entry.stagedPath;
-    bool stagedCreated = false;
+    // 6-9. The staged copy, tagged and verified; the original is untouched.
     try {
         if (run.options->hooks.beforeStage)
             run.options->hooks.beforeStage(original);
-        makeFolders(QFileInfo(staged).absolutePath());
-        {
-            const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
-            stagedCreated = true;
-            const Descriptor from(openOrThrow(original, O_RDONLY));
-            // The tag writer rewrites the whole copy; it is synced once that is done.
-            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying, TargetSync::left);
-        }
-        if (const auto failure = OrientationTag::writeInCopy(staged, newValue)) {
-            switch (failure->failure) {
-            case OrientationTag::WriteFailure::unreadable:
-                throw WriteRotationError::other(orientationUnreadableText(original));
-            case OrientationTag::WriteFailure::unsupportedType:
-                throw WriteRotationError::other(orientationUnsupportedTypeText(original));
-            case OrientationTag::WriteFailure::writeFailed:
-                throw WriteRotationError::other(orientationWriteFailedText(staged, failure->message));
-            }
-        }
-        // The copy that is to be renamed over the original takes its attributes now, so that one
-        // sync makes both the bytes and the attributes durable.
-        if (entry.inPlace)
-            syncOrThrow(staged);
-        else
-            syncWithAttributesOf(staged, original);
-        if (const auto message = OrientationTag::verify(staged, newValue))
-            throw WriteRotationError::other(orientationVerificationFailedText(staged, *message));
-        // The check reads the first image only; a writer that dropped a page must not pass.
-        if (const int pages = OrientationTag::imageCount(staged), expected = OrientationTag::imageCount(original);
-            pages != expected)
-            throw WriteRotationError::other(orientationVerificationFailedText(
-                staged, QStringLiteral("the file holds %1 images, expected %2").arg(pages).arg(expected)));
-        syncOrThrow(QFileInfo(staged).absolutePath());
+        stageCopy(
+            entry, original,
+            [&](const QString &staged) {
+                if (const auto failure = OrientationTag::writeInCopy(staged, newValue)) {
+                    switch (failure->failure) {
+                    case OrientationTag::WriteFailure::unreadable:
+                        throw WriteRotationError::other(orientationUnreadableText(original));
+                    case OrientationTag::WriteFailure::unsupportedType:
+                        throw WriteRotationError::other(orientationUnsupportedTypeText(original));
+                    case OrientationTag::WriteFailure::writeFailed:
+                        throw WriteRotationError::other(orientationWriteFailedText(staged, failure->message));
+                    }
+                }
+                if (const auto message = OrientationTag::verify(staged, newValue))
+                    throw WriteRotationError::other(orientationVerificationFailedText(staged, *message));
+                // The check reads the first image only; a writer that dropped a page must not pass.
+                if (const int pages = OrientationTag::imageCount(staged), expected = OrientationTag::imageCount(original);
+                    pages != expected)
+                    throw WriteRotationError::other(orientationVerificationFailedText(
+                        staged, QStringLiteral("the file holds %1 images, expected %2").arg(pages).arg(expected)));
+                // What the original must hold once it is written, recorded before its first byte
+                // changes: a recovery accepts an original only when it holds exactly these bytes.
+                entry.stagedSHA256 = sha256OfFile(staged);
+                const FileValues stagedValues = readFileValues(staged);
+                if (!stagedValues.sizeBytes)
+                    throw WriteRotationError::other(
+                        orientationVerificationFailedText(staged, QStringLiteral("could not stat the staged copy")));
+                entry.stagedSize = *stagedValues.sizeBytes;
+            },
+            false);
     } catch (const SimulatedCrash &) {
         throw;
     } catch (...) {
-        if (stagedCreated)
-            removeOwnFile(staged);
+        // The backup is kept, as every backup is, once it is whole.
+        std::vector<PreparedFile> alone{file};
+        if (placeBackups(alone) && !alone[0].backupPlaced)
+            removeOwnFile(file.partialBackup);
         throw;
     }
-    // What the original must hold once it is written, recorded before its first byte changes: a
-    // recovery accepts an original only when it holds exactly these bytes.
-    QString stagedHash;
-    std::int64_t stagedSize = 0;
-    try {
-        stagedHash = sha256OfFile(staged);
-        const FileValues stagedValues = readFileValues(staged);
-        if (!stagedValues.sizeBytes)
-            throw WriteRotationError::other(
-                orientationVerificationFailedText(staged, QStringLiteral("could not stat the staged copy")));
-        stagedSize = *stagedValues.sizeBytes;
-    } catch (const SimulatedCrash &) {
-        throw;
-    } catch (...) {
-        removeOwnFile(staged);
-        throw;
-    }
-    entry.stagedSize = stagedSize;
-    entry.stagedSHA256 = stagedHash;
-    beginReplacing(run, index, stagedSize, stagedHash);
+    file.thumbnail = QtConcurrent::run([staged = entry.stagedPath] { return thumbnailJPEG(staged, 480); });
+    return file;
+}
 
-    // 11-13. The replacement, verified, or the original put back from its backup.
+// The backups of the files, synced under their partial names, take their names, and their
+// folders are synced once each. Stops at the first file whose backup cannot be placed and
+// gives its position, with the error; the files before it have their backups.
+std::optional<std::pair<std::size_t, QString>> WriteRotationService::placeBackups(std::vector<PreparedFile> &files)
+{
+    std::set<QString> folders;
+    std::optional<std::pair<std::size_t, QString>> failed;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        PreparedFile &file = files[at];
+        if (const auto failure = syncToStableStorage(file.partialBackup)) {
+            failed.emplace(at, failure->description);
+            break;
+        }
+        if (const auto failure = moveWithoutReplacing(file.partialBackup, file.entry.backupPath)) {
+            failed.emplace(at, failure->description);
+            break;
+        }
+        file.backupPlaced = true;
+        folders.insert(QFileInfo(file.entry.backupPath).absolutePath());
+    }
+    for (const QString &folder : folders) {
+        if (const auto failure = syncToStableStorage(folder))
+            return std::pair{std::size_t(0), failure->description};
+    }
+    return failed;
+}
+
+// Steps 10 to 18 of a batch of prepared files: their backups and staged copies made durable
+// together, then each file recorded replacing right before its own replacement, and once every
+// replaced original's folder is synced, all of them recorded done in one update. A file that fails
+// ends the batch: the files after it are given up untouched, as files never taken.
+void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch,
+                                      const std::vector<WriteRotationCandidate> &candidates,
+                                      const std::function<void(std::size_t, const std::exception &)> &fail)
+{
+    const auto giveUp = [&](std::size_t from) {
+        for (std::size_t at = from; at < batch.size(); ++at) {
+            batch[at].thumbnail.waitForFinished();
+            removeOwnFile(batch[at].entry.stagedPath);
+            if (!batch[at].backupPlaced)
+                removeOwnFile(batch[at].partialBackup);
+        }
+        batch.resize(from);
+    };
+    // 10. Every staged copy and backup on the disk before the journal names either.
+    for (std::size_t at = 0; at < batch.size(); ++at) {
+        if (const auto failure = syncToStableStorage(batch[at].entry.stagedPath)) {
+            fail(batch[at].index, WriteRotationError::other(failure->description));
+            giveUp(at);
+            break;
+        }
+    }
+    if (const auto failed = placeBackups(batch)) {
+        const PreparedFile &file = batch[failed->first];
+        fail(file.index, WriteRotationError::backupFailed(file.entry.filePath, failed->second));
+        giveUp(failed->first);
+    }
+    for (std::size_t at = 0; at < batch.size(); ++at)
+        WriteCheckpoints::reach(WriteCheckpoint::rotationBackedUp);
+
+    // 11-13. Each replacement, verified, or the original put back from its backup.
+    std::set<QString> replacedFolders;
+    for (std::size_t at = 0; at < batch.size(); ++at) {
+        const WriteRotationJournalEntry &entry = batch[at].entry;
+        // The staged copy's name goes with the replacement.
+        if (batch[at].thumbnail.isValid())
+            batch[at].thumbnailJPEG = takeConcurrentResult(batch[at].thumbnail);
+        try {
+            recordStates(run, {{batch[at].index, WriteRotationEntryState::replacing,
+                                [&](WriteRotationJournalEntry &changed) { changed = entry; }}});
+            WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
+            if (run.options->hooks.beforeReplace)
+                run.options->hooks.beforeReplace(entry.filePath);
+        } catch (const SimulatedCrash &) {
+            throw;
+        } catch (const std::exception &error) {
+            // The hook's failure leaves its file as it is.
+            fail(batch[at].index, error);
+            giveUp(at + 1);
+            batch.resize(at);
+            break;
+        }
+        try {
+            replaceWithStaged(entry);
+            if (const auto message = OrientationTag::verify(entry.filePath, entry.newOrientation))
+                throw WriteRotationError::other(orientationVerificationFailedText(entry.filePath, *message));
+        } catch (const SimulatedCrash &) {
+            throw;
+        } catch (const std::exception &error) {
+            const QString message = messageOf(error);
+            try {
+                restoreFromBackup(entry);
+                if (entry.inPlace)
+                    removeOwnFile(entry.stagedPath);
+                fail(batch[at].index, WriteRotationError::other(message));
+            } catch (const std::exception &restore) {
+                fail(batch[at].index, restore);
+            }
+            giveUp(at + 1);
+            batch.resize(at);
+            break;
+        }
+        WriteCheckpoints::reach(WriteCheckpoint::rotationReplaced);
+        if (!entry.inPlace)
+            replacedFolders.insert(QFileInfo(entry.filePath).absolutePath());
+    }
+    if (batch.empty())
+        return;
+
+    // 14. Done, once the new names are durable.
     try {
-        replaceWithStaged(entry);
-        if (const auto message = OrientationTag::verify(original, newValue))
-            throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
+        for (const QString &folder : replacedFolders)
+            syncOrThrow(folder);
+        std::vector<StateChange> done;
+        for (const PreparedFile &file : batch)
+            done.push_back({file.index, WriteRotationEntryState::done, {}});
+        recordStates(run, done);
     } catch (const SimulatedCrash &) {
         throw;
     } catch (const std::exception &error) {
-        const QString message = messageOf(error);
-        restoreFromBackup(entry);
-        if (entry.inPlace)
-            removeOwnFile(staged);
-        throw WriteRotationError::other(message);
+        // Every original of the batch carries its new orientation already: the first file takes
+        // the failure, the others are written all the same.
+        fail(batch.front().index, FailedAfterWrite(messageOf(error)));
+        batch.erase(batch.begin());
     }
-
-    // 14-16. Done, then what the catalog needs of the written file. A failure from here on leaves
-    // the file written.
-    try {
-        recordState(run, index, WriteRotationEntryState::done);
+    for (std::size_t at = 0; at < batch.size(); ++at)
         WriteCheckpoints::reach(WriteCheckpoint::rotationDone);
+
+    // 15-18. What the catalog needs of each written file.
+    for (PreparedFile &file : batch) {
+        const WriteRotationCandidate &candidate = candidates[file.index];
+        const QString &original = candidate.filePath;
         const FileValues written = readFileValues(original);
-        if (!written.sizeBytes || !written.modifiedAt)
-            throw WriteRotationError::other(
-                orientationVerificationFailedText(original, QStringLiteral("could not stat the written file")));
+        if (!written.sizeBytes || !written.modifiedAt) {
+            fail(file.index, FailedAfterWrite(orientationVerificationFailedText(
+                                 original, QStringLiteral("could not stat the written file"))));
+            continue;
+        }
         WriteRotationWrittenFile result;
         result.itemID = candidate.itemID;
         result.filePath = original;
@@ -691,16 +873,19 @@ WriteRotationWrittenFile WriteRotationService::writeFile(Run &run, std::size_t i
         result.flippedVertically = candidate.flippedVertically;
         result.size = *written.sizeBytes;
         result.modified = *written.modifiedAt;
-        // Renamed over the original, the staged copy is the original now; written in place, its bytes
-        // were read back above.
-        result.sha256 = stagedHash;
-        result.backupPath = entry.backupPath;
-        result.thumbnailJPEG = thumbnailJPEG(original, 480);
-        return result;
-    } catch (const SimulatedCrash &) {
-        throw;
-    } catch (const std::exception &error) {
-        throw FailedAfterWrite(messageOf(error));
+        // Renamed over the original, the staged copy is the original now; written in place, its
+        // bytes were read back.
+        result.sha256 = *file.entry.stagedSHA256;
+        result.backupPath = file.entry.backupPath;
+        result.thumbnailJPEG = std::move(file.thumbnailJPEG);
+        int count = 0;
+        {
+            const std::lock_guard lock(run.stateLock);
+            run.writtenByIndex.emplace(file.index, std::move(result));
+            count = int(run.writtenByIndex.size());
+        }
+        if (run.options->progress)
+            run.options->progress(count);
     }
 }
 
@@ -720,6 +905,9 @@ bool WriteRotationService::finishJournal(Run &run)
     const auto started = [](const WriteRotationJournalEntry &entry) {
         return entry.state != WriteRotationEntryState::planned;
     };
+    if (std::all_of(run.journal.entries.begin(), run.journal.entries.end(), started) && !run.journal.entries.empty() &&
+        run.durableChanges == run.changes)
+        return true; // the file on disk holds exactly this already
     if (std::any_of(run.journal.entries.begin(), run.journal.entries.end(), started)) {
         run.text->assemble(run.journalBytes, [&](std::size_t index) { return started(run.journal.entries[index]); });
         writeJournalText(bytesOf(run.journalBytes), run.journalPath);
@@ -773,49 +961,60 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
     WriteCheckpoints::reach(WriteCheckpoint::rotationJournalWritten);
 
     const auto stopRequested = [&] { return options.isStopRequested && options.isStopRequested(); };
+    // Among files that fail at once, the one earliest in the plan is reported.
+    const auto fail = [&](std::size_t index, const std::exception &error) {
+        const WriteRotationCandidate &candidate = candidates[index];
+        const std::lock_guard lock(run.stateLock);
+        if (!run.failure || *run.failedIndex >= index) {
+            run.failureLeftFileWritten = dynamic_cast<const FailedAfterWrite *>(&error) != nullptr;
+            run.failedIndex = index;
+            run.failure = WriteRotationFailure{candidate.itemID, candidate.title, candidate.filePath, messageOf(error)};
+        }
+    };
+    const unsigned workers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2 ? 2 : 1;
+    const std::size_t filesInFlight = workers == 1 ? batchFiles : 1;
     const auto work = [&] {
         for (;;) {
-            std::size_t index = 0;
-            {
-                const std::lock_guard lock(run.stateLock);
-                if (run.failure || run.crashed)
-                    return;
-            }
-            if (stopRequested())
-                return;
-            {
-                const std::lock_guard lock(run.stateLock);
-                index = run.next++;
-            }
-            if (index >= candidates.size())
-                return;
-            try {
-                WriteRotationWrittenFile written = writeFile(run, index, candidates[index]);
-                int count = 0;
+            std::vector<PreparedFile> batch;
+            std::int64_t bytes = 0;
+            while (batch.size() < filesInFlight && bytes < batchBytes) {
                 {
                     const std::lock_guard lock(run.stateLock);
-                    run.writtenByIndex.emplace(index, std::move(written));
-                    count = int(run.writtenByIndex.size());
+                    if (run.failure || run.crashed)
+                        break;
                 }
-                if (options.progress)
-                    options.progress(count);
+                if (stopRequested())
+                    break;
+                std::size_t index = 0;
+                {
+                    const std::lock_guard lock(run.stateLock);
+                    index = run.next++;
+                }
+                if (index >= candidates.size())
+                    break;
+                try {
+                    batch.push_back(prepareFile(run, index, candidates[index]));
+                    bytes += candidates[index].observedSize;
+                } catch (const SimulatedCrash &) {
+                    const std::lock_guard lock(run.stateLock);
+                    run.crashed = true;
+                    return;
+                } catch (const std::exception &error) {
+                    fail(index, error);
+                    break;
+                }
+            }
+            if (batch.empty())
+                return;
+            try {
+                writeBatch(run, batch, candidates, fail);
             } catch (const SimulatedCrash &) {
                 const std::lock_guard lock(run.stateLock);
                 run.crashed = true;
                 return;
-            } catch (const std::exception &error) {
-                const WriteRotationCandidate &candidate = candidates[index];
-                const std::lock_guard lock(run.stateLock);
-                if (!run.failure || *run.failedIndex >= index) {
-                    run.failureLeftFileWritten = dynamic_cast<const FailedAfterWrite *>(&error) != nullptr;
-                    run.failedIndex = index;
-                    run.failure = WriteRotationFailure{candidate.itemID, candidate.title, candidate.filePath,
-                                                       messageOf(error)};
-                }
             }
         }
     };
-    const unsigned workers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2 ? 2 : 1;
     parallelFor(workers, workers, [&](std::size_t) { work(); });
     if (run.crashed)
         throw SimulatedCrash();
@@ -842,21 +1041,22 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
 // the same bytes back from the backup.
 void WriteRotationService::beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash)
 {
-    recordState(run, index, WriteRotationEntryState::replacing, [&](WriteRotationJournalEntry &changed) {
-        changed.stagedSize = stagedSize;
-        changed.stagedSHA256 = stagedHash;
-    });
+    recordStates(run, {{index, WriteRotationEntryState::replacing, [&](WriteRotationJournalEntry &changed) {
+                            changed.stagedSize = stagedSize;
+                            changed.stagedSHA256 = stagedHash;
+                        }}});
     WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
     if (run.options->hooks.beforeReplace)
         run.options->hooks.beforeReplace(run.journal.entries[index].filePath);
 }
 
 // The staged copy takes the original's place; bytes overwritten in place are read back, so that
-// a short or torn write does not pass.
+// a short or torn write does not pass. A renamed copy's folder is for the caller to sync.
 void WriteRotationService::replaceWithStaged(const WriteRotationJournalEntry &entry)
 {
     if (!entry.inPlace) {
-        renameOver(entry.filePath, entry.stagedPath);
+        if (::rename(encoded(entry.stagedPath).constData(), encoded(entry.filePath).constData()) != 0)
+            failWithErrno(errno);
         return;
     }
     copyContentsInPlace(entry.filePath, entry.stagedPath, WriteCheckpoint::rotationInPlaceCopying);
@@ -878,44 +1078,32 @@ void WriteRotationService::undoFile(Run &run, std::size_t index)
         entry = run.journal.entries[index];
     }
     const QString &original = entry.filePath;
-    const QString &staged = entry.stagedPath;
-    bool stagedCreated = false;
-    try {
-        if (run.options->hooks.beforeStage)
-            run.options->hooks.beforeStage(original);
-        {
-            const Descriptor to(openOrThrow(staged, O_WRONLY | O_CREAT | O_EXCL));
-            stagedCreated = true;
-            const Descriptor from(openOrThrow(entry.backupPath, O_RDONLY));
-            copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationStagedCopying, TargetSync::left);
-        }
-        if (entry.inPlace)
-            syncOrThrow(staged);
-        else
-            syncWithAttributesOf(staged, original);
-        if (sha256OfFile(staged) != *entry.originalSHA256)
-            throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
-        syncOrThrow(QFileInfo(staged).absolutePath());
-    } catch (const SimulatedCrash &) {
-        throw;
-    } catch (...) {
-        if (stagedCreated)
-            removeOwnFile(staged);
-        throw;
-    }
+    if (run.options->hooks.beforeStage)
+        run.options->hooks.beforeStage(original);
+    stageCopy(
+        entry, entry.backupPath,
+        [&](const QString &staged) {
+            if (sha256OfFile(staged) != *entry.originalSHA256)
+                throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
+        },
+        true);
+    syncOrThrow(QFileInfo(entry.stagedPath).absolutePath());
     entry.stagedSize = entry.originalSize;
     entry.stagedSHA256 = entry.originalSHA256;
     beginReplacing(run, index, entry.originalSize.value_or(0), *entry.originalSHA256);
     try {
         replaceWithStaged(entry);
+        WriteCheckpoints::reach(WriteCheckpoint::rotationReplaced);
+        if (!entry.inPlace)
+            syncOrThrow(QFileInfo(original).absolutePath());
     } catch (const SimulatedCrash &) {
         throw;
     } catch (const std::exception &) {
         // Half put back is only ever finished: the backup holds the bytes wanted.
-        removeOwnFile(staged);
+        removeOwnFile(entry.stagedPath);
         restoreFromBackup(entry);
     }
-    recordState(run, index, WriteRotationEntryState::done);
+    recordStates(run, {{index, WriteRotationEntryState::done, {}}});
     WriteCheckpoints::reach(WriteCheckpoint::rotationDone);
 }
 

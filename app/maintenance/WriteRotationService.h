@@ -108,9 +108,20 @@ public:
 
 private:
     struct Run;
-    WriteRotationWrittenFile writeFile(Run &run, std::size_t index, const WriteRotationCandidate &candidate);
-    void recordState(Run &run, std::size_t index, WriteRotationEntryState state,
-                     const std::function<void(WriteRotationJournalEntry &)> &change = {});
+    struct PreparedFile;
+    struct StateChange {
+        std::size_t index = 0;
+        WriteRotationEntryState state = WriteRotationEntryState::planned;
+        std::function<void(WriteRotationJournalEntry &)> change;
+    };
+    PreparedFile prepareFile(Run &run, std::size_t index, const WriteRotationCandidate &candidate);
+    static std::optional<std::pair<std::size_t, QString>> placeBackups(std::vector<PreparedFile> &files);
+    void writeBatch(Run &run, std::vector<PreparedFile> &batch, const std::vector<WriteRotationCandidate> &candidates,
+                    const std::function<void(std::size_t, const std::exception &)> &fail);
+    // The changes of the files in flight in one synced update of the journal.
+    void recordStates(Run &run, const std::vector<StateChange> &changes);
+    void stageCopy(const WriteRotationJournalEntry &entry, const QString &source,
+                   const std::function<void(const QString &staged)> &finish, bool synced) const;
     WriteRotationRecovery recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog);
     // The one check of the operations on originals, for the run's journal about to be written.
     void refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing = std::nullopt) const;

@@ -54,6 +54,11 @@ std::optional<MoveFailure> syncToStableStorage(const QString &path)
     return std::nullopt;
 }
 
+void startWritingBack(int descriptor)
+{
+    (void)::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 namespace {
 
 struct CopyRequest {

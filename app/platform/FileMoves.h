@@ -21,6 +21,9 @@ std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QStri
 // Forces the file's data, or a folder's entries, to stable storage; none on success. A moved or
 // created name is only durable once its folder is synced.
 std::optional<MoveFailure> syncToStableStorage(const QString &path);
+// Starts writing the file's changed pages to the disk without waiting for them, so that a sync
+// that follows finds less to wait for; it promises nothing, and nothing fails.
+void startWritingBack(int descriptor);
 
 // Copies the bytes of the file at `from` into a new file at `to`, which must not exist: in the
 // kernel where the file systems allow it (as cp does), else through a large buffer. None on

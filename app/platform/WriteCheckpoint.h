@@ -29,9 +29,12 @@ enum class WriteCheckpoint {
     // An in-place overwrite of an original is about to write its next chunk (the first pass comes
     // after the truncation, before any byte).
     rotationInPlaceWriting,
-    // The journal records a file as backedUp, replacing or done (each file passes each once).
+    // A file's backup is whole under its name; the journal records a file replacing; an original
+    // holds its staged copy's bytes while the journal still records it replacing; the journal
+    // records a file done (each file passes each once).
     rotationBackedUp,
     rotationReplacing,
+    rotationReplaced,
     rotationDone,
     // Every file of a run is settled and its last journal is about to be written or removed.
     rotationFinalJournal,

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/syscall.h>
@@ -64,15 +66,21 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
 }
 
+// Each iteration's folder and results go while the clock is paused: removing 10,000 files is no
+// part of the work measured.
 void executePlan(benchmark::State &state)
 {
+    std::optional<Folder> folder;
+    std::optional<BatchRenamePlan> executed;
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
-        const BatchOriginalRenameService service(folder.journals);
-        const BatchRenamePlan plan = service.makePlan(folder.request());
+        executed.reset();
+        folder.reset();
+        folder.emplace();
+        const BatchOriginalRenameService service(folder->journals);
+        const BatchRenamePlan plan = service.makePlan(folder->request());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(service.execute(plan, std::nullopt));
+        executed = service.execute(plan, std::nullopt);
     }
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
@@ -80,11 +88,13 @@ void executePlan(benchmark::State &state)
 // The two calls of a two-phase move, and nothing else.
 void bareTwoPhaseRenames(benchmark::State &state)
 {
+    std::optional<Folder> folder;
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
-        const BatchOriginalRenameService service(folder.journals);
-        const BatchRenamePlan plan = service.makePlan(folder.request());
+        folder.reset();
+        folder.emplace();
+        const BatchOriginalRenameService service(folder->journals);
+        const BatchRenamePlan plan = service.makePlan(folder->request());
         std::vector<std::array<QByteArray, 3>> names;
         for (const BatchRenameMove &move : plan.moves)
             names.push_back({QFile::encodeName(move.source.toLocalFile()), QFile::encodeName(move.temporary.toLocalFile()),
@@ -100,11 +110,13 @@ void bareTwoPhaseRenames(benchmark::State &state)
 
 void bareOneRenamePerFile(benchmark::State &state)
 {
+    std::optional<Folder> folder;
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
+        folder.reset();
+        folder.emplace();
         std::vector<std::array<QByteArray, 2>> names;
-        for (const BrowserItem &item : folder.items)
+        for (const BrowserItem &item : folder->items)
             names.push_back({QFile::encodeName(item.fileURL->toLocalFile()),
                              QFile::encodeName(item.fileURL->toLocalFile() + QStringLiteral(".renamed"))});
         state.ResumeTiming();
@@ -126,11 +138,13 @@ void planning(benchmark::State &state)
 
 void finalizing(benchmark::State &state)
 {
+    std::optional<Folder> folder;
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
-        const BatchOriginalRenameService service(folder.journals);
-        const BatchRenamePlan executed = service.execute(service.makePlan(folder.request()), std::nullopt);
+        folder.reset();
+        folder.emplace();
+        const BatchOriginalRenameService service(folder->journals);
+        const BatchRenamePlan executed = service.execute(service.makePlan(folder->request()), std::nullopt);
         state.ResumeTiming();
         service.finalize(executed);
     }

@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -144,12 +145,16 @@ void BM_WriteRotationRun(benchmark::State &state)
 {
     const int workers = int(state.range(0));
     WriteRotationService::setReencodesOnlyChangedEntries(state.range(1) != 0);
+    // Each iteration's files go while the clock is paused, in every row: removing them is no part
+    // of the work measured.
+    std::optional<Originals> originals;
     for (auto _ : state) {
         state.PauseTiming();
-        Originals originals;
-        WriteRotationService service(originals.root.filePath(QStringLiteral("journals")),
-                                     originals.root.filePath(QStringLiteral("support")));
-        const std::vector<WriteRotationCandidate> candidates = originals.candidates();
+        originals.reset();
+        originals.emplace();
+        WriteRotationService service(originals->root.filePath(QStringLiteral("journals")),
+                                     originals->root.filePath(QStringLiteral("support")));
+        const std::vector<WriteRotationCandidate> candidates = originals->candidates();
         state.ResumeTiming();
         const WriteRotationOutcome outcome = service.write(candidates, runOptions(workers));
         if (outcome.written.size() != candidates.size())
@@ -162,11 +167,13 @@ void BM_WriteRotationRun(benchmark::State &state)
 // The bare reference on one thread: copy, tag, rename, nothing else.
 void BM_BareTagInCopy(benchmark::State &state)
 {
+    std::optional<Originals> originals;
     for (auto _ : state) {
         state.PauseTiming();
-        Originals originals(state.range(0) != 0);
+        originals.reset();
+        originals.emplace(state.range(0) != 0);
         state.ResumeTiming();
-        for (const QString &path : originals.paths) {
+        for (const QString &path : originals->paths) {
             const QString copy = path + QStringLiteral(".copy");
             if (!QFile::copy(path, copy) || OrientationTag::writeInCopy(copy, 6) ||
                 std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0)

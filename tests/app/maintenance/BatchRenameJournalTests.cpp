@@ -2,6 +2,7 @@
 #include "maintenance/BatchRenameJournal.h"
 
 #include "RenameFixture.h"
+#include "legacy/PondlarkCatalogSnapshot.h"
 
 #include <limits>
 
@@ -69,6 +70,30 @@ TEST(BatchRenameJournal, ReadsBackWhatItWroteAndWritesItAgainTheSame)
     EXPECT_FALSE(text.contains("catalogURL"));
     EXPECT_FALSE(text.contains("references"));
     EXPECT_EQ(BatchRenameJournal::decoded(text), undo);
+}
+
+// Moves and references encode element by element and side by side: the text must still be the
+// whole journal's one pretty form, with every element in its place.
+TEST(BatchRenameJournal, ALongJournalIsWrittenInTheOnePrettyForm)
+{
+    BatchRenameJournal journal = sampleJournal();
+    const BatchRenameMove first = journal.moves.front();
+    for (int index = 1; index < 1500; ++index) {
+        BatchRenameMove move = first;
+        move.id = Uuid::random();
+        move.source = QUrl::fromLocalFile(QStringLiteral("/photos/%1.jpg").arg(index));
+        move.destination = QUrl::fromLocalFile(QStringLiteral("/photos/renamed-%1.jpg").arg(index));
+        move.fingerprint.inode = std::uint64_t(index);
+        journal.moves.push_back(move);
+        journal.references->push_back({Uuid::random(), move.source, move.destination, std::nullopt, std::nullopt});
+    }
+    BatchRenameJournal undo = journal;
+    undo.references.reset();
+    for (const BatchRenameJournal &each : {journal, undo}) {
+        const QByteArray text = each.encoded();
+        EXPECT_EQ(BatchRenameJournal::decoded(text), each);
+        EXPECT_EQ(prettyCatalogJSON(parseCatalogJSON(text.toStdString()), true), text.toStdString());
+    }
 }
 
 TEST(BatchRenameJournal, AcceptsVersionsOneAndTwoAndRefusesTheRest)

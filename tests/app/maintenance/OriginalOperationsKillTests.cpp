@@ -254,8 +254,8 @@ const std::vector<Kill> renameKills{
 const std::vector<Kill> rotationKills{
     {WriteCheckpoint::rotationJournalWritten, 1}, {WriteCheckpoint::rotationBackedUp, 2},
     {WriteCheckpoint::rotationStagedCopying, 1},  {WriteCheckpoint::rotationReplacing, 1},
-    {WriteCheckpoint::rotationDone, 1},           {WriteCheckpoint::rotationDone, 2},
-    {WriteCheckpoint::rotationFinalJournal, 1},
+    {WriteCheckpoint::rotationReplaced, 2},       {WriteCheckpoint::rotationDone, 1},
+    {WriteCheckpoint::rotationDone, 2},           {WriteCheckpoint::rotationFinalJournal, 1},
 };
 
 TEST(OriginalOperationsKill, EveryStepOfARenameAndARotationOfTheSameFilesIsSettledAtTheNextOpen)
@@ -288,7 +288,8 @@ TEST(OriginalOperationsKill, EveryStepOfAnUndoOfWrittenRotationIsSettledAtTheNex
     const std::vector<Kill> kills{
         {WriteCheckpoint::rotationJournalWritten, 2}, {WriteCheckpoint::rotationStagedCopying, 3},
         {WriteCheckpoint::rotationReplacing, 3},      {WriteCheckpoint::rotationReplacing, 4},
-        {WriteCheckpoint::rotationDone, 3},           {WriteCheckpoint::rotationDone, 4},
+        {WriteCheckpoint::rotationReplaced, 4},       {WriteCheckpoint::rotationDone, 3},
+        {WriteCheckpoint::rotationDone, 4},
         {WriteCheckpoint::rotationFinalJournal, 2},
     };
     for (const Kill &kill : kills) {

@@ -98,6 +98,8 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
         {WriteCheckpoint::rotationBackedUp, 3},       {WriteCheckpoint::rotationStagedCopying, 1},
         {WriteCheckpoint::rotationReplacing, 2},      {WriteCheckpoint::rotationInPlaceCopying, 1},
         {WriteCheckpoint::rotationDone, 4},           {WriteCheckpoint::rotationFinalJournal, 1},
+        // Replaced while later files wait their turn, and every file replaced with none yet done.
+        {WriteCheckpoint::rotationReplaced, 3},       {WriteCheckpoint::rotationReplaced, 10},
         // The same steps on the HEICs, the ninth file and the fourth written in place.
         {WriteCheckpoint::rotationBackupCopying, 9},  {WriteCheckpoint::rotationStagedCopying, 9},
         {WriteCheckpoint::rotationReplacing, 9},      {WriteCheckpoint::rotationInPlaceCopying, 4},

@@ -746,6 +746,36 @@ TEST(WriteRotationRun, TheEarliestFailureIsReportedWhileTheFileInFlightFinishes)
     run.expectSettled(expected);
 }
 
+// One worker keeps several files staged at once: a replacement that fails leaves the files after
+// it as files never taken, untouched and out of the journal, with their backups kept.
+TEST(WriteRotationRun, AFailedReplacementGivesUpTheStagedFilesAfterIt)
+{
+    RunFolder run;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        run.add(name);
+    auto options = run.options(1);
+    options.hooks.beforeReplace = [](const QString &path) {
+        if (path.endsWith(QStringLiteral("b.jpg")))
+            throw WriteRotationError::other(QStringLiteral("disk went away"));
+    };
+    const auto outcome = run.service.write(run.candidates, options);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->filePath, run.candidates[1].filePath);
+    ASSERT_EQ(outcome.written.size(), 1u);
+    EXPECT_EQ(outcome.written[0].filePath, run.candidates[0].filePath);
+    EXPECT_EQ(outcome.notWritten, std::vector<QString>{run.candidates[2].filePath});
+    const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+    ASSERT_EQ(journal.entries.size(), 2u);
+    EXPECT_EQ(journal.entries[0].state, WriteRotationEntryState::done);
+    EXPECT_EQ(journal.entries[1].state, WriteRotationEntryState::replacing);
+    EXPECT_EQ(readFile(qPath(run.folder / "Pondlark Backups" / "20240305T141502" / "c.jpg")), run.originals[2]);
+
+    const auto recoveries = run.service.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].completed.size(), 1u);
+    run.expectSettled({true, false, false});
+}
+
 TEST(WriteRotationRecovery, ACrashBeforeTheReplacementRestoresAndOneAfterItCompletes)
 {
     for (const bool crashBeforeReplace : {true, false}) {
