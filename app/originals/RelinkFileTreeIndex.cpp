@@ -254,7 +254,18 @@ void RelinkFileTreeIndex::rankFilesNaturally()
 
 QString RelinkFileTreeIndex::path(FileIndex file) const
 {
-    return rootPrefix_ + relativePath(file);
+    // Made for every candidate of a match: one allocation.
+    const QString &folder = folders_[folderOf_[file]];
+    const QString &name = names_[file];
+    QString path;
+    path.reserve(rootPrefix_.size() + folder.size() + 1 + name.size());
+    path += rootPrefix_;
+    if (!folder.isEmpty()) {
+        path += folder;
+        path += u'/';
+    }
+    path += name;
+    return path;
 }
 
 QString RelinkFileTreeIndex::relativePath(FileIndex file) const
