@@ -74,9 +74,6 @@ struct RecordLookup {
     }
 };
 
-// The record's print when it was made from this very source by the request revision we make, in
-// our format and of the length the generator makes; a print stored by another program or another
-// generator is made again.
 // The record's print when it is in our format and of the length the generator makes.
 std::optional<StoredFeaturePrint> ourStoredPrint(const VisualFeaturePrintCacheRecord &record,
                                                  const FeaturePrintGenerator *generator)
@@ -88,6 +85,9 @@ std::optional<StoredFeaturePrint> ourStoredPrint(const VisualFeaturePrintCacheRe
     return stored;
 }
 
+// The record's print when it was made from this very source by the request revision we make, in
+// our format and of the length the generator makes; a print stored by another program or another
+// generator is made again.
 std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input, const RecordLookup &records,
                                                 const FeaturePrintGenerator *generator)
 {
