@@ -203,7 +203,8 @@ void RelinkFileTreeIndex::rankFilesNaturally()
         return;
     // Each slice of files collates its paths into one buffer of its own: a key per file, made once
     // on all cores (each thread with its own collator), and little memory while the sort runs.
-    const unsigned workers = physicalCoreCount();
+    // A small tree is ranked sooner than threads are started for it.
+    const unsigned workers = count < 4096 ? 1 : physicalCoreCount();
     const std::size_t slice = (count + std::size_t(workers) * 4 - 1) / (std::size_t(workers) * 4);
     const std::size_t sliceCount = (count + slice - 1) / slice;
     std::vector<std::string> buffers(sliceCount);
