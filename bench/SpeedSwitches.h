@@ -67,4 +67,7 @@
 // WriteRotationService::setReencodesOnlyChangedEntries
 //                                                      WriteRotation_bench: BM_WriteRotationRun/workers:1/onlyChanged:1
 //                                                      and /workers:1/onlyChanged:0
+// VisualSimilarityScanner::setTrustsInstalledThumbnailNames
+//                                                      FeaturePrints_bench: BM_ScanWithEveryPrintCached/
+//                                                      trustsInstalledNames:1 and /trustsInstalledNames:0
 #pragma once

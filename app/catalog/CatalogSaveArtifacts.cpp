@@ -6,6 +6,7 @@
 #include "database/CatalogPackageLayout.h"
 #include "database/ParallelFor.h"
 #include "items/FolderPaths.h"
+#include "items/PackageFileNames.h"
 #include "platform/ConcurrentChunks.h"
 #include "platform/FileMoves.h"
 #include "platform/RegularFile.h"
@@ -66,22 +67,7 @@ QString withoutExtension(const QString &name)
     return dot <= 0 ? name : name.left(dot);
 }
 
-// 8-4-4-4-12 hexadecimal digits; checked in place, as it runs once per file of a large package.
-bool isUuidText(QStringView text)
-{
-    if (text.size() != 36)
-        return false;
-    for (qsizetype index = 0; index < 36; ++index) {
-        const char16_t c = text[index].unicode();
-        if (index == 8 || index == 13 || index == 18 || index == 23) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
+using PackageFileNames::isUuidText;
 
 // Paths this save builds itself are standard already; the general form is only needed for others.
 QString standardized(const QString &path)
@@ -291,11 +277,7 @@ void CatalogSaveArtifacts::commitStagedDatabase(const QString &stagedDatabase)
 
 bool CatalogSaveArtifacts::isArtifactFileName(const QString &name)
 {
-    const QString stem = withoutExtension(name);
-    if (isUuidText(stem))
-        return true;
-    return stem.size() == 73 && isUuidText(QStringView(stem).left(36)) && stem.at(36) == u'-' &&
-           isUuidText(QStringView(stem).right(36));
+    return isUuidText(PackageFileNames::withoutExtension(name)) || PackageFileNames::isSaveInstalledName(name);
 }
 
 std::optional<CatalogSaveArtifacts::Identity> CatalogSaveArtifacts::fileIdentity(const QString &path)

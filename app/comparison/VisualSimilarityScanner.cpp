@@ -3,6 +3,7 @@
 #include "comparison/VisualSimilarityScanner.h"
 
 #include "database/ParallelFor.h"
+#include "items/PackageFileNames.h"
 #include "originals/FileVersions.h"
 #include "platform/FileValues.h"
 #include "platform/SHA256.h"
@@ -73,6 +74,17 @@ struct RecordLookup {
     }
 };
 
+// The record's print when it is in our format and of the length the generator makes.
+std::optional<StoredFeaturePrint> ourStoredPrint(const VisualFeaturePrintCacheRecord &record,
+                                                 const FeaturePrintGenerator *generator)
+{
+    std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record.featureData);
+    const std::optional<std::size_t> length = generator ? generator->printLength() : std::nullopt;
+    if (!stored || (length && stored->count() != *length))
+        return std::nullopt;
+    return stored;
+}
+
 // The record's print when it was made from this very source by the request revision we make, in
 // our format and of the length the generator makes; a print stored by another program or another
 // generator is made again.
@@ -83,11 +95,69 @@ std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input, 
     if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
         !QAnyStringView::equal(QUtf8StringView(record->sourceFingerprint), input.sourceFingerprint))
         return std::nullopt;
-    std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record->featureData);
-    const std::optional<std::size_t> length = generator ? generator->printLength() : std::nullopt;
-    if (!stored || (length && stored->count() != *length))
+    return ourStoredPrint(*record, generator);
+}
+
+std::atomic<bool> trustsInstalledThumbnailNames{true};
+
+// The version-key prefix "thumbnailFile:<path>|" of a thumbnail URL, its path cleaned as the key
+// spells it, and the file's name. The items of a catalog share their thumbnails' folder, so each
+// thread keeps the folder's part of the prefix for the next item.
+struct ThumbnailKeyPrefix {
+    std::string prefix;
+    QString name;
+};
+ThumbnailKeyPrefix thumbnailKeyPrefix(const OptionalFileURL &url)
+{
+    const std::optional<LocalPathParts> parts = url.localPathParts();
+    if (!parts || parts->folder.isEmpty() || parts->name.isEmpty()) {
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        return {"thumbnailFile:" + path.toStdString() + '|', path.sliced(path.lastIndexOf(u'/') + 1)};
+    }
+    thread_local QString folder;
+    thread_local std::string folderPrefix;
+    thread_local bool folderIsClean = false;
+    if (folder.isNull() || parts->folder != folder) {
+        folder = parts->folder.toString();
+        folderIsClean = QDir::cleanPath(folder + QStringLiteral("/x")) == folder + QStringLiteral("/x");
+        folderPrefix = "thumbnailFile:" + folder.toStdString() + '/';
+    }
+    QString name = parts->name.toString();
+    if (!folderIsClean || name == u"." || name == u"..") {
+        const QString path = QDir::cleanPath(folder + u'/' + name);
+        return {"thumbnailFile:" + path.toStdString() + '|', path.sliced(path.lastIndexOf(u'/') + 1)};
+    }
+    return {folderPrefix + name.toStdString() + '|', std::move(name)};
+}
+
+// The stored print of an item whose print comes from a thumbnail a save installed (no original
+// or presentation asset to look at first), when the record was made from that very file. A save
+// never puts other content under an installed name, so the record's path says the print is
+// current and the file need not be looked at; a changed thumbnail has another name (or inline
+// bytes until the save) and is examined and made again as ever.
+std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &item, const RecordLookup &records,
+                                                          const FeaturePrintGenerator *generator)
+{
+    if (!trustsInstalledThumbnailNames.load(std::memory_order_relaxed))
         return std::nullopt;
-    return stored;
+    if ((item.fileURL && !item.is3DModel() && item.originalStatus == BrowserItemOriginalStatus::available) ||
+        item.presentationAssetFileURL || !item.thumbnailFileURL || item.thumbnailByteRange ||
+        !item.thumbnailFileURL.isLocalFile())
+        return std::nullopt;
+    const VisualFeaturePrintCacheRecord *record = records.find(item.id);
+    if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision)
+        return std::nullopt;
+    const ThumbnailKeyPrefix key = thumbnailKeyPrefix(item.thumbnailFileURL);
+    if (!PackageFileNames::isSaveInstalledName(key.name))
+        return std::nullopt;
+    // "thumbnailFile:<path>|<size>|<time>" of a version that could be read.
+    const std::string_view fingerprint = record->sourceFingerprint;
+    if (!fingerprint.starts_with(key.prefix))
+        return std::nullopt;
+    const std::string_view version = fingerprint.substr(key.prefix.size());
+    if (std::count(version.begin(), version.end(), '|') != 1 || version.starts_with("-1|"))
+        return std::nullopt;
+    return ourStoredPrint(*record, generator);
 }
 
 Observation generatedObservation(const FeaturePrintInput &input, const FeaturePrintGenerator *generator)
@@ -175,16 +245,23 @@ StoredPrintDistance featurePrintDistance(const FeaturePrint &a, const StoredFeat
     const std::uint8_t *bytes = b.values.data();
     double sum = 0;
     bool finite = true;
-    // The same sum as for two decoded prints, in the same order; the check adds no pass.
+    // The same sum as for two decoded prints, in the same order; the check adds no pass and no
+    // branch (a value is not finite when its exponent bits are all set).
     const bool sameLength = count == a.values.size() && count > 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        const float value = std::bit_cast<float>(readLittleEndian(bytes + index * 4));
-        finite = finite && std::isfinite(value);
-        if (sameLength) {
-            const double difference = double(a.values[index]) - double(value);
+    std::uint32_t notFinite = 0;
+    if (sameLength) {
+        const float *values = a.values.data();
+        for (std::size_t index = 0; index < count; ++index) {
+            const std::uint32_t bits = readLittleEndian(bytes + index * 4);
+            notFinite |= std::uint32_t((bits & 0x7f800000U) == 0x7f800000U);
+            const double difference = double(values[index]) - double(std::bit_cast<float>(bits));
             sum += difference * difference;
         }
+    } else {
+        for (std::size_t index = 0; index < count; ++index)
+            notFinite |= std::uint32_t((readLittleEndian(bytes + index * 4) & 0x7f800000U) == 0x7f800000U);
     }
+    finite = notFinite == 0;
     result.isDamaged = !finite;
     if (finite && sameLength) {
         const auto distance = float(std::sqrt(sum));
@@ -195,6 +272,11 @@ StoredPrintDistance featurePrintDistance(const FeaturePrint &a, const StoredFeat
 }
 
 namespace VisualSimilarityScanner {
+
+void setTrustsInstalledThumbnailNames(bool on)
+{
+    trustsInstalledThumbnailNames.store(on, std::memory_order_relaxed);
+}
 
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url)
 {
@@ -371,6 +453,16 @@ void compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &
 {
     if (item.id == targetID)
         return;
+    if (const std::optional<StoredFeaturePrint> stored = installedThumbnailPrint(item, records, generator)) {
+        const StoredPrintDistance fromBytes = featurePrintDistance(targetPrint, *stored);
+        if (!fromBytes.isDamaged) {
+            comparison.wasReused = true;
+            comparison.outcome =
+                fromBytes.distance ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
+            comparison.distance = fromBytes.distance.value_or(0);
+            return;
+        }
+    }
     const std::optional<FeaturePrintInput> input = VisualSimilarityScanner::featureInput(item);
     if (!input) {
         comparison.outcome = Comparison::Outcome::skipped;

@@ -136,6 +136,9 @@ inline constexpr std::int64_t requestRevision = 1;
 inline constexpr std::size_t hashChunkBytes = 1 << 20;
 
 std::optional<FeaturePrintInput> featureInput(const BrowserItem &item);
+// Whether a print made from a thumbnail a save installed is known current by its record's path
+// alone, without a look at the file (on by default; off only to measure what it saves).
+void setTrustsInstalledThumbnailNames(bool on);
 std::optional<QUrl> existingOriginalURL(const QUrl &url);
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 

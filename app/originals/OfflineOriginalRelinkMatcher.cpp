@@ -46,25 +46,56 @@ QStringList recordedFolders(const RelinkCatalogEntry &entry)
 
 } // namespace
 
+// What the rules ask of one entry, worked out once: its lookup names with their index keys, its
+// recorded folders, and the files the index holds under each name.
+struct OfflineOriginalRelinkMatcher::EntryFacts {
+    QStringList names;
+    std::vector<const std::vector<RelinkFileTreeIndex::FileIndex> *> named;
+
+    EntryFacts(const RelinkCatalogEntry &entry, const RelinkFileTreeIndex &index) : entry_(entry)
+    {
+        RelinkCatalogEntry::LookupNames lookup = entry.lookupFilenamesLowered();
+        names = std::move(lookup.names);
+        named.reserve(std::size_t(names.size()));
+        for (qsizetype at = 0; at < names.size(); ++at) {
+            // An ASCII name's lower case is its key already.
+            const QString &lowered = lookup.lowered[at];
+            const bool ascii = std::all_of(lowered.cbegin(), lowered.cend(), [](QChar c) { return c.unicode() < 0x80; });
+            named.push_back(&index.filesWithBasenameKey(ascii ? lowered : RelinkFileTreeIndex::key(names[at])));
+        }
+    }
+    // Split only for the rules that ask.
+    const QStringList &folders() const
+    {
+        if (!folders_)
+            folders_ = recordedFolders(entry_);
+        return *folders_;
+    }
+
+private:
+    const RelinkCatalogEntry &entry_;
+    mutable std::optional<QStringList> folders_;
+};
+
 RelinkMatch OfflineOriginalRelinkMatcher::match(const RelinkCatalogEntry &entry) const
 {
     if (const std::optional<QUrl> target = recordedPathTarget(entry))
         return singleTargetMatch(entry, RelinkMatchConfidence::recordedPath, *target);
-    const QStringList names = entry.lookupFilenames();
-    if (const std::optional<QUrl> target = mountedVolumeTarget(entry, names))
+    const EntryFacts facts(entry, *index_);
+    if (const std::optional<QUrl> target = mountedVolumeTarget(entry, facts.names))
         return singleTargetMatch(entry, RelinkMatchConfidence::volumeMount, *target);
     if (learning_) {
         if (std::optional<RelinkMatch> suggestion = learning_->suggestion(entry, *this))
             return std::move(*suggestion);
     }
-    if (const auto target = folderSuffixTarget(entry, names))
+    if (const auto target = folderSuffixTarget(facts))
         return singleTargetMatch(entry, RelinkMatchConfidence::suffix, target->first, target->second);
 
     RelinkMatch match;
     match.entry = entry;
-    if (const auto files = filenameFiles(names); !files.empty()) {
+    if (const auto files = filenameFiles(facts); !files.empty()) {
         match.confidence = RelinkMatchConfidence::basename;
-        match.candidates = rankedFiles(files, entry);
+        match.candidates = rankedFiles(files, facts.folders());
         match.preselected = filenamePreselection(match.candidates);
         return match;
     }
@@ -74,7 +105,7 @@ RelinkMatch OfflineOriginalRelinkMatcher::match(const RelinkCatalogEntry &entry)
             index_->filesWithBasenamePrefix(parts->first, QSet<QString>(extensions.cbegin(), extensions.cend()));
         if (!files.empty()) {
             match.confidence = RelinkMatchConfidence::truncatedPrefix;
-            match.candidates = rankedFiles(files, entry);
+            match.candidates = rankedFiles(files, facts.folders());
             if (match.candidates.size() == 1)
                 match.preselected = match.candidates.front().url;
             return match;
@@ -89,9 +120,10 @@ std::optional<QUrl> OfflineOriginalRelinkMatcher::recordedPathTarget(const Relin
     for (const QString &path : entry.recordedAbsolutePaths) {
         if (!path.startsWith(u'/'))
             continue;
-        const QUrl url = QUrl::fromLocalFile(standardizedPath(path));
-        if (OriginalLocations::isReadableRegularFile(url))
-            return url;
+        // Most recorded paths are gone: a URL is made only for the one found.
+        const QString standardized = standardizedPath(path);
+        if (OriginalLocations::isReadableRegularPath(standardized))
+            return QUrl::fromLocalFile(standardized);
     }
     return std::nullopt;
 }
@@ -125,42 +157,51 @@ std::optional<QUrl> OfflineOriginalRelinkMatcher::mountedVolumeTarget(const Reli
 
 std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTarget(const RelinkCatalogEntry &entry) const
 {
-    return folderSuffixTarget(entry, entry.lookupFilenames());
+    return folderSuffixTarget(EntryFacts(entry, *index_));
 }
 
-std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTarget(const RelinkCatalogEntry &entry,
-                                                                                     const QStringList &names) const
+std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTarget(const EntryFacts &facts) const
 {
-    const QStringList folders = recordedFolders(entry);
-    if (folders.isEmpty())
+    if (std::all_of(facts.named.cbegin(), facts.named.cend(), [](const auto *files) { return files->empty(); }))
         return std::nullopt;
-    // Looked up by name, whose files are few, then by folder: no key is made for each pair.
-    std::vector<std::vector<RelinkFileTreeIndex::FileIndex>> named;
-    for (const QString &name : names)
-        named.push_back(index_->filesWithBasename(name));
-    if (std::all_of(named.cbegin(), named.cend(), [](const auto &files) { return files.empty(); }))
+    const QStringList &folders = facts.folders();
+    const auto folderCount = std::size_t(folders.size());
+    if (folderCount == 0)
         return std::nullopt;
-    for (qsizetype d = 0; d < folders.size(); ++d) {
-        const QString suffix = folders.sliced(d).join(u'/');
+    // A suffix from position d can only be the folder of a file with (folders - d) folder names,
+    // so the suffixes tried are those of the files found under the lookup names, longest first;
+    // no key is made for a suffix no such file could have.
+    std::vector<std::size_t> starts;
+    for (const auto *files : facts.named) {
+        for (const RelinkFileTreeIndex::FileIndex file : *files) {
+            const auto depth = std::size_t(index_->folderComponents(file).size());
+            if (depth >= 1 && depth <= folderCount)
+                starts.push_back(folderCount - depth);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (const std::size_t d : starts) {
+        const QString suffix = folders.sliced(qsizetype(d)).join(u'/');
         const QString suffixKey = RelinkFileTreeIndex::key(suffix);
-        for (qsizetype n = 0; n < names.size(); ++n) {
+        for (qsizetype n = 0; n < facts.names.size(); ++n) {
             // Layout matches are applied in bulk, so a hit must be the very path recorded; a file
             // that only equals it ignoring case goes to review through the same-name rule.
             std::optional<RelinkFileTreeIndex::FileIndex> exact;
             int exactCount = 0;
             QString wanted;
-            for (const RelinkFileTreeIndex::FileIndex file : named[std::size_t(n)]) {
+            for (const RelinkFileTreeIndex::FileIndex file : *facts.named[std::size_t(n)]) {
                 if (index_->folderKey(file) != suffixKey)
                     continue;
                 if (wanted.isEmpty())
-                    wanted = (suffix + u'/' + names[n]).normalized(QString::NormalizationForm_C);
+                    wanted = (suffix + u'/' + facts.names[n]).normalized(QString::NormalizationForm_C);
                 if (index_->relativePath(file).normalized(QString::NormalizationForm_C) == wanted) {
                     exact = file;
                     ++exactCount;
                 }
             }
             if (exactCount == 1)
-                return std::pair{index_->url(*exact), static_cast<int>(folders.size() - d)};
+                return std::pair{index_->url(*exact), static_cast<int>(folderCount - d)};
         }
     }
     return std::nullopt;
@@ -169,16 +210,16 @@ std::optional<std::pair<QUrl, int>> OfflineOriginalRelinkMatcher::folderSuffixTa
 std::vector<QUrl> OfflineOriginalRelinkMatcher::filenameCandidates(const RelinkCatalogEntry &entry) const
 {
     std::vector<QUrl> urls;
-    for (const RelinkFileTreeIndex::FileIndex file : filenameFiles(entry.lookupFilenames()))
+    for (const RelinkFileTreeIndex::FileIndex file : filenameFiles(EntryFacts(entry, *index_)))
         urls.push_back(index_->url(file));
     return urls;
 }
 
-std::vector<RelinkFileTreeIndex::FileIndex> OfflineOriginalRelinkMatcher::filenameFiles(const QStringList &names) const
+std::vector<RelinkFileTreeIndex::FileIndex> OfflineOriginalRelinkMatcher::filenameFiles(const EntryFacts &facts) const
 {
     std::vector<RelinkFileTreeIndex::FileIndex> files;
-    for (const QString &name : names) {
-        for (const RelinkFileTreeIndex::FileIndex file : index_->filesWithBasename(name)) {
+    for (const auto *named : facts.named) {
+        for (const RelinkFileTreeIndex::FileIndex file : *named) {
             if (std::find(files.cbegin(), files.cend(), file) == files.cend())
                 files.push_back(file);
         }
@@ -187,14 +228,28 @@ std::vector<RelinkFileTreeIndex::FileIndex> OfflineOriginalRelinkMatcher::filena
 }
 
 std::vector<RelinkCandidate> OfflineOriginalRelinkMatcher::rankedFiles(const std::vector<RelinkFileTreeIndex::FileIndex> &files,
-                                                                       const RelinkCatalogEntry &entry) const
+                                                                       const QStringList &folders) const
 {
-    const QStringList folders = recordedFolders(entry);
-    std::vector<RelinkCandidate> candidates;
-    candidates.reserve(files.size());
+    // The review order of sortRelinkCandidates, from what the index made once per folder and per
+    // file: folder names ready to compare, and each file's place in path order.
+    RelinkRecordedFolders recorded(folders);
+    struct Ranked {
+        double similarity;
+        RelinkFileTreeIndex::FileIndex file;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(files.size());
     for (const RelinkFileTreeIndex::FileIndex file : files)
-        candidates.push_back({index_->url(file), relinkFolderSimilarity(folders, index_->folderComponents(file)), std::nullopt});
-    sortRelinkCandidates(candidates);
+        ranked.push_back({recorded.similarity(index_->folderNames(file)), file});
+    std::stable_sort(ranked.begin(), ranked.end(), [this](const Ranked &a, const Ranked &b) {
+        if (a.similarity != b.similarity)
+            return a.similarity > b.similarity;
+        return index_->naturalRank(a.file) < index_->naturalRank(b.file);
+    });
+    std::vector<RelinkCandidate> candidates;
+    candidates.reserve(ranked.size());
+    for (const Ranked &entry : ranked)
+        candidates.push_back({index_->url(entry.file), entry.similarity, std::nullopt});
     return candidates;
 }
 

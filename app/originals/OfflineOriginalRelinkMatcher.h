@@ -43,13 +43,12 @@ public:
     static std::optional<QUrl> filenamePreselection(const std::vector<RelinkCandidate> &ranked);
 
 private:
-    // The rules with the entry's lookup names made once.
+    struct EntryFacts;
     std::optional<QUrl> mountedVolumeTarget(const RelinkCatalogEntry &entry, const QStringList &names) const;
-    std::optional<std::pair<QUrl, int>> folderSuffixTarget(const RelinkCatalogEntry &entry,
-                                                           const QStringList &names) const;
-    std::vector<RelinkFileTreeIndex::FileIndex> filenameFiles(const QStringList &names) const;
+    std::optional<std::pair<QUrl, int>> folderSuffixTarget(const EntryFacts &facts) const;
+    std::vector<RelinkFileTreeIndex::FileIndex> filenameFiles(const EntryFacts &facts) const;
     std::vector<RelinkCandidate> rankedFiles(const std::vector<RelinkFileTreeIndex::FileIndex> &files,
-                                             const RelinkCatalogEntry &entry) const;
+                                             const QStringList &folders) const;
 
     const RelinkFileTreeIndex *index_;
     const AdaptiveRelinkPlanner *learning_;

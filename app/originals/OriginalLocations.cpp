@@ -171,13 +171,6 @@ std::optional<QString> locationPath(const BrowserItem &item)
     return std::nullopt;
 }
 
-bool isReadableRegularPath(const QString &path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    const FileStatus status = readFileStatus(encoded.constData());
-    return status.error == 0 && status.isRegularFile && opensForReading(path);
-}
-
 // realpath of the path, standardized; none when it fails (missing, a loop, no permission).
 std::optional<QString> resolvedPath(const QString &path)
 {
@@ -191,6 +184,13 @@ std::optional<QString> resolvedPath(const QString &path)
 }
 
 } // namespace
+
+bool isReadableRegularPath(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const FileStatus status = readFileStatus(encoded.constData());
+    return status.error == 0 && status.isRegularFile && opensForReading(path);
+}
 
 bool isReadableRegularFile(const QUrl &fileURL)
 {

@@ -20,6 +20,8 @@ namespace pondlark::OriginalLocations {
 
 // A regular file (links followed) that opens for reading; false on any error.
 bool isReadableRegularFile(const QUrl &fileURL);
+// The same test on a local path.
+bool isReadableRegularPath(const QString &path);
 // The standardised URL when something other than a folder exists there, else the first
 // equivalent-extension spelling that exists and is no folder, else nothing. Readability is not
 // tested.

@@ -21,7 +21,24 @@ const std::vector<RelinkFileTreeIndex::FileIndex> noFiles;
 // Letter case folded, and names from the Mac (decomposed) meet names written here (precomposed).
 QString keyOf(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_C).toLower();
+    // Most names are ASCII, which NFC keeps and whose lower case needs no tables.
+    const auto *characters = reinterpret_cast<const char16_t *>(text.utf16());
+    bool upper = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = characters[at];
+        if (c >= 0x80)
+            return text.normalized(QString::NormalizationForm_C).toLower();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return text;
+    QString lowered(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(lowered.data());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = characters[at];
+        out[at] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
+    return lowered;
 }
 
 // Of the last component only.
@@ -32,28 +49,17 @@ QString extensionOf(QStringView path)
     return dot < 0 ? QString() : name.sliced(dot + 1).toString().toLower();
 }
 
-// Orders files by the natural order of a text each, collated once per file.
-template <class Text> void sortNaturally(std::vector<RelinkFileTreeIndex::FileIndex> &files, Text text)
+// extensions.contains(extensionOf(key)) for a name key, without making the extension: a key is
+// lower case already, so an ASCII extension is compared as it stands.
+bool hasExtensionIn(const QString &key, const QSet<QString> &extensions)
 {
-    if (files.size() < 2)
-        return;
-    struct Keyed {
-        std::string key;
-        std::string text;
-        RelinkFileTreeIndex::FileIndex file;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(files.size());
-    for (const RelinkFileTreeIndex::FileIndex file : files) {
-        std::string utf8 = utf8Text(text(file));
-        std::string key = text::naturalSortKey(utf8);
-        keyed.push_back({std::move(key), std::move(utf8), file});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return text::naturalCompareKeyed(a.key, a.text, b.key, b.text) < 0;
-    });
-    for (std::size_t at = 0; at < files.size(); ++at)
-        files[at] = keyed[at].file;
+    const qsizetype dot = key.lastIndexOf(u'.');
+    const QStringView extension = dot < 0 ? QStringView() : QStringView(key).sliced(dot + 1);
+    const bool ascii = std::all_of(extension.cbegin(), extension.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return extensions.contains(extensionOf(key));
+    return std::any_of(extensions.cbegin(), extensions.cend(),
+                       [&](const QString &wanted) { return wanted == extension; });
 }
 
 } // namespace
@@ -160,6 +166,9 @@ std::uint32_t RelinkFileTreeIndex::folderFor(const QString &relativeFolder)
     const auto folder = static_cast<std::uint32_t>(folders_.size());
     folders_.push_back(relativeFolder);
     folderKeys_.push_back(keyOf(relativeFolder));
+    QStringList components = relinkPathComponents(relativeFolder);
+    folderNames_.push_back(relinkFolderNames(components));
+    folderComponents_.push_back(std::move(components));
     folderByRelative_.insert(relativeFolder, folder);
     return folder;
 }
@@ -175,38 +184,89 @@ void RelinkFileTreeIndex::insertInFolder(std::uint32_t folder, const QString &na
 
 void RelinkFileTreeIndex::finishOrdering()
 {
-    // Lists of one need no order; the others are sorted on all cores (each thread collates with
-    // its own collator).
-    std::vector<std::vector<FileIndex> *> byName;
-    for (auto &files : filesByBasename_) {
-        if (files.size() > 1)
-            byName.push_back(&files);
-    }
-    std::vector<std::vector<FileIndex> *> byFolder;
-    for (auto &files : filesByFolder_) {
-        if (files.size() > 1)
-            byFolder.push_back(&files);
-    }
-    parallelFor(byName.size(), physicalCoreCount(), [&](std::size_t at) {
-        sortNaturally(*byName[at], [this](FileIndex file) { return relativePath(file); });
-    });
-    parallelFor(byFolder.size(), physicalCoreCount(), [&](std::size_t at) {
-        std::vector<FileIndex> &files = *byFolder[at];
-        const bool oneSpelling = std::all_of(files.cbegin(), files.cend(),
-                                             [&](FileIndex file) { return folderOf_[file] == folderOf_[files.front()]; });
-        // The files of one folder share everything before their names.
-        if (oneSpelling)
-            sortNaturally(files, [this](FileIndex file) { return names_[file]; });
-        else
-            sortNaturally(files, [this](FileIndex file) { return relativePath(file); });
-    });
+    rankFilesNaturally();
+    // Every list, and every candidate list a match gathers, is then in path order by its ranks.
+    const auto byRank = [this](FileIndex a, FileIndex b) { return naturalRank_[a] < naturalRank_[b]; };
+    for (auto &files : filesByBasename_)
+        std::sort(files.begin(), files.end(), byRank);
+    for (auto &files : filesByFolder_)
+        std::sort(files.begin(), files.end(), byRank);
     sortedBasenames_.assign(filesByBasename_.keyBegin(), filesByBasename_.keyEnd());
     std::sort(sortedBasenames_.begin(), sortedBasenames_.end());
 }
 
+void RelinkFileTreeIndex::rankFilesNaturally()
+{
+    const std::size_t count = names_.size();
+    naturalRank_.assign(count, 0);
+    if (count < 2)
+        return;
+    // Each slice of files collates its paths into one buffer of its own: a key per file, made once
+    // on all cores (each thread with its own collator), and little memory while the sort runs.
+    // A small tree is ranked sooner than threads are started for it.
+    const unsigned workers = count < 4096 ? 1 : physicalCoreCount();
+    const std::size_t slice = (count + std::size_t(workers) * 4 - 1) / (std::size_t(workers) * 4);
+    const std::size_t sliceCount = (count + slice - 1) / slice;
+    std::vector<std::string> buffers(sliceCount);
+    std::vector<std::uint32_t> offsets(count + sliceCount);
+    parallelFor(sliceCount, workers, [&](std::size_t at) {
+        const std::size_t begin = at * slice;
+        const std::size_t end = std::min(count, begin + slice);
+        std::string &buffer = buffers[at];
+        for (std::size_t file = begin; file < end; ++file) {
+            offsets[file + at] = std::uint32_t(buffer.size());
+            buffer += text::naturalSortKey(utf8Text(path(FileIndex(file))));
+        }
+        offsets[end + at] = std::uint32_t(buffer.size());
+    });
+    const auto keyOfFile = [&](FileIndex file) {
+        const std::size_t at = file / slice;
+        const std::uint32_t begin = offsets[file + at];
+        return std::string_view(buffers[at]).substr(begin, offsets[file + at + 1] - begin);
+    };
+    // The order of naturalCompare on the paths; the same path twice keeps its insertion order.
+    const auto before = [&](FileIndex a, FileIndex b) {
+        const int collated = keyOfFile(a).compare(keyOfFile(b));
+        if (collated != 0)
+            return collated < 0;
+        const int tie = text::naturalTieBreak(utf8Text(path(a)), utf8Text(path(b)));
+        return tie != 0 ? tie < 0 : a < b;
+    };
+    std::vector<FileIndex> order(count);
+    for (std::size_t file = 0; file < count; ++file)
+        order[file] = FileIndex(file);
+    parallelFor(sliceCount, workers, [&](std::size_t at) {
+        const auto begin = order.begin() + std::ptrdiff_t(at * slice);
+        std::sort(begin, order.begin() + std::ptrdiff_t(std::min(count, (at + 1) * slice)), before);
+    });
+    for (std::size_t width = slice; width < count; width *= 2) {
+        const std::size_t pairs = (count + 2 * width - 1) / (2 * width);
+        parallelFor(pairs, workers, [&](std::size_t pair) {
+            const std::size_t begin = pair * 2 * width;
+            const std::size_t middle = std::min(count, begin + width);
+            const std::size_t end = std::min(count, begin + 2 * width);
+            std::inplace_merge(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(middle),
+                               order.begin() + std::ptrdiff_t(end), before);
+        });
+    }
+    for (std::size_t rank = 0; rank < count; ++rank)
+        naturalRank_[order[rank]] = std::uint32_t(rank);
+}
+
 QString RelinkFileTreeIndex::path(FileIndex file) const
 {
-    return rootPrefix_ + relativePath(file);
+    // Made for every candidate of a match: one allocation.
+    const QString &folder = folders_[folderOf_[file]];
+    const QString &name = names_[file];
+    QString path;
+    path.reserve(rootPrefix_.size() + folder.size() + 1 + name.size());
+    path += rootPrefix_;
+    if (!folder.isEmpty()) {
+        path += folder;
+        path += u'/';
+    }
+    path += name;
+    return path;
 }
 
 QString RelinkFileTreeIndex::relativePath(FileIndex file) const
@@ -215,9 +275,9 @@ QString RelinkFileTreeIndex::relativePath(FileIndex file) const
     return folder.isEmpty() ? names_[file] : folder + u'/' + names_[file];
 }
 
-QStringList RelinkFileTreeIndex::folderComponents(FileIndex file) const
+const QStringList &RelinkFileTreeIndex::folderComponents(FileIndex file) const
 {
-    return relinkPathComponents(folders_[folderOf_[file]]);
+    return folderComponents_[folderOf_[file]];
 }
 
 std::vector<RelinkFileTreeIndex::FileIndex> RelinkFileTreeIndex::filesWithRelativePath(const QString &relativePath) const
@@ -235,7 +295,12 @@ std::vector<RelinkFileTreeIndex::FileIndex> RelinkFileTreeIndex::filesWithRelati
 
 const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesWithBasename(const QString &name) const
 {
-    const auto found = filesByBasename_.constFind(keyOf(name));
+    return filesWithBasenameKey(keyOf(name));
+}
+
+const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesWithBasenameKey(const QString &key) const
+{
+    const auto found = filesByBasename_.constFind(key);
     return found == filesByBasename_.cend() ? noFiles : *found;
 }
 
@@ -276,7 +341,7 @@ RelinkFileTreeIndex::filesWithBasenamePrefix(const QString &prefix, const QSet<Q
         return files;
     for (auto name = std::lower_bound(sortedBasenames_.cbegin(), sortedBasenames_.cend(), lower);
          name != sortedBasenames_.cend() && name->startsWith(lower); ++name) {
-        if (!extensions.contains(extensionOf(*name)))
+        if (!hasExtensionIn(*name, extensions))
             continue;
         const std::vector<FileIndex> &named = *filesByBasename_.constFind(*name);
         files.insert(files.end(), named.cbegin(), named.cend());

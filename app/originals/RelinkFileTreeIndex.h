@@ -49,8 +49,13 @@ public:
     QUrl url(FileIndex file) const { return QUrl::fromLocalFile(path(file)); }
     // The path below the root, as spelled on disk.
     QString relativePath(FileIndex file) const;
-    // The folder names between the root and the file, as spelled on disk.
-    QStringList folderComponents(FileIndex file) const;
+    // The folder names between the root and the file, as spelled on disk, and made ready for
+    // folder likeness.
+    const QStringList &folderComponents(FileIndex file) const;
+    const std::vector<RelinkFolderName> &folderNames(FileIndex file) const { return folderNames_[folderOf_[file]]; }
+    // The file's place among all files of the index with their paths in natural order: candidates
+    // are put in path order by comparing these.
+    std::uint32_t naturalRank(FileIndex file) const { return naturalRank_[file]; }
     // The key of the file's folder below the root.
     const QString &folderKey(FileIndex file) const { return folderKeys_[folderOf_[file]]; }
     // The key every map of the index is looked up by: NFC, lower case.
@@ -61,6 +66,8 @@ public:
     std::vector<FileIndex> filesWithRelativePath(const QString &relativePath) const;
     // Files of that name (any case) anywhere below the root, in path order.
     const std::vector<FileIndex> &filesWithBasename(const QString &name) const;
+    // The same by a name already made a key.
+    const std::vector<FileIndex> &filesWithBasenameKey(const QString &key) const;
     std::vector<QUrl> urlsForBasename(const QString &name) const;
     // Files whose lower-cased name begins with the lower-cased prefix and whose lower-cased
     // extension is in the set: by name, then in path order.
@@ -83,6 +90,7 @@ private:
     // The folder of that path below the root as on disk ("" for the root), added when new.
     std::uint32_t folderFor(const QString &relativeFolder);
     void insertInFolder(std::uint32_t folder, const QString &name);
+    void rankFilesNaturally();
 
     QUrl root_;
     // The root's path with a trailing "/".
@@ -94,6 +102,9 @@ private:
     // Folders that hold files, each spelling once, with their keys.
     std::vector<QString> folders_;
     std::vector<QString> folderKeys_;
+    std::vector<QStringList> folderComponents_;
+    std::vector<std::vector<RelinkFolderName>> folderNames_;
+    std::vector<std::uint32_t> naturalRank_;
     QHash<QString, std::uint32_t> folderByRelative_;
     QHash<QString, std::vector<FileIndex>> filesByBasename_;
     QHash<QString, std::vector<FileIndex>> filesByFolder_;

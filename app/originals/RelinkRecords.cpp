@@ -74,20 +74,33 @@ QString digitPattern(const QString &name, bool &hasNumber)
     return output;
 }
 
-double pairScore(const QString &recorded, const QString &candidate)
+double pairScore(const RelinkFolderName &recorded, const RelinkFolderName &candidate)
 {
-    const QString left = recorded.toLower();
-    const QString right = candidate.toLower();
-    if (left == right)
+    if (recorded.lower == candidate.lower)
         return 1.0;
-    if (numberNormalized(left) == numberNormalized(right))
+    if (recorded.numbers == candidate.numbers)
         return 0.9;
-    bool recordedHasNumber = false;
-    bool candidateHasNumber = false;
-    const QString leftPattern = digitPattern(left, recordedHasNumber);
-    if (recordedHasNumber && leftPattern == digitPattern(right, candidateHasNumber))
+    if (recorded.hasNumber && recorded.pattern == candidate.pattern)
         return 0.5;
     return 0;
+}
+
+template <class Recorded, class Candidate>
+double folderSimilarity(Recorded &recordedFolders, const Candidate &candidateFolders, auto pairOf)
+{
+    if (recordedFolders.empty() || candidateFolders.empty())
+        return 0;
+    double weight = 1.0;
+    double score = 0;
+    for (qsizetype r = qsizetype(recordedFolders.size()) - 1, c = qsizetype(candidateFolders.size()) - 1;
+         r >= 0 && c >= 0; --r, --c) {
+        const double pair = pairOf(recordedFolders[r], candidateFolders[c]);
+        if (pair == 0)
+            break;
+        score += pair * weight;
+        weight /= 2;
+    }
+    return score;
 }
 
 // Natural-order keys of paths, collated once each.
@@ -187,26 +200,37 @@ std::vector<RelinkCatalogEntry> RelinkCatalogEntry::offlineEntries(const std::ve
 
 QString RelinkCatalogEntry::recordedFilename() const
 {
-    const QStringList components = relinkPathComponents(recordedPath);
-    return components.isEmpty() ? QString() : components.last();
+    // The last component without splitting the whole path: trailing slashes stand for no name.
+    qsizetype end = recordedPath.size();
+    while (end > 0 && recordedPath[end - 1] == u'/')
+        --end;
+    if (end == 0)
+        return QString();
+    const qsizetype start = recordedPath.lastIndexOf(u'/', end - 1) + 1;
+    return recordedPath.sliced(start, end - start);
 }
 
 QStringList RelinkCatalogEntry::lookupFilenames() const
+{
+    return lookupFilenamesLowered().names;
+}
+
+RelinkCatalogEntry::LookupNames RelinkCatalogEntry::lookupFilenamesLowered() const
 {
     QStringList names;
     if (fullFilename)
         names.push_back(*fullFilename);
     if (const QString recorded = recordedFilename(); !recorded.isEmpty())
         names.push_back(recorded);
-    QStringList result;
-    QSet<QString> seen;
+    // A few names at most: a list is quicker to search than a set is to build.
+    LookupNames result;
     for (const QString &name : names) {
         for (const QString &spelling : equivalentFilenames(name)) {
-            const QString key = spelling.toLower();
-            if (seen.contains(key))
+            QString key = spelling.toLower();
+            if (result.lowered.contains(key))
                 continue;
-            seen.insert(key);
-            result.push_back(spelling);
+            result.lowered.push_back(std::move(key));
+            result.names.push_back(spelling);
         }
     }
     return result;
@@ -358,20 +382,37 @@ void appendDigitRun(QString &run, QString &output)
     run.clear();
 }
 
+RelinkFolderName::RelinkFolderName(const QString &name) : lower(name.toLower())
+{
+    numbers = numberNormalized(lower);
+    pattern = digitPattern(lower, hasNumber);
+}
+
+std::vector<RelinkFolderName> relinkFolderNames(const QStringList &folders)
+{
+    std::vector<RelinkFolderName> names;
+    names.reserve(std::size_t(folders.size()));
+    for (const QString &folder : folders)
+        names.emplace_back(folder);
+    return names;
+}
+
 double relinkFolderSimilarity(const QStringList &recordedFolders, const QStringList &candidateFolders)
 {
-    if (recordedFolders.isEmpty() || candidateFolders.isEmpty())
-        return 0;
-    double weight = 1.0;
-    double score = 0;
-    for (qsizetype r = recordedFolders.size() - 1, c = candidateFolders.size() - 1; r >= 0 && c >= 0; --r, --c) {
-        const double pair = pairScore(recordedFolders[r], candidateFolders[c]);
-        if (pair == 0)
-            break;
-        score += pair * weight;
-        weight /= 2;
-    }
-    return score;
+    // The walk usually stops at the first pair, so each name is made ready only when it is reached.
+    return folderSimilarity(recordedFolders, candidateFolders, [](const QString &recorded, const QString &candidate) {
+        return pairScore(RelinkFolderName(recorded), RelinkFolderName(candidate));
+    });
+}
+
+double RelinkRecordedFolders::similarity(const std::vector<RelinkFolderName> &candidateFolders)
+{
+    return folderSimilarity(names_, candidateFolders,
+                            [&](std::optional<RelinkFolderName> &recorded, const RelinkFolderName &candidate) {
+                                if (!recorded)
+                                    recorded.emplace(folders_[&recorded - names_.data()]);
+                                return pairScore(*recorded, candidate);
+                            });
 }
 
 BrowserItem relinkedItem(BrowserItem item, const QUrl &file)

@@ -65,6 +65,12 @@ struct RelinkCatalogEntry {
     // The full file name, then the recorded one, each followed by its equivalent-extension
     // spellings; names equal but for letter case appear once, the first spelling kept.
     QStringList lookupFilenames() const;
+    // The same names with their lower-cased forms, in step.
+    struct LookupNames {
+        QStringList names;
+        QStringList lowered;
+    };
+    LookupNames lookupFilenamesLowered() const;
 
     friend bool operator==(const RelinkCatalogEntry &, const RelinkCatalogEntry &) = default;
 };
@@ -140,6 +146,31 @@ void appendDigitRun(QString &run, QString &output);
 // names, 0.9 for equal numbers, 0.5 for equal number patterns, weighted by half at each level
 // outwards; the first disagreeing pair ends it.
 double relinkFolderSimilarity(const QStringList &recordedFolders, const QStringList &candidateFolders);
+// One folder name in the three forms folder likeness compares, made once for a name that is
+// compared with many.
+struct RelinkFolderName {
+    QString lower;
+    // Lower case, every number run without its leading zeros.
+    QString numbers;
+    // Lower case, every number run as one "#".
+    QString pattern;
+    bool hasNumber = false;
+
+    explicit RelinkFolderName(const QString &name);
+};
+std::vector<RelinkFolderName> relinkFolderNames(const QStringList &folders);
+// The recorded folders of one entry, scored against many candidates' folders made ready: each
+// recorded name is made ready once, when a walk first reaches it (most walks stop at the first).
+class RelinkRecordedFolders {
+public:
+    explicit RelinkRecordedFolders(const QStringList &folders) : folders_(folders), names_(std::size_t(folders.size())) {}
+    // relinkFolderSimilarity(folders, the candidate's folders).
+    double similarity(const std::vector<RelinkFolderName> &candidateFolders);
+
+private:
+    const QStringList &folders_;
+    std::vector<std::optional<RelinkFolderName>> names_;
+};
 
 // The item with the five fields that say where its original is pointing at the file: its URL,
 // no relative path, the path as subtitle, available, and the metadata's source path. What a

@@ -3,6 +3,7 @@
 // hidden items, ranking 100,000 cached prints and applying a date backfill; and the duplicate
 // scan's throughput beside OpenSSL's SHA-256 of the same bytes in memory and a plain read of the
 // same files.
+#include "BareDistanceLoop.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -178,8 +179,7 @@ void BM_RankCachedPrints(benchmark::State &state)
     }
 }
 
-// What ranking the same cached prints must at least do: one distance per item over the vectors
-// held as one float matrix, on as many threads as the scan uses.
+// What ranking the same cached prints must at least do.
 void BM_BareDistanceLoop(benchmark::State &state)
 {
     constexpr std::size_t length = 768;
@@ -190,16 +190,7 @@ void BM_BareDistanceLoop(benchmark::State &state)
         element = value(random);
     std::vector<float> distances(static_cast<std::size_t>(itemCount));
     for (auto _ : state) {
-        const float *target = matrix.data();
-        parallelFor(std::size_t(itemCount), physicalCoreCount(), [&](std::size_t row) {
-            const float *values = matrix.data() + row * length;
-            double sum = 0;
-            for (std::size_t at = 0; at < length; ++at) {
-                const double difference = double(target[at]) - double(values[at]);
-                sum += difference * difference;
-            }
-            distances[row] = float(std::sqrt(sum));
-        });
+        bench::bareDistances(matrix, length, distances);
         benchmark::DoNotOptimize(distances.data());
     }
 }
@@ -301,8 +292,8 @@ BENCHMARK(BM_CatalogKeyPress)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentationMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeBrowserStateAndBackWithHiddenItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayedRecomputeReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RankCachedPrints)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareDistanceLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RankCachedPrints)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BareDistanceLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_BackfillApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicateScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSSLSHA256InMemory)->Unit(benchmark::kMillisecond);

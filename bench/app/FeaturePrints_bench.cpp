@@ -1,7 +1,11 @@
 // Our feature prints at scale, each row beside its baseline in the same run: a whole similarity
-// scan of 100,000 items whose thumbnail files are on disk and whose prints are all cached, beside
-// one statx per source file on as many threads; and making prints of large JPEGs beside their
-// scaled decode alone. The cache's memory for 100,000 prints is reported with the scan.
+// scan of 100,000 items whose thumbnail files are on disk under the names a save installs them by
+// and whose prints are all cached, with the prints known current by their recorded paths (/1) and
+// with every file looked at (/0), beside a bare distance loop over the same prints held as one
+// matrix and one statx per source file, each on as many threads; and making prints of large JPEGs
+// beside their scaled decode alone. The cache's memory for 100,000 prints is reported with the
+// scan; the scan and its references measure the CPU time of the whole process.
+#include "BareDistanceLoop.h"
 #include "QtBenchmarkMain.h"
 #include "comparison/FeaturePrintDescriptor.h"
 #include "comparison/ThumbnailFeaturePrintGenerator.h"
@@ -18,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +35,10 @@ namespace fs = std::filesystem;
 // 100,000 paths of one small picture: hard links (to one file per 50,000, under the file
 // system's link limit), so that each path is looked at on its own while the disk holds two files.
 struct CachedScan {
-    fs::path folder = fs::temp_directory_path() / "pondlark-feature-print-bench";
+    fs::path folder = fs::temp_directory_path() / "pondlark-feature-print-bench" / "Thumbnails";
+    std::string saveToken = Uuid::random().uuidString();
     std::vector<BrowserItem> items;
+    FeaturePrint print;
     std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache;
     std::size_t cacheBytes = 0;
 
@@ -46,16 +53,16 @@ struct CachedScan {
             const fs::path source = folder / ("source" + std::to_string(index / linksPerSource) + ".jpg");
             if (index % linksPerSource == 0)
                 picture.save(QString::fromStdString(source.string()), "JPEG");
-            const fs::path path = folder / ("thumb" + std::to_string(index) + ".jpg");
-            fs::create_hard_link(source, path);
             BrowserItem item;
             item.id = Uuid::random();
+            const fs::path path = folder / (saveToken + "-" + item.id.uuidString() + ".jpg");
+            fs::create_hard_link(source, path);
             item.title = QStringLiteral("IMG_%1").arg(index);
             item.thumbnailFileURL = QUrl::fromLocalFile(QString::fromStdString(path.string()));
             items.push_back(item);
         }
         // Every item gets a print of its own, of the generator's length.
-        FeaturePrint print = FeaturePrintDescriptor::compute(picture);
+        print = FeaturePrintDescriptor::compute(picture);
         for (std::size_t index = 0; index < items.size(); ++index) {
             print.values[index % print.values.size()] += 0.001F;
             const auto input = VisualSimilarityScanner::featureInput(items[index]);
@@ -65,7 +72,7 @@ struct CachedScan {
             cache.emplace(items[index].id, std::move(record));
         }
     }
-    ~CachedScan() { fs::remove_all(folder); }
+    ~CachedScan() { fs::remove_all(folder.parent_path()); }
 };
 
 CachedScan &cachedScan()
@@ -78,6 +85,7 @@ void BM_ScanWithEveryPrintCached(benchmark::State &state)
 {
     CachedScan &f = cachedScan();
     const ThumbnailFeaturePrintGenerator generator;
+    VisualSimilarityScanner::setTrustsInstalledThumbnailNames(state.range(0) != 0);
     for (auto _ : state) {
         const VisualSimilarityScanResult result =
             VisualSimilarityScanner::scan(f.items[0], f.items, f.cache, std::nullopt, &generator);
@@ -85,7 +93,23 @@ void BM_ScanWithEveryPrintCached(benchmark::State &state)
             state.SkipWithError("a cached print was made again");
         benchmark::DoNotOptimize(result.rankedItemIDs.size());
     }
+    VisualSimilarityScanner::setTrustsInstalledThumbnailNames(true);
     state.counters["cacheMB"] = double(f.cacheBytes) / 1e6;
+}
+
+// What ranking the same cached prints must at least do.
+void BM_BareDistanceLoop(benchmark::State &state)
+{
+    CachedScan &f = cachedScan();
+    const std::size_t length = f.print.values.size();
+    std::vector<float> matrix(f.items.size() * length);
+    for (std::size_t row = 0; row < f.items.size(); ++row)
+        std::copy(f.print.values.begin(), f.print.values.end(), matrix.begin() + std::ptrdiff_t(row * length));
+    std::vector<float> distances(f.items.size());
+    for (auto _ : state) {
+        bench::bareDistances(matrix, length, distances);
+        benchmark::DoNotOptimize(distances.data());
+    }
 }
 
 void BM_StatxEachSource(benchmark::State &state)
@@ -163,8 +187,15 @@ void BM_ScaledDecodeOfLargeJPEGs(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(f.paths.size()));
 }
 
-BENCHMARK(BM_ScanWithEveryPrintCached)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StatxEachSource)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanWithEveryPrintCached)
+    ->ArgName("trustsInstalledNames")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BareDistanceLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StatxEachSource)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MakePrintsOfLargeJPEGs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaledDecodeOfLargeJPEGs)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,11 @@
 // Stored feature prints come from catalogs, some made by other programs: any bytes must decode to
 // nothing or to a print that encodes back to exactly those bytes, and a scan handed such a stored
 // print must either reuse it or make a new one, never trust a damaged one; measured straight from
-// the bytes, it must give what the decoded print gives.
+// the bytes, it must give what the decoded print gives. A stored source fingerprint is read too:
+// for a thumbnail a save installed, any version text after its path must either let the print be
+// reused unread from the disk or leave the item to be looked at (here: gone, so skipped).
 //
-// Input: the bytes of a stored print.
+// Input: the bytes of a stored print, also read as the version part of a stored fingerprint.
 #include "comparison/VisualSimilarityScanner.h"
 #include "platform/SHA256.h"
 
@@ -69,6 +71,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!print && (result.recordsToCache.empty() || result.recordsToCache.front().itemID != target.id))
         std::abort();
     if (result.checkedCount != 1)
+        std::abort();
+
+    BrowserItem installed;
+    installed.id = Uuid::random();
+    installed.title = QStringLiteral("installed");
+    const QString path = QStringLiteral("/nonexistent-pondlark-fuzz/Thumbnails/") +
+                         QString::fromStdString(Uuid::random().uuidString() + "-" + installed.id.uuidString()) +
+                         QStringLiteral(".jpg");
+    installed.thumbnailFileURL = QUrl::fromLocalFile(path);
+    const std::string version(reinterpret_cast<const char *>(data), size);
+    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> installedCache{
+        {target.id, {target.id, fingerprint, 1, encodeFeaturePrint({{1.0f, 2.0f}}), 0}},
+        {installed.id,
+         {installed.id, "thumbnailFile:" + path.toStdString() + "|" + version, 1, encodeFeaturePrint({{4.0f, 6.0f}}),
+          0}}};
+    const VisualSimilarityScanResult trusted =
+        VisualSimilarityScanner::scan(target, {target, installed}, installedCache, std::nullopt, &generator);
+    if (trusted.checkedCount + trusted.skippedCount != 1 || trusted.generatedCount != 0)
+        std::abort();
+    if (trusted.checkedCount == 1 && trusted.distanceByItemID.at(installed.id) != 5.0f)
         std::abort();
     return 0;
 }

@@ -1,11 +1,15 @@
 // The paths, titles and volume names of catalog records, and the mount table, reach the relink
 // rules unchecked: any texts must build an entry, give lookup names and folder likeness within
-// their bounds, and any mount table must give volumes named by their mount folder.
+// their bounds, and any mount table must give volumes named by their mount folder. With the same
+// texts as the files of an index, the matcher's candidates, ordered by the index's ranks and
+// folder names made once, must be those that ranking each candidate afresh gives.
 #include "originals/OfflineOriginalRelinkMatcher.h"
+#include "originals/RelinkFileTreeIndex.h"
 #include "originals/RelinkRecords.h"
 #include "platform/MountedVolumes.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <cstddef>
@@ -60,6 +64,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     for (const MountedVolume &volume : MountedVolumes::fromMountInfo(bytes, text(4), nullptr)) {
         if (volume.name.isEmpty() || !volume.mountPath.endsWith(u'/' + volume.name))
+            __builtin_trap();
+    }
+    // Files named by the texts, each also under a second folder; "." and ".." are left out, as a
+    // URL made of them names another path than the one indexed.
+    QStringList files;
+    for (qsizetype at = 0; at < 4; ++at) {
+        const QStringList pieces = relinkPathComponents(text(at));
+        if (pieces.contains(QStringLiteral(".")) || pieces.contains(QStringLiteral("..")))
+            return 0;
+        files.push_back(text(at));
+        files.push_back(QStringLiteral("Other 1/") + text(at));
+    }
+    const RelinkFileTreeIndex index = RelinkFileTreeIndex::fromRelativePaths(QUrl::fromLocalFile("/r"), files);
+    for (std::size_t file = 0; file < index.fileCount(); ++file) {
+        // A path the URL spells otherwise is ordered by another text; only the order is judged.
+        if (index.url(RelinkFileTreeIndex::FileIndex(file)).path() != index.path(RelinkFileTreeIndex::FileIndex(file)))
+            return 0;
+    }
+    const OfflineOriginalRelinkMatcher matcher(index, nullptr, {});
+    RelinkCatalogEntry probe = entry;
+    probe.recordedAbsolutePaths.clear();
+    probe.volumeName.reset();
+    const RelinkMatch match = matcher.match(probe);
+    if (match.confidence == RelinkMatchConfidence::basename &&
+        match.candidates != matcher.rankedCandidates(matcher.filenameCandidates(probe), probe))
+        __builtin_trap();
+    if (match.confidence == RelinkMatchConfidence::truncatedPrefix) {
+        const auto truncated = truncatedFilenameParts(probe.recordedFilename());
+        const QStringList extensions = equivalentExtensions(truncated->second);
+        const std::vector<QUrl> urls =
+            index.urlsWithBasenamePrefix(truncated->first, QSet<QString>(extensions.cbegin(), extensions.cend()));
+        if (match.candidates != matcher.rankedCandidates(urls, probe))
             __builtin_trap();
     }
     return 0;

@@ -6,6 +6,7 @@
 
 #include "app/browser/ScanFixtures.h"
 #include "app/catalog/CatalogPackageFixture.h"
+#include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
 #include "originals/FileVersions.h"
 #include "platform/SHA256.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace pondlark {
@@ -154,6 +156,74 @@ TEST_F(ScannerTest, TheCallersRecordWinsOverTheStoredOne)
     EXPECT_EQ(result.reusedCount, 2);
     EXPECT_EQ(generator.calls, 0);
     EXPECT_EQ(result.distanceByItemID.at(other.id), 9.0f);
+}
+
+// A thumbnail a save installed is named for its content, so its print is known current by the
+// record's path alone; a thumbnail changed as the program changes one (inline bytes, then a save)
+// has its print made again, and the print of the older thumbnail is never used.
+TEST_F(ScannerTest, APrintOfAnInstalledThumbnailIsCurrentUntilTheThumbnailChanges)
+{
+    const auto package = directory / "Trip.plk";
+    const QUrl catalog = QUrl::fromLocalFile(QString::fromStdString(package.string()));
+    const BrowserItem target = imageItem("target", "0");
+    BrowserItem other;
+    other.id = Uuid::random();
+    other.title = QStringLiteral("other");
+    other.thumbnailData = QByteArray("5");
+    const auto saveAndReload = [&] {
+        PondlarkCatalogDocument content;
+        content.items = {target, other};
+        PondlarkCatalogStore::savePackage(content, catalog, {});
+        for (const BrowserItem &loaded : PondlarkCatalogStore::load(catalog).items) {
+            if (loaded.id == other.id)
+                other = loaded;
+        }
+    };
+    saveAndReload();
+    ASSERT_TRUE(other.thumbnailFileURL);
+    const QString installed = other.thumbnailFileURL->toLocalFile();
+
+    VisualSimilarityScanResult result = VisualSimilarityScanner::scan(target, {target, other}, {}, std::nullopt, &generator);
+    ASSERT_EQ(result.recordsToCache.size(), 2u);
+    const VisualFeaturePrintCacheRecord first = result.recordsToCache[1];
+    EXPECT_EQ(result.distanceByItemID.at(other.id), 5.0f);
+    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache{{target.id, result.recordsToCache[0]},
+                                                                        {other.id, first}};
+
+    // Known current without a look at the file: even a file gone behind the program's back is not
+    // looked for, where the look gives it no source at all.
+    std::filesystem::rename(installed.toStdString(), installed.toStdString() + ".away");
+    for (const bool trusts : {true, false}) {
+        VisualSimilarityScanner::setTrustsInstalledThumbnailNames(trusts);
+        result = VisualSimilarityScanner::scan(target, {target, other}, cache, std::nullopt, &generator);
+        EXPECT_EQ(result.reusedCount, trusts ? 2 : 1) << trusts;
+        EXPECT_EQ(result.skippedCount, trusts ? 0 : 1) << trusts;
+    }
+    VisualSimilarityScanner::setTrustsInstalledThumbnailNames(true);
+    std::filesystem::rename(installed.toStdString() + ".away", installed.toStdString());
+
+    // An edit puts the new thumbnail's bytes on the item until the save installs them anew.
+    other.thumbnailData = QByteArray("7");
+    other.thumbnailFileURL.reset();
+    result = VisualSimilarityScanner::scan(target, {target, other}, cache, std::nullopt, &generator);
+    EXPECT_EQ(result.generatedCount, 1);
+    EXPECT_EQ(result.distanceByItemID.at(other.id), 7.0f);
+    saveAndReload();
+    ASSERT_TRUE(other.thumbnailFileURL);
+    EXPECT_NE(other.thumbnailFileURL->toLocalFile(), installed);
+    result = VisualSimilarityScanner::scan(target, {target, other}, cache, std::nullopt, &generator);
+    EXPECT_EQ(result.generatedCount, 1) << "the print of the older thumbnail is not used";
+    EXPECT_EQ(result.distanceByItemID.at(other.id), 7.0f);
+
+    // Only a save's own names are trusted: a thumbnail elsewhere is looked at as ever.
+    BrowserItem loose = other;
+    loose.thumbnailFileURL = QUrl::fromLocalFile(writeFile(directory / "loose.jpg", "3"));
+    std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> looseCache = cache;
+    looseCache[loose.id] = recordFor(loose, 3);
+    writeFile(directory / "loose.jpg", "44");
+    result = VisualSimilarityScanner::scan(target, {target, loose}, looseCache, std::nullopt, &generator);
+    EXPECT_EQ(result.generatedCount, 1);
+    EXPECT_EQ(result.distanceByItemID.at(loose.id), 44.0f);
 }
 
 TEST_F(ScannerTest, TiesRankByTitleWithNumbersInOrder)

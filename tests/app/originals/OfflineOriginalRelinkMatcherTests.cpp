@@ -141,6 +141,62 @@ TEST(OfflineOriginalRelinkMatcherTests, SameNameCandidatesAreRankedByFolderLiken
     EXPECT_EQ(truncatedFilenameParts(QStringLiteral("a#1a2b.JPG")), (std::pair<QString, QString>{"a", "jpg"}));
 }
 
+// The index ranks its files once and the matcher orders candidates by those ranks and by folder
+// names made ready once; on names where case, normalisation, widths, number runs and the order of
+// " " against "/" all play a part, that must give what ranking each candidate afresh gives.
+TEST(OfflineOriginalRelinkMatcherTests, PreparedRankingAgreesWithRankingEachCandidate)
+{
+    const QStringList files{
+        "Roll 2/x.jpg", "Roll 10/x.jpg", "Roll 007/x.jpg", "roll 7/x.jpg", "Roll 1/x.jpeg", "Roll \u0663/x.jpg",
+        "Trip/IMG_1.JPG", "trip/img_1.jpg", "Trip/Img_1.jpeg", "TRIP 2/img_1.JPG",
+        "Caf\u00e9/a.jpg", "Cafe\u0301/a.jpg", "CAF\u00c9/A.JPG", "\uff21\uff22/a.jpg", "AB/a.jpg", "ab/a.jpg",
+        "a b/y.jpg", "a/y.jpg", "a/b/y.jpg", "ab/y.jpg", "a-b/y.jpg", "A/y.JPEG", "y.jpg",
+        "x/Summer Holiday Pictures 2.jpg", "x/Summer Holiday Pictures 10.jpg", "summer holiday pic.jpeg",
+        "Summer Holiday Pictur.png", "x/SUMMER HOLIDAY PICTURES.JPG", "Roll 2/Summer Holiday Pict.tif", "x/summer holiday pictures.TIFF",
+    };
+    const auto index = RelinkFileTreeIndex::fromRelativePaths(QUrl::fromLocalFile("/r"), files);
+    const OfflineOriginalRelinkMatcher matcher(index, nullptr, {});
+    const std::vector<QString> recordedPaths{
+        "Old/Roll 7/x.jpg", "Old/Roll 02/x.JPEG", "x.jpg", "Old/Trip/img_1.jpg", "Old/Trip 2/IMG_1.jpeg",
+        "Old/Caf\u00e9/a.jpg", "Old/Cafe\u0301/A.jpg", "Old/Ab/A.jpg", "Old/A/y.jpg", "Old/a B/y.jpeg",
+        "Old/x/Summer Holiday Pictur#1A2B3.JPG", "Old/Roll 2/Summer Holiday#1a2b.JPG", "Old/Summer Holiday Pict#abcd.tiff",
+    };
+    for (const QString &recordedPath : recordedPaths) {
+        const RelinkCatalogEntry entry = entryOf(recordedPath);
+        const RelinkMatch match = matcher.match(entry);
+        std::vector<QUrl> urls;
+        if (match.confidence == RelinkMatchConfidence::basename) {
+            urls = matcher.filenameCandidates(entry);
+        } else {
+            ASSERT_EQ(match.confidence, RelinkMatchConfidence::truncatedPrefix) << recordedPath.toStdString();
+            const auto parts = truncatedFilenameParts(entry.recordedFilename());
+            const QStringList extensions = equivalentExtensions(parts->second);
+            urls = index.urlsWithBasenamePrefix(parts->first, QSet<QString>(extensions.cbegin(), extensions.cend()));
+        }
+        ASSERT_GT(urls.size(), 1U) << recordedPath.toStdString();
+        EXPECT_EQ(match.candidates, matcher.rankedCandidates(urls, entry)) << recordedPath.toStdString();
+    }
+
+    // The index's own lists are in the path order of the shared sort.
+    for (const QString &folder : {QStringLiteral("roll 2"), QStringLiteral("a"), QStringLiteral("x")}) {
+        std::vector<QUrl> listed;
+        for (const RelinkFileTreeIndex::FileIndex file : index.filesInFolder(folder))
+            listed.push_back(index.url(file));
+        std::vector<QUrl> sorted = listed;
+        std::reverse(sorted.begin(), sorted.end());
+        sortURLsByPath(sorted);
+        EXPECT_EQ(listed, sorted) << folder.toStdString();
+    }
+    for (const QString &name : {QStringLiteral("x.jpg"), QStringLiteral("a.jpg"), QStringLiteral("y.jpg")}) {
+        std::vector<QUrl> listed = index.urlsForBasename(name);
+        ASSERT_GT(listed.size(), 2U) << name.toStdString();
+        std::vector<QUrl> sorted = listed;
+        std::reverse(sorted.begin(), sorted.end());
+        sortURLsByPath(sorted);
+        EXPECT_EQ(listed, sorted) << name.toStdString();
+    }
+}
+
 TEST(OfflineOriginalRelinkMatcherTests, ScanReportsEvery250AndStopsWhenCancelled)
 {
     const auto index = RelinkFileTreeIndex::fromRelativePaths(QUrl::fromLocalFile("/r"), {"a.jpg"});
