@@ -1,8 +1,9 @@
 // The maintenance parts of one window: the session changes of the work on originals and on the
 // catalog's links to them (renames, written rotation, Auto-Rotate, folder sync, relink), each a
 // part over the window's edit context that owns its run, its pending state and its undo steps.
-// The window's document tells the holder when its catalog was saved, is closing and was opened,
-// and the holder passes that on to every part that listens.
+// The window's document fills in what the parts need of it, and tells the holder when another
+// catalog replaced its own and when it is closing; the rename part hears of each open's
+// reconciliation and each save's finish from the document's one engine of those.
 #pragma once
 
 #include "maintenance/MaintenanceDocumentHooks.h"
