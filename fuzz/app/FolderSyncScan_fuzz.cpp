@@ -5,12 +5,14 @@
 // nothing changed on the disk, so the rescan finds the same files without reading any it has a
 // fingerprint of, and the revalidation of a plan made from the first scan drops nothing.
 #include "items/FolderPaths.h"
+#include "items/ImportableFileExtensions.h"
 #include "originals/FolderSyncReconciler.h"
 #include "originals/FolderSyncRevalidation.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -107,6 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(QFile::encodeName(file.key().toLocalFile()).isValidUtf8());
         // Keys are standardized already; the quick test of a clean path must agree with cleaning.
         check(standardizedPath(file.key()) == QDir::cleanPath(file.key().toLocalFile()));
+    }
+    // The scan takes a file by its extension in any case and no other: every visible file with a
+    // text name in a folder it entered is among its files exactly when its extension is importable.
+    const auto importable = [](const QString &path) {
+        return importableFileExtensions().contains(QFileInfo(path).suffix().toLower());
+    };
+    for (const QString &folder : scan.folderPaths) {
+        for (const auto &entry : std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString(), ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored) || name.starts_with('.') ||
+                !QByteArray::fromStdString(name).isValidUtf8())
+                continue;
+            const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path().string()));
+            check(scan.files.contains(QUrl::fromLocalFile(path)) == importable(path));
+        }
     }
     for (const QString &name : scan.unreadableNames) {
         check(name.isValidUtf16());
