@@ -1,6 +1,7 @@
 // The relink matcher's rules, cheapest certain answer first.
 #include "originals/OfflineOriginalRelinkMatcher.h"
 
+#include "database/ParallelFor.h"
 #include "items/FolderPaths.h"
 #include "originals/AdaptiveRelinkLearning.h"
 #include "originals/OriginalLocations.h"
@@ -8,6 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 
 namespace pondlark {
 
@@ -297,19 +300,62 @@ std::optional<std::pair<QString, QString>> truncatedFilenameParts(const QString 
     return std::pair{stem, extension};
 }
 
+namespace {
+std::atomic<bool> matchesOnAllCores{true};
+}
+
+void RelinkPlan::setMatchesOnAllCores(bool on)
+{
+    matchesOnAllCores.store(on, std::memory_order_relaxed);
+}
+
 std::vector<RelinkMatch> RelinkPlan::matchEntries(const std::vector<RelinkCatalogEntry> &entries,
                                                   const OfflineOriginalRelinkMatcher &matcher,
                                                   const RelinkProgress &progress, const RelinkCancellation &isCancelled)
 {
+    // Entries are matched independently, a run of them per job on all cores. Only the calling
+    // thread asks for a cancellation (before every entry, as it hands the entries out) and reports
+    // progress, so the callbacks see one thread and a cancellation keeps exactly the entries before it.
+    constexpr std::size_t perJob = 250;
+    using Run = std::pair<std::size_t, std::size_t>;
+    std::atomic<std::size_t> done = 0;
+    std::size_t reported = 0;
+    const auto report = [&](std::size_t count) {
+        for (; progress && reported + perJob <= count; reported += perJob)
+            progress(static_cast<int>(reported + perJob));
+    };
+    std::size_t handedOut = 0;
+    bool cancelled = false;
+    const std::size_t jobs = (entries.size() + perJob - 1) / perJob;
+    const unsigned cores = matchesOnAllCores.load(std::memory_order_relaxed) ? physicalCoreCount() : 1U;
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(cores, jobs));
+    std::vector<std::vector<RelinkMatch>> runs = parallelTransform(
+        workers,
+        [&]() -> std::optional<Run> {
+            report(done.load());
+            const std::size_t begin = handedOut;
+            const std::size_t end = std::min(entries.size(), begin + perJob);
+            while (!cancelled && handedOut < end) {
+                if (isCancelled && isCancelled())
+                    cancelled = true;
+                else
+                    ++handedOut;
+            }
+            return handedOut > begin ? std::optional<Run>(Run{begin, handedOut}) : std::nullopt;
+        },
+        [&](Run run) {
+            std::vector<RelinkMatch> matches;
+            matches.reserve(run.second - run.first);
+            for (std::size_t at = run.first; at < run.second; ++at)
+                matches.push_back(matcher.match(entries[at]));
+            done += matches.size();
+            return matches;
+        });
     std::vector<RelinkMatch> matches;
-    matches.reserve(entries.size());
-    for (const RelinkCatalogEntry &entry : entries) {
-        if (isCancelled && isCancelled())
-            break;
-        matches.push_back(matcher.match(entry));
-        if (matches.size() % 250 == 0 && progress)
-            progress(static_cast<int>(matches.size()));
-    }
+    matches.reserve(handedOut);
+    for (std::vector<RelinkMatch> &run : runs)
+        std::move(run.begin(), run.end(), std::back_inserter(matches));
+    report(matches.size());
     return matches;
 }
 

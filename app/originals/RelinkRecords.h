@@ -121,12 +121,16 @@ struct RelinkPlan {
     // spelling kept), in plain text order.
     QStringList suffixMatchVolumeNames() const;
 
-    // One match per entry, in entry order; progress every 250 entries; a cancellation returns the
-    // matches made before it.
+    // One match per entry, in entry order, the entries matched on all cores (the matcher is only
+    // read); progress every 250 entries and the cancellation asked before every entry, both on the
+    // calling thread; a cancellation returns the matches made before it.
     static std::vector<RelinkMatch> matchEntries(const std::vector<RelinkCatalogEntry> &entries,
                                                  const OfflineOriginalRelinkMatcher &matcher,
                                                  const RelinkProgress &progress = {},
                                                  const RelinkCancellation &isCancelled = {});
+    // Speed switch, on by default: off, matchEntries matches every entry on the calling thread.
+    // Process-wide; benchmarks turn it off to measure what the cores gain.
+    static void setMatchesOnAllCores(bool on);
 };
 
 // Split at "/", empty pieces dropped.

@@ -162,6 +162,14 @@ void BM_MatchEntries(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(entries.size()));
 }
 
+// The same on the calling thread alone: what matching on all cores gains.
+void BM_MatchEntriesOneCore(benchmark::State &state)
+{
+    RelinkPlan::setMatchesOnAllCores(false);
+    BM_MatchEntries(state);
+    RelinkPlan::setMatchesOnAllCores(true);
+}
+
 void BM_ResolverSearch(benchmark::State &state)
 {
     const Tree &tree = treeOf(static_cast<int>(state.range(0)));
@@ -225,6 +233,7 @@ BENCHMARK(BM_MatchEntries)
     ->Args({200'000, 2})
     ->Args({200'000, 3})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchEntriesOneCore)->Args({200'000, 4})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolverSearch)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fingerprints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScaledDecode)->Unit(benchmark::kMillisecond);

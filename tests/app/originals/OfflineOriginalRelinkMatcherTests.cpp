@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace pondlark {
 namespace {
@@ -210,6 +211,50 @@ TEST(OfflineOriginalRelinkMatcherTests, ScanReportsEvery250AndStopsWhenCancelled
     EXPECT_TRUE(reports.empty());
     int asked = 0;
     EXPECT_EQ(RelinkPlan::matchEntries(entries, matcher, {}, [&] { return ++asked > 300; }).size(), 300U);
+}
+
+TEST(OfflineOriginalRelinkMatcherTests, ScanOnAllCoresGivesEachEntryItsOwnMatchInOrder)
+{
+    QStringList paths;
+    for (int file = 0; file < 400; ++file)
+        paths.push_back(QStringLiteral("Year %1/Roll %2/IMG_%3.JPG").arg(file / 200).arg(file / 20).arg(file));
+    const auto index = RelinkFileTreeIndex::fromRelativePaths(QUrl::fromLocalFile("/r"), paths);
+    const OfflineOriginalRelinkMatcher matcher(index, nullptr, {});
+    // Every rule in turn, so that neighbouring entries take unlike times.
+    std::vector<RelinkCatalogEntry> entries;
+    for (int i = 0; i < 3001; ++i) {
+        const int file = (i * 7) % 400;
+        const QString recorded =
+            i % 4 == 0   ? QStringLiteral("Year %1/Roll %2/IMG_%3.JPG").arg(file / 200).arg(file / 20).arg(file)
+            : i % 4 == 1 ? QStringLiteral("Elsewhere/Roll %1/img_%2.jpeg").arg(file / 20 + 1).arg(file)
+            : i % 4 == 2 ? QStringLiteral("x/IMG_%1#A1B2.JPG").arg(file / 10)
+                         : QStringLiteral("x/missing %1.png").arg(i);
+        entries.push_back(entryOf(recorded));
+    }
+    std::vector<RelinkMatch> oneByOne;
+    for (const RelinkCatalogEntry &entry : entries)
+        oneByOne.push_back(matcher.match(entry));
+
+    const std::thread::id caller = std::this_thread::get_id();
+    bool callbacksOnCaller = true;
+    std::vector<int> reports;
+    const std::vector<RelinkMatch> all = RelinkPlan::matchEntries(entries, matcher, [&](int done) {
+        callbacksOnCaller = callbacksOnCaller && std::this_thread::get_id() == caller;
+        reports.push_back(done);
+    });
+    EXPECT_TRUE(all == oneByOne);
+    std::vector<int> every250;
+    for (int done = 250; done <= 3001; done += 250)
+        every250.push_back(done);
+    EXPECT_EQ(reports, every250);
+
+    int asked = 0;
+    const std::vector<RelinkMatch> cut = RelinkPlan::matchEntries(entries, matcher, {}, [&] {
+        callbacksOnCaller = callbacksOnCaller && std::this_thread::get_id() == caller;
+        return ++asked > 1234;
+    });
+    EXPECT_TRUE(cut == std::vector<RelinkMatch>(oneByOne.begin(), oneByOne.begin() + 1234));
+    EXPECT_TRUE(callbacksOnCaller);
 }
 
 } // namespace
