@@ -21,24 +21,10 @@ const std::vector<RelinkFileTreeIndex::FileIndex> noFiles;
 // Letter case folded, and names from the Mac (decomposed) meet names written here (precomposed).
 QString keyOf(const QString &text)
 {
-    // Most names are ASCII, which NFC keeps and whose lower case needs no tables.
-    const auto *characters = reinterpret_cast<const char16_t *>(text.utf16());
-    bool upper = false;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t c = characters[at];
-        if (c >= 0x80)
-            return text.normalized(QString::NormalizationForm_C).toLower();
-        upper = upper || (c >= u'A' && c <= u'Z');
-    }
-    if (!upper)
-        return text;
-    QString lowered(text.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(lowered.data());
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t c = characters[at];
-        out[at] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-    }
-    return lowered;
+    // Most names are ASCII, which NFC keeps.
+    if (std::optional<QString> lowered = asciiLowered(text))
+        return std::move(*lowered);
+    return text.normalized(QString::NormalizationForm_C).toLower();
 }
 
 // Of the last component only.
@@ -178,7 +164,13 @@ void RelinkFileTreeIndex::insertInFolder(std::uint32_t folder, const QString &na
     const auto file = static_cast<FileIndex>(names_.size());
     names_.push_back(name);
     folderOf_.push_back(folder);
-    filesByBasename_[keyOf(name)].push_back(file);
+    // One lookup per file: a new name finds 0 and is given the next list.
+    std::uint32_t &list = listByBasename_[keyOf(name)];
+    if (list == 0) {
+        filesByBasename_.emplace_back();
+        list = static_cast<std::uint32_t>(filesByBasename_.size());
+    }
+    filesByBasename_[list - 1].push_back(file);
     filesByFolder_[folderKeys_[folder]].push_back(file);
 }
 
@@ -191,8 +183,20 @@ void RelinkFileTreeIndex::finishOrdering()
         std::sort(files.begin(), files.end(), byRank);
     for (auto &files : filesByFolder_)
         std::sort(files.begin(), files.end(), byRank);
-    sortedBasenames_.assign(filesByBasename_.keyBegin(), filesByBasename_.keyEnd());
-    std::sort(sortedBasenames_.begin(), sortedBasenames_.end());
+    // The prefix search reads the files of many names in a row: their lists beside them.
+    std::vector<std::pair<QString, std::uint32_t>> named;
+    named.reserve(std::size_t(listByBasename_.size()));
+    for (auto name = listByBasename_.cbegin(); name != listByBasename_.cend(); ++name)
+        named.emplace_back(name.key(), name.value() - 1);
+    std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    sortedBasenames_.clear();
+    sortedBasenames_.reserve(named.size());
+    sortedBasenameLists_.clear();
+    sortedBasenameLists_.reserve(named.size());
+    for (auto &[name, list] : named) {
+        sortedBasenames_.push_back(std::move(name));
+        sortedBasenameLists_.push_back(list);
+    }
 }
 
 void RelinkFileTreeIndex::rankFilesNaturally()
@@ -300,8 +304,8 @@ const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesWit
 
 const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesWithBasenameKey(const QString &key) const
 {
-    const auto found = filesByBasename_.constFind(key);
-    return found == filesByBasename_.cend() ? noFiles : *found;
+    const auto found = listByBasename_.constFind(key);
+    return found == listByBasename_.cend() ? noFiles : filesByBasename_[*found - 1];
 }
 
 const std::vector<RelinkFileTreeIndex::FileIndex> &RelinkFileTreeIndex::filesInFolder(const QString &folderPath) const
@@ -343,7 +347,8 @@ RelinkFileTreeIndex::filesWithBasenamePrefix(const QString &prefix, const QSet<Q
          name != sortedBasenames_.cend() && name->startsWith(lower); ++name) {
         if (!hasExtensionIn(*name, extensions))
             continue;
-        const std::vector<FileIndex> &named = *filesByBasename_.constFind(*name);
+        const std::vector<FileIndex> &named =
+            filesByBasename_[sortedBasenameLists_[std::size_t(name - sortedBasenames_.cbegin())]];
         files.insert(files.end(), named.cbegin(), named.cend());
     }
     return files;

@@ -106,9 +106,13 @@ private:
     std::vector<std::vector<RelinkFolderName>> folderNames_;
     std::vector<std::uint32_t> naturalRank_;
     QHash<QString, std::uint32_t> folderByRelative_;
-    QHash<QString, std::vector<FileIndex>> filesByBasename_;
+    // Each name key's files, and the key's list there plus one.
+    std::vector<std::vector<FileIndex>> filesByBasename_;
+    QHash<QString, std::uint32_t> listByBasename_;
     QHash<QString, std::vector<FileIndex>> filesByFolder_;
     std::vector<QString> sortedBasenames_;
+    // The list in filesByBasename_ of each of sortedBasenames_, in step.
+    std::vector<std::uint32_t> sortedBasenameLists_;
     int directoryCount_ = 0;
 };
 

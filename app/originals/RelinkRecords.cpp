@@ -218,15 +218,20 @@ QStringList RelinkCatalogEntry::lookupFilenames() const
 RelinkCatalogEntry::LookupNames RelinkCatalogEntry::lookupFilenamesLowered() const
 {
     QStringList names;
+    names.reserve(2);
     if (fullFilename)
         names.push_back(*fullFilename);
     if (const QString recorded = recordedFilename(); !recorded.isEmpty())
         names.push_back(recorded);
     // A few names at most: a list is quicker to search than a set is to build.
     LookupNames result;
+    // Each name with at most one other extension.
+    result.names.reserve(2 * names.size());
+    result.lowered.reserve(2 * names.size());
     for (const QString &name : names) {
         for (const QString &spelling : equivalentFilenames(name)) {
-            QString key = spelling.toLower();
+            std::optional<QString> ascii = asciiLowered(spelling);
+            QString key = ascii ? std::move(*ascii) : spelling.toLower();
             if (result.lowered.contains(key))
                 continue;
             result.lowered.push_back(std::move(key));
@@ -305,11 +310,40 @@ QStringList RelinkPlan::suffixMatchVolumeNames() const
     return names;
 }
 
+std::optional<QString> asciiLowered(const QString &text)
+{
+    const auto *characters = reinterpret_cast<const char16_t *>(text.utf16());
+    bool upper = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = characters[at];
+        if (c >= 0x80)
+            return std::nullopt;
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return text;
+    QString lowered(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(lowered.data());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = characters[at];
+        out[at] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
+    return lowered;
+}
+
 QStringList relinkPathComponents(QStringView path)
 {
+    // Every entry's path is split: the pieces go straight into the list, with no list of views.
     QStringList components;
-    for (const QStringView piece : path.split(u'/', Qt::SkipEmptyParts))
-        components.push_back(piece.toString());
+    components.reserve(path.count(u'/') + 1);
+    for (qsizetype start = 0; start < path.size();) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        if (end > start)
+            components.push_back(path.sliced(start, end - start).toString());
+        start = end + 1;
+    }
     return components;
 }
 

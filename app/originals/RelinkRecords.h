@@ -133,6 +133,9 @@ struct RelinkPlan {
     static void setMatchesOnAllCores(bool on);
 };
 
+// The text in lower case when it is ASCII alone, made without the case tables (what toLower gives
+// it); none for any other text. Most file and folder names are ASCII.
+std::optional<QString> asciiLowered(const QString &text);
 // Split at "/", empty pieces dropped.
 QStringList relinkPathComponents(QStringView path);
 // tif and tiff stand for each other, so do jpg and jpeg; lower case.
