@@ -73,6 +73,18 @@ TEST(RelinkRecordsTests, LookupNamesFollowTheFullNameThenTheRecordedOneWithTheir
     EXPECT_EQ(equivalentFilenames(QStringLiteral("name.")), QStringList{"name."});
     EXPECT_EQ(equivalentFilenames(QStringLiteral("scan.TIFF")), (QStringList{"scan.TIFF", "scan.tif"}));
     EXPECT_EQ(relinkPathComponents(QStringLiteral("//a///b/")), (QStringList{"a", "b"}));
+    EXPECT_EQ(relinkPathComponents(QStringLiteral("a")), QStringList{"a"});
+    EXPECT_TRUE(relinkPathComponents(QStringLiteral("///")).isEmpty());
+}
+
+TEST(RelinkRecordsTests, ASCIILowerCaseIsWhatToLowerGivesAndOtherTextIsLeftToIt)
+{
+    // The letters' neighbours in ASCII stay as they are.
+    EXPECT_EQ(asciiLowered(QStringLiteral("IMG_7@[`{Za.JPG")), QStringLiteral("img_7@[`{za.jpg"));
+    EXPECT_EQ(asciiLowered(QStringLiteral("already lower")), QStringLiteral("already lower"));
+    EXPECT_EQ(asciiLowered(QString()), QString());
+    EXPECT_EQ(asciiLowered(QString::fromUtf8("Été.JPG")), std::nullopt);
+    EXPECT_EQ(asciiLowered(QString::fromUtf8("A")), QString::fromUtf8("a"));
 }
 
 TEST(RelinkRecordsTests, FolderSimilarityRewardsAgreementFromTheInnermostFolder)
