@@ -15,6 +15,14 @@ namespace pondlark {
 
 namespace {
 
+// toLower, by the quick way for the ASCII names most are.
+QString lowerCase(const QString &text)
+{
+    if (std::optional<QString> lowered = asciiLowered(text))
+        return std::move(*lowered);
+    return text.toLower();
+}
+
 // Calls body(character, text) for each character of the name with its UTF-16 text, a surrogate
 // pair as one.
 template <class Body> void forEachCharacter(const QString &name, Body body)
@@ -230,8 +238,7 @@ RelinkCatalogEntry::LookupNames RelinkCatalogEntry::lookupFilenamesLowered() con
     result.lowered.reserve(2 * names.size());
     for (const QString &name : names) {
         for (const QString &spelling : equivalentFilenames(name)) {
-            std::optional<QString> ascii = asciiLowered(spelling);
-            QString key = ascii ? std::move(*ascii) : spelling.toLower();
+            QString key = lowerCase(spelling);
             if (result.lowered.contains(key))
                 continue;
             result.lowered.push_back(std::move(key));
@@ -349,7 +356,7 @@ QStringList relinkPathComponents(QStringView path)
 
 QStringList equivalentExtensions(const QString &extension)
 {
-    const QString lower = extension.toLower();
+    const QString lower = lowerCase(extension);
     if (lower == u"tif" || lower == u"tiff")
         return {QStringLiteral("tif"), QStringLiteral("tiff")};
     if (lower == u"jpg" || lower == u"jpeg")
@@ -363,7 +370,7 @@ QStringList equivalentFilenames(const QString &filename)
     if (dot <= 0 || dot + 1 >= filename.size())
         return {filename};
     const QString extension = filename.sliced(dot + 1);
-    const QString lower = extension.toLower();
+    const QString lower = lowerCase(extension);
     const QString stem = filename.first(dot + 1);
     QStringList names{filename};
     for (const QString &other : equivalentExtensions(extension)) {
@@ -416,7 +423,7 @@ void appendDigitRun(QString &run, QString &output)
     run.clear();
 }
 
-RelinkFolderName::RelinkFolderName(const QString &name) : lower(name.toLower())
+RelinkFolderName::RelinkFolderName(const QString &name) : lower(lowerCase(name))
 {
     numbers = numberNormalized(lower);
     pattern = digitPattern(lower, hasNumber);
