@@ -2,7 +2,8 @@
 // rules unchecked: any texts must build an entry, give lookup names and folder likeness within
 // their bounds, and any mount table must give volumes named by their mount folder. With the same
 // texts as the files of an index, the matcher's candidates, ordered by the index's ranks and
-// folder names made once, must be those that ranking each candidate afresh gives.
+// folder names made once, must be those that ranking each candidate afresh gives. Path pieces and
+// ASCII lower case, made by hand for speed, must be what Qt's split and toLower give.
 #include "originals/OfflineOriginalRelinkMatcher.h"
 #include "originals/RelinkFileTreeIndex.h"
 #include "originals/RelinkRecords.h"
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -43,6 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &name : entry.lookupFilenames()) {
         const QStringList spellings = equivalentFilenames(name);
         if (spellings.isEmpty() || spellings.front() != name || spellings.size() > 2)
+            __builtin_trap();
+    }
+    for (qsizetype at = 0; at < 5; ++at) {
+        const QString piecesOf = text(at);
+        QStringList split;
+        for (const QStringView piece : QStringView(piecesOf).split(u'/', Qt::SkipEmptyParts))
+            split.push_back(piece.toString());
+        if (relinkPathComponents(piecesOf) != split)
+            __builtin_trap();
+        if (const std::optional<QString> lowered = asciiLowered(piecesOf); lowered && *lowered != piecesOf.toLower())
             __builtin_trap();
     }
     QStringList recorded = relinkPathComponents(entry.recordedPath);
