@@ -15,6 +15,8 @@
 // setSpreadsItemWorkOverCores (items/ItemSlices.h)     CatalogSets_bench: BM_RenameSet and BM_RenameSetOneCore,
 //                                                      BM_DeleteSet and BM_DeleteSetOneCore, BM_SaveResults and
 //                                                      BM_SaveResultsOneCore
+//                                                      FolderSyncReview_bench: revalidateUnchanged and
+//                                                      revalidateUnchangedOneCore
 // setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
 //                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
 // BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists
