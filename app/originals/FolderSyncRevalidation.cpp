@@ -6,13 +6,13 @@
 #include "items/FolderPaths.h"
 #include "items/ItemPositionIndex.h"
 #include "items/ItemSlices.h"
+#include "items/PositionTable.h"
 
 #include <QLocale>
 
 #include <QMultiHash>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -50,13 +50,13 @@ public:
             for (std::size_t index = begin; index < end; ++index)
                 files_[index].setPath(files_[index].url->toLocalFile());
         });
-        slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * files_.capacity())), 0);
+        table_ = PositionTable(files_.capacity());
         const std::size_t listed = files_.size();
         for (std::size_t index = 0; index < listed; ++index) {
             // Two URLs of one path make one file, the later one's, as a map by path would keep.
-            if (File *same = place(index); same != &files_[index]) {
-                same->url = files_[index].url;
-                same->freshHash = files_[index].freshHash;
+            if (File &same = files_[place(index)]; &same != &files_[index]) {
+                same.url = files_[index].url;
+                same.freshHash = files_[index].freshHash;
                 files_[index].merged = true;
             }
         }
@@ -149,33 +149,22 @@ private:
         }
     };
 
-    // The file of the same path as files_[index] if one is in the table already, else files_[index],
-    // now in it.
-    File *place(std::size_t index)
+    // The position of the file of the same path as files_[index] if one is in the table
+    // already, else index, now in it.
+    std::size_t place(std::size_t index)
     {
         const File &file = files_[index];
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = file.pathHash & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot] == 0) {
-                slots_[slot] = std::uint32_t(index + 1);
-                return &files_[index];
-            }
-            File &other = files_[slots_[slot] - 1];
-            if (other.pathHash == file.pathHash && other.path == file.path)
-                return &other;
-        }
+        return table_.insert(file.pathHash, index, [&](std::size_t other) {
+            return files_[other].pathHash == file.pathHash && files_[other].path == file.path;
+        });
     }
 
     const File *find(const QString &path, std::size_t hash) const
     {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot] == 0)
-                return nullptr;
-            const File &file = files_[slots_[slot] - 1];
-            if (file.pathHash == hash && file.path == path)
-                return &file;
-        }
+        const std::optional<std::size_t> found = table_.find(hash, [&](std::size_t position) {
+            return files_[position].pathHash == hash && files_[position].path == path;
+        });
+        return found ? &files_[*found] : nullptr;
     }
     File *find(const QString &path, std::size_t hash)
     {
@@ -205,8 +194,7 @@ private:
     std::vector<QString> unreadablePrefixes_;
     // Never grows past the capacity reserved, so the table's positions stay good.
     std::vector<File> files_;
-    // Position + 1 of a file in files_, 0 in a free slot; at most half full.
-    std::vector<std::uint32_t> slots_;
+    PositionTable table_;
 };
 
 // A record the plan touches, as reviewed and as it is now, and what the fresh scan says of the
