@@ -17,6 +17,9 @@
 //                                                      BM_SaveResultsOneCore
 //                                                      FolderSyncReview_bench: revalidateUnchanged and
 //                                                      revalidateUnchangedOneCore
+//                                                      FolderSync_bench: rescan and rescanOneCore
+// FolderSyncReconciler::setFindsSavedFingerprintsBySpelling
+//   (originals/FolderSyncReconciler.h)                 FolderSync_bench: rescan and rescanByURL
 // setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
 //                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
 // BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -197,6 +198,15 @@ Stamp stamp(const QUrl &url)
     return requiredStamp(readFileEntryValues(path), path);
 }
 
+namespace {
+std::atomic<bool> findsSavedFingerprintsBySpelling{true};
+} // namespace
+
+void setFindsSavedFingerprintsBySpelling(bool on)
+{
+    findsSavedFingerprintsBySpelling.store(on, std::memory_order_relaxed);
+}
+
 FolderSyncScan scan(const ScanArguments &arguments)
 {
     const QString folderPath = standardizedPath(arguments.folder.toLocalFile());
@@ -229,10 +239,13 @@ FolderSyncScan scan(const ScanArguments &arguments)
         known.url = &entry.key();
         known.fingerprint = &entry.value();
     }
+    const bool bySpelling = findsSavedFingerprintsBySpelling.load(std::memory_order_relaxed);
     forEachItemSlice(knownFiles.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end; ++index) {
             KnownFile &known = knownFiles[index];
             known.accented = mayNeedNormalizing(known.url->path());
+            if (!bySpelling)
+                continue;
             const QString path = known.url->toLocalFile();
             if (path.isEmpty() || QUrl::fromLocalFile(path) != *known.url)
                 continue;
