@@ -316,8 +316,10 @@ FolderSyncScan scan(const ScanArguments &arguments)
         Stamp stamp;
         bool isFolder = false;
     };
-    std::vector<Stamped> stamps{
-        {QFile::encodeName(folderPath).toStdString(), folderURL, stampOf(*folderValues), true}};
+    std::vector<Stamped> stamps;
+    // A rescan lists about the files it has fingerprints of.
+    stamps.reserve(knownFiles.size() + 1);
+    stamps.push_back({QFile::encodeName(folderPath).toStdString(), folderURL, stampOf(*folderValues), true});
     QSet<QString> unreadableListed;
     const auto noteUnreadable = [&](const QString &path) {
         if (!unreadableListed.contains(path)) {
