@@ -15,6 +15,11 @@
 // setSpreadsItemWorkOverCores (items/ItemSlices.h)     CatalogSets_bench: BM_RenameSet and BM_RenameSetOneCore,
 //                                                      BM_DeleteSet and BM_DeleteSetOneCore, BM_SaveResults and
 //                                                      BM_SaveResultsOneCore
+//                                                      FolderSyncReview_bench: revalidateUnchanged and
+//                                                      revalidateUnchangedOneCore
+//                                                      FolderSync_bench: rescan and rescanOneCore
+// FolderSyncReconciler::setFindsSavedFingerprintsBySpelling
+//   (originals/FolderSyncReconciler.h)                 FolderSync_bench: rescan and rescanByURL
 // setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
 //                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
 // BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists

@@ -133,7 +133,7 @@ void CatalogMaintenanceFolderSync::finishValidation(const std::shared_ptr<const 
     // From here to the finish nothing returns to the event loop: no other command can change the
     // catalog between the revalidation and the apply.
     FolderSyncRevalidation revalidation = FolderSyncReconciler::revalidate(
-        outcome.resolution.plan, outcome.resolution.importedItems, context->proposalScan, outcome.scan,
+        std::move(outcome.resolution.plan), outcome.resolution.importedItems, context->proposalScan, outcome.scan,
         *context->startItems, session()->items());
     if (applyCheckpoint_)
         applyCheckpoint_(FolderSyncApplyStep::revalidated);

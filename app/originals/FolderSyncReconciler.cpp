@@ -9,6 +9,8 @@
 #include "diagnostics/ApplicationLog.h"
 #include "items/FolderPaths.h"
 #include "items/ImportableFileExtensions.h"
+#include "items/ItemSlices.h"
+#include "items/PositionTable.h"
 #include "originals/FilesystemDateValues.h"
 #include "originals/OriginalFingerprinting.h"
 #include "platform/CancellationError.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -74,6 +77,22 @@ bool hasImportableExtension(const QString &path)
     });
     return importableFileExtensions().contains(
         QString::fromRawData(reinterpret_cast<const QChar *>(lowered.data()), extension.size()));
+}
+
+// The same for an entry's name as the walk spells it (valid UTF-8).
+bool hasImportableExtension(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    std::array<char16_t, 16> lowered{};
+    if (extension.size() > lowered.size() ||
+        std::ranges::any_of(extension, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
+        return hasImportableExtension(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    std::ranges::transform(extension, lowered.begin(), [](char byte) {
+        return byte >= 'A' && byte <= 'Z' ? char16_t(byte + ('a' - 'A')) : char16_t(byte);
+    });
+    return importableFileExtensions().contains(
+        QString::fromRawData(reinterpret_cast<const QChar *>(lowered.data()), qsizetype(extension.size())));
 }
 
 QString lastComponent(const QString &path)
@@ -179,6 +198,15 @@ Stamp stamp(const QUrl &url)
     return requiredStamp(readFileEntryValues(path), path);
 }
 
+namespace {
+std::atomic<bool> findsSavedFingerprintsBySpelling{true};
+} // namespace
+
+void setFindsSavedFingerprintsBySpelling(bool on)
+{
+    findsSavedFingerprintsBySpelling.store(on, std::memory_order_relaxed);
+}
+
 FolderSyncScan scan(const ScanArguments &arguments)
 {
     const QString folderPath = standardizedPath(arguments.folder.toLocalFile());
@@ -191,14 +219,67 @@ FolderSyncScan scan(const ScanArguments &arguments)
         throw ScanError::unavailable(folderURL);
     const Stamp folderStamp = stampOf(*folderValues);
 
-    // Lookups go by the URL as listed; only paths with accents, which may be spelt composed on one
-    // side and decomposed on the other, also need their NFC keys.
-    QHash<QString, FolderSyncKnownFingerprint> accentedKnown;
-    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend();
-         ++entry) {
-        if (mayNeedNormalizing(entry.key().path()))
-            accentedKnown.insert(keyOf(entry.key()), entry.value());
+    // The saved fingerprints by the bytes of their paths, as the walk spells them, so that a listed
+    // file whose fingerprint still holds is identified without making its path's text or URL: a
+    // key is taken only when it is the very URL its path makes, which the results then share.
+    // Made on the cores; a path two keys share is left to the lookup by URL.
+    struct KnownFile {
+        QByteArray path;
+        std::size_t hash = 0;
+        const QUrl *url = nullptr;
+        const FolderSyncKnownFingerprint *fingerprint = nullptr;
+        bool taken = false;
+        bool shared = false;
+        bool accented = false;
+    };
+    std::vector<KnownFile> knownFiles;
+    knownFiles.reserve(std::size_t(arguments.knownFingerprints.size()));
+    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend(); ++entry) {
+        KnownFile &known = knownFiles.emplace_back();
+        known.url = &entry.key();
+        known.fingerprint = &entry.value();
     }
+    const bool bySpelling = findsSavedFingerprintsBySpelling.load(std::memory_order_relaxed);
+    forEachItemSlice(knownFiles.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            KnownFile &known = knownFiles[index];
+            known.accented = mayNeedNormalizing(known.url->path());
+            if (!bySpelling)
+                continue;
+            const QString path = known.url->toLocalFile();
+            if (path.isEmpty() || QUrl::fromLocalFile(path) != *known.url)
+                continue;
+            known.path = QFile::encodeName(path);
+            if (QFile::decodeName(known.path) != path)
+                continue;
+            known.hash = qHash(QByteArrayView(known.path));
+            known.taken = true;
+        }
+    });
+    // Lookups by URL go by the URL as listed; only paths with accents, which may be spelt composed
+    // on one side and decomposed on the other, also need their NFC keys.
+    QHash<QString, FolderSyncKnownFingerprint> accentedKnown;
+    PositionTable knownByBytes(knownFiles.size());
+    for (std::size_t index = 0; index < knownFiles.size(); ++index) {
+        KnownFile &known = knownFiles[index];
+        if (known.accented)
+            accentedKnown.insert(keyOf(*known.url), *known.fingerprint);
+        if (!known.taken)
+            continue;
+        const std::size_t in = knownByBytes.insert(known.hash, index, [&](std::size_t other) {
+            return knownFiles[other].hash == known.hash && knownFiles[other].path == known.path;
+        });
+        if (in != index)
+            knownFiles[in].shared = true;
+    }
+    const auto knownAtBytes = [&](std::string_view path) -> const KnownFile * {
+        const QByteArrayView bytes(path.data(), qsizetype(path.size()));
+        const std::size_t hash = qHash(bytes);
+        const std::optional<std::size_t> found = knownByBytes.find(hash, [&](std::size_t position) {
+            return knownFiles[position].hash == hash && knownFiles[position].path == bytes;
+        });
+        return found && !knownFiles[*found].shared ? &knownFiles[*found] : nullptr;
+    };
     QSet<QString> accentedRecorded;
     for (const QUrl &url : arguments.recordedURLs) {
         if (mayNeedNormalizing(url.path()))
@@ -235,8 +316,10 @@ FolderSyncScan scan(const ScanArguments &arguments)
         Stamp stamp;
         bool isFolder = false;
     };
-    std::vector<Stamped> stamps{
-        {QFile::encodeName(folderPath).toStdString(), folderURL, stampOf(*folderValues), true}};
+    std::vector<Stamped> stamps;
+    // A rescan lists about the files it has fingerprints of.
+    stamps.reserve(knownFiles.size() + 1);
+    stamps.push_back({QFile::encodeName(folderPath).toStdString(), folderURL, stampOf(*folderValues), true});
     QSet<QString> unreadableListed;
     const auto noteUnreadable = [&](const QString &path) {
         if (!unreadableListed.contains(path)) {
@@ -262,6 +345,12 @@ FolderSyncScan scan(const ScanArguments &arguments)
                                        false);
     };
 
+    // The files identified by their spelling, whose fingerprints go in once the walk is over:
+    // when they are every saved one, as saved, the results share the saved ones whole.
+    std::vector<std::pair<const KnownFile *, std::size_t>> reused;
+    reused.reserve(knownFiles.size());
+    bool exactlyAsSaved = true;
+
     using Visit = DirectoryWalker::Visit;
     const auto visit = [&](const DirectoryWalker::Entry &entry) -> Visit {
         throwIfStopped(arguments.stop);
@@ -274,6 +363,22 @@ FolderSyncScan scan(const ScanArguments &arguments)
                  hasImportableExtension(name)))
                 result.unreadableNames.append(undecodableNamePath(entry));
             return Visit::skip;
+        }
+        // A media file whose saved fingerprint still holds, found by its spelling.
+        if (entry.kind() == FileKind::regularFile && !folderExcluded && hasImportableExtension(entry.name())) {
+            if (const KnownFile *known = knownAtBytes(entry.path()); known && entry.values()) {
+                const Stamp before = stampOf(*entry.values());
+                if (before.size && before.modified && *before.size == known->fingerprint->size &&
+                    datesAgree(*before.modified, known->fingerprint->modified)) {
+                    result.files.insert(*known->url, known->fingerprint->sha256);
+                    stamps.push_back({entry.path(), *known->url, before, false});
+                    reused.push_back({known, stamps.size() - 1});
+                    exactlyAsSaved = exactlyAsSaved && *before.size == known->fingerprint->size &&
+                                     *before.modified == known->fingerprint->modified;
+                    report();
+                    return Visit::skip;
+                }
+            }
         }
         const QString path = QFile::decodeName(QByteArray::fromStdString(entry.path()));
         const QUrl url = QUrl::fromLocalFile(path);
@@ -366,20 +471,38 @@ FolderSyncScan scan(const ScanArguments &arguments)
             now->inode != folderStamp.inode)
             throw ScanError::unavailable(folderURL);
     };
+    if (exactlyAsSaved && result.fingerprints.isEmpty() &&
+        reused.size() == std::size_t(arguments.knownFingerprints.size())) {
+        result.fingerprints = arguments.knownFingerprints;
+    } else {
+        for (const auto &[known, at] : reused) {
+            const Stamp &before = stamps[at].stamp;
+            result.fingerprints.insert(*known->url, {known->fingerprint->sha256, *before.size, *before.modified});
+        }
+    }
     throwIfFolderReplaced();
-    // Whatever changed after it was identified is set aside too.
-    for (const auto &[path, url, stored, isFolder] : stamps) {
+    // Whatever changed after it was identified is set aside too. The entries are read again on
+    // the cores, the whole walk over, then judged in walk order, so that a failure or change is
+    // told for the first entry it holds for.
+    std::vector<std::optional<FileEntryValues>> now(stamps.size());
+    forEachItemSlice(stamps.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end && !arguments.stop.stop_requested(); ++index) {
+            if (!arguments.tolerant || !stamps[index].isFolder)
+                now[index] = readFileEntryValues(stamps[index].path);
+        }
+    });
+    for (std::size_t index = 0; index < stamps.size(); ++index) {
         throwIfStopped(arguments.stop);
+        const auto &[path, url, stored, isFolder] = stamps[index];
         if (arguments.tolerant) {
             if (isFolder)
                 continue;
-            const std::optional<FileEntryValues> now = readFileEntryValues(path);
-            if (!now || stampOf(*now) != stored) {
+            if (!now[index] || stampOf(*now[index]) != stored) {
                 result.unstablePaths.insert(url);
                 result.files.remove(url);
                 result.fingerprints.remove(url);
             }
-        } else if (requiredStamp(readFileEntryValues(path), url.toLocalFile()) != stored) {
+        } else if (requiredStamp(now[index], url.toLocalFile()) != stored) {
             throw ScanError::changedDuringScan(url);
         }
     }

@@ -163,6 +163,10 @@ struct ScanArguments {
 
 // Throws ScanError, CancellationError once stopped, or FileSystemError for the folder's own values.
 FolderSyncScan scan(const ScanArguments &arguments);
+// Speed switch, on by default: off, a scan finds the saved fingerprint of every listed file by the
+// URL made of its path, as it does those the index by spelling leaves out. Process-wide; for
+// benchmarks.
+void setFindsSavedFingerprintsBySpelling(bool on);
 // The entry itself (a link is the link); throws FileSystemError when it cannot be examined.
 Stamp stamp(const QUrl &url);
 // The saved fingerprints of items addressed by absolute path, by standardized URL; a URL two

@@ -37,9 +37,10 @@ struct FolderSyncRevalidation {
 
 namespace FolderSyncReconciler {
 
-// plan and importedItems: the resolution's; reviewedScan and reviewedItems: what the review was
-// built from; freshScan: the scan after the confirm; currentItems: the catalog's items now.
-FolderSyncRevalidation revalidate(const FolderSyncPlan &plan, const std::vector<BrowserItem> &importedItems,
+// plan and importedItems: the resolution's (the plan becomes the result's, its dropped actions
+// taken out); reviewedScan and reviewedItems: what the review was built from; freshScan: the scan
+// after the confirm; currentItems: the catalog's items now.
+FolderSyncRevalidation revalidate(FolderSyncPlan plan, const std::vector<BrowserItem> &importedItems,
                                   const FolderSyncScan &reviewedScan, const FolderSyncScan &freshScan,
                                   const std::vector<BrowserItem> &reviewedItems,
                                   const std::vector<BrowserItem> &currentItems);

@@ -1,9 +1,11 @@
 // Folder sync's review values against bare work on the same data, in the same run: revalidating
 // an unchanged plan over 100,000 files and records against building the hash sets of the same
-// URLs and ids; the undo record's capture, undo and redo of 10,000 imports and 1,000 moves into
+// URLs and ids, with its work spread over the cores and on one; the undo record's capture, undo and redo of 10,000 imports and 1,000 moves into
 // 100,000 items against one copy of the final list; and the summary of 100,000 additions in 1,000
 // folders.
 #include "QtBenchmarkMain.h"
+#include "items/ItemPositionIndex.h"
+#include "items/ItemSlices.h"
 #include "originals/FolderSyncReview.h"
 #include "originals/FolderSyncRevalidation.h"
 #include "originals/FolderSyncUndo.h"
@@ -44,8 +46,12 @@ BrowserItem itemAt(const QUrl &url)
     return item;
 }
 
-void revalidateUnchanged(benchmark::State &state)
+// The revalidation with its work spread over the cores, as the program runs it, and on the
+// calling thread alone.
+void revalidate(benchmark::State &state, bool spread)
 {
+    setSpreadsItemWorkOverCores(spread);
+    ItemPositionIndex::buildsInParallel() = spread;
     FolderSyncScan scan;
     std::vector<BrowserItem> items;
     FolderSyncPlan plan;
@@ -71,14 +77,30 @@ void revalidateUnchanged(benchmark::State &state)
                 ids.insert(item.id);
             benchmark::DoNotOptimize(urls.size() + ids.size());
         });
+        // The plan is the resolution's to give away, as the apply gives it; the copy is made
+        // before the clock starts.
+        FolderSyncPlan resolved = plan;
         FolderSyncRevalidation result;
-        const double checked = secondsOf(
-            [&] { result = FolderSyncReconciler::revalidate(plan, {}, scan, scan, items, items); });
+        const double checked = secondsOf([&] {
+            result = FolderSyncReconciler::revalidate(std::move(resolved), {}, scan, scan, items, items);
+        });
         benchmark::DoNotOptimize(result.plan.baselines.size());
         state.SetIterationTime(checked);
         state.counters["bare_s"] = bare;
         state.counters["ratio"] = checked / bare;
     }
+    setSpreadsItemWorkOverCores(true);
+    ItemPositionIndex::buildsInParallel() = true;
+}
+
+void revalidateUnchanged(benchmark::State &state)
+{
+    revalidate(state, true);
+}
+
+void revalidateUnchangedOneCore(benchmark::State &state)
+{
+    revalidate(state, false);
 }
 
 void undoAndRedo(benchmark::State &state)
@@ -138,6 +160,7 @@ void onePass(benchmark::internal::Benchmark *run)
     run->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 }
 BENCHMARK(revalidateUnchanged)->Apply(onePass);
+BENCHMARK(revalidateUnchangedOneCore)->Apply(onePass);
 BENCHMARK(undoAndRedo)->Apply(onePass);
 BENCHMARK(summaryOfAdditions)->Apply(onePass);
 

@@ -1,11 +1,13 @@
-// Folder sync's scan and plan against what the same machine does bare, in the same run, warm and
-// on one thread: a first scan against one walk that stats each file and hashes it; a rescan of the
+// Folder sync's scan and plan against what the same machine does bare, in the same run, warm, the
+// bare work on one thread: a first scan against one walk that stats each file and hashes it; a rescan of the
 // unchanged folder (every fingerprint saved) against one walk that stats each file twice, as the
-// scan's before stamp and final check do; and the plan over as many records, 1 % of them moved.
+// scan's before stamp and final check do, also on one core and with every saved fingerprint found
+// by URL; and the plan over as many records, 1 % of them moved.
 // PONDLARK_BENCH_FOLDERSYNC_FILES (100,000) files of 4 KiB in a hundredth as many folders; the
 // files are removed at the end.
 #include "QtBenchmarkMain.h"
 #include "items/BrowserItem.h"
+#include "items/ItemSlices.h"
 #include "originals/FolderSyncReconciler.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/SHA256.h"
@@ -120,12 +122,16 @@ void firstScan(benchmark::State &state)
     }
 }
 
-void rescan(benchmark::State &state)
+// spread: the index of saved fingerprints and the final check on the cores; bySpelling: listed
+// files found by the bytes of their paths.
+void rescanWith(benchmark::State &state, bool spread, bool bySpelling)
 {
     const Tree &made = tree();
     FolderSyncReconciler::ScanArguments arguments = argumentsFor(made);
     const FolderSyncScan first = FolderSyncReconciler::scan(arguments);
     arguments.knownFingerprints = first.fingerprints;
+    setSpreadsItemWorkOverCores(spread);
+    FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(bySpelling);
     for (auto _ : state) {
         const double bare = secondsOf([&] { made.bareWalk(2, false); });
         FolderSyncScan scan;
@@ -135,6 +141,23 @@ void rescan(benchmark::State &state)
         state.counters["ratio"] = scanned / bare;
         state.counters["hashed"] = double(scan.hashedCount);
     }
+    setSpreadsItemWorkOverCores(true);
+    FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(true);
+}
+
+void rescan(benchmark::State &state)
+{
+    rescanWith(state, true, true);
+}
+
+void rescanOneCore(benchmark::State &state)
+{
+    rescanWith(state, false, true);
+}
+
+void rescanByURL(benchmark::State &state)
+{
+    rescanWith(state, true, false);
 }
 
 void planOverRecords(benchmark::State &state)
@@ -173,6 +196,8 @@ void onePass(benchmark::internal::Benchmark *run)
 }
 BENCHMARK(firstScan)->Apply(onePass);
 BENCHMARK(rescan)->Apply(onePass);
+BENCHMARK(rescanOneCore)->Apply(onePass);
+BENCHMARK(rescanByURL)->Apply(onePass);
 BENCHMARK(planOverRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

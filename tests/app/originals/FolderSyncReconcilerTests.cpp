@@ -216,6 +216,59 @@ TEST(FolderSyncScan, ConflictingSavedFingerprintsAreNotTrusted)
     EXPECT_EQ(scan.files.value(urlOf(root / "a.jpg")), sha("bytes"));
 }
 
+// Past a few thousand files the saved fingerprints are indexed and the final check is made on
+// the cores: a rescan of a large tree reuses every saved fingerprint and keeps the saved ones as
+// they are, or the file's own date where a saved one is off within the millisecond; a saved key
+// with more than its path is not taken for the file; a file swapped after the walk passed it is
+// still set aside.
+TEST(FolderSyncScan, ARescanOfALargeTreeReusesTheSavedFingerprintsAndStillFindsALateSwap)
+{
+    testing::TemporaryDirectory root;
+    for (int index = 0; index < 9000; ++index)
+        writeFile(root / ("day " + std::to_string(index / 100)) / ("IMG_" + std::to_string(index) + ".JPG"),
+                  std::to_string(index));
+    ScanArguments arguments = argumentsFor(root.path());
+    const FolderSyncScan first = FolderSyncReconciler::scan(arguments);
+    ASSERT_EQ(first.files.size(), 9000);
+
+    arguments.knownFingerprints = first.fingerprints;
+    FolderSyncScan again = FolderSyncReconciler::scan(arguments);
+    EXPECT_EQ(again.hashedCount, 0);
+    EXPECT_EQ(again.files, first.files);
+    EXPECT_EQ(again.fingerprints, first.fingerprints);
+    EXPECT_TRUE(again.unstablePaths.isEmpty());
+
+    const QUrl offset = urlOf(root / "day 3" / "IMG_300.JPG");
+    arguments.knownFingerprints[offset].modified += 0.0005;
+    const QUrl early = urlOf(root / "day 0" / "IMG_0.JPG");
+    const FolderSyncKnownFingerprint earlyPrint = arguments.knownFingerprints.take(early);
+    QUrl withFragment = early;
+    withFragment.setFragment(QStringLiteral("x"));
+    arguments.knownFingerprints.insert(withFragment, earlyPrint);
+    // A file the walk meets well after "day 1" is hashed; while it is, a file of "day 1" is
+    // swapped for a copy with the same size and date.
+    const QUrl late = urlOf(root / "day 89" / "IMG_8999.JPG");
+    arguments.knownFingerprints.remove(late);
+    const fs::path swapped = root / "day 1" / "IMG_100.JPG";
+    bool changed = false;
+    arguments.beforeChunk = [&](const QUrl &file) {
+        if (!changed && file == late) {
+            changed = true;
+            const auto written = fs::last_write_time(swapped);
+            writeFile(root / "copy", "XXX");
+            fs::last_write_time(root / "copy", written);
+            fs::rename(root / "copy", swapped);
+        }
+    };
+    again = FolderSyncReconciler::scan(arguments);
+    EXPECT_EQ(again.hashedCount, 2);
+    EXPECT_EQ(again.unstablePaths, QSet<QUrl>{urlOf(swapped)});
+    EXPECT_EQ(again.files.size(), 8999);
+    EXPECT_EQ(again.fingerprints.value(offset), first.fingerprints.value(offset));
+    EXPECT_EQ(again.fingerprints.value(early), first.fingerprints.value(early));
+    EXPECT_FALSE(again.files.contains(withFragment));
+}
+
 TEST(FolderSyncScan, AFileTheImportFingerprintedIsNotReadAgainAndAnItemTheSyncWritesNeedsNoHashing)
 {
     testing::TemporaryDirectory root;

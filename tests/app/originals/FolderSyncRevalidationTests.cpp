@@ -2,6 +2,9 @@
 // now, then the skip sentences and the import result as golden texts.
 #include "originals/FolderSyncRevalidation.h"
 
+#include "items/ItemPositionIndex.h"
+#include "items/ItemSlices.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -229,6 +232,59 @@ TEST(FolderSyncRevalidation, DropsAndCountsEveryActionWhoseFileOrRecordChanged)
         if (c.check)
             c.check(fixture, result);
     }
+}
+
+// Past a few thousand files the files and records are judged on the cores: a folder of each kind
+// of change, spread through it, gives what the same judging on one thread gives, and the counts
+// its changes make.
+TEST(FolderSyncRevalidation, ALargeFolderIsJudgedOnTheCoresAsOnOneThread)
+{
+    Fixture f;
+    FolderSyncSkipCounts expected;
+    std::size_t keptRestored = 0, keptBaselines = 0;
+    for (int index = 0; index < 12'000; ++index) {
+        const QString path = QStringLiteral("/P/day %1/img%2.jpg").arg(index % 40).arg(index);
+        const bool baseline = index % 2 == 0;
+        const Uuid id = f.record(path).id;
+        f.file(path);
+        if (baseline)
+            f.plan.baselines.emplace(id, digest('a'));
+        else
+            f.plan.restored.insert(id);
+        if (index % 7 == 0) {
+            f.fresh.files.insert(url(path), digest('b'));
+            expected.changedDuringReview += baseline ? 0 : 1;
+        } else if (index % 11 == 0) {
+            f.fresh.files.remove(url(path));
+            f.fresh.fingerprints.remove(url(path));
+            expected.vanished += baseline ? 0 : 1;
+        } else if (index % 13 == 0) {
+            f.now(id).fileURL = url(path + QStringLiteral(".moved"));
+            ++expected.recordChanged;
+        } else if (index % 17 == 0) {
+            f.fresh.unstablePaths.insert(url(path));
+            f.fresh.files.remove(url(path));
+            expected.changedDuringReview += baseline ? 0 : 1;
+        } else {
+            ++(baseline ? keptBaselines : keptRestored);
+        }
+    }
+    for (int index = 0; index < 50; ++index) {
+        const QString path = QStringLiteral("/P/late/%1.jpg").arg(index);
+        f.fresh.files.insert(url(path), digest('c'));
+    }
+    expected.appearedAfterReview = 50;
+
+    setSpreadsItemWorkOverCores(false);
+    ItemPositionIndex::buildsInParallel() = false;
+    const FolderSyncRevalidation alone = f.run();
+    setSpreadsItemWorkOverCores(true);
+    ItemPositionIndex::buildsInParallel() = true;
+    const FolderSyncRevalidation spread = f.run();
+    EXPECT_EQ(spread, alone);
+    EXPECT_EQ(spread.skipped, expected);
+    EXPECT_EQ(spread.plan.restored.size(), keptRestored);
+    EXPECT_EQ(spread.plan.baselines.size(), keptBaselines);
 }
 
 TEST(FolderSyncSkipCounts, SentencesAndTheImportResultAreGroupedForTheLocale)
