@@ -284,6 +284,14 @@ QString restoreCopyPath(const WriteRotationJournalEntry &entry)
     return QFileInfo(entry.filePath).absolutePath() + u'/' + name;
 }
 
+// Whether the file at path holds exactly the bytes of the given size and hash. Throws
+// WriteRotationError when a file of that size cannot be read (a link is never read).
+bool holdsBytes(const QString &path, std::int64_t size, const QString &sha256)
+{
+    const FileValues values = readFileValues(path);
+    return values.sizeBytes && *values.sizeBytes == size && WriteRotationService::sha256OfFile(path) == sha256;
+}
+
 // Whether an entry's original holds what the run wrote. With the staged copy's size and hash on
 // record only exactly those bytes are (a kill while bytes were overwritten in place leaves a
 // file cut short whose tag still reads right); a file found otherwise after the run recorded it
@@ -294,16 +302,25 @@ bool isWritten(const WriteRotationJournalEntry &entry)
     const bool tagIsWritten = !OrientationTag::verify(entry.filePath, entry.newOrientation);
     if (!entry.stagedSize || !entry.stagedSHA256)
         return tagIsWritten;
-    const FileValues values = readFileValues(entry.filePath);
-    if (values.sizeBytes && *values.sizeBytes == *entry.stagedSize) {
-        try {
-            if (WriteRotationService::sha256OfFile(entry.filePath) == *entry.stagedSHA256)
-                return true;
-        } catch (const WriteRotationError &) {
-            return false;
-        }
+    try {
+        if (holdsBytes(entry.filePath, *entry.stagedSize, *entry.stagedSHA256))
+            return true;
+    } catch (const WriteRotationError &) {
+        return false;
     }
     return entry.state == WriteRotationEntryState::done && tagIsWritten;
+}
+
+// Whether an entry's original still holds exactly the bytes its backup was made of: such a file
+// was never touched and is left as it is, with its dates.
+bool holdsOriginalBytes(const WriteRotationJournalEntry &entry)
+{
+    try {
+        return entry.originalSize && entry.originalSHA256 &&
+               holdsBytes(entry.filePath, *entry.originalSize, *entry.originalSHA256);
+    } catch (const WriteRotationError &) {
+        return false;
+    }
 }
 
 // The catalog's new thumbnail, decoded from the written file with its new orientation applied.
@@ -754,14 +771,24 @@ std::optional<std::pair<std::size_t, QString>> WriteRotationService::placeBackup
 }
 
 // Steps 10 to 18 of a batch of prepared files: their backups and staged copies made durable
-// together, then each file recorded replacing right before its own replacement, and once every
-// replaced original's folder is synced, all of them recorded done in one update. A file that fails
+// together, then the files recorded replacing before their replacements, and once every replaced
+// original's folder is synced, all of them recorded done in one update. A file that fails
 // ends the batch: the files after it are given up untouched, as files never taken.
 void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch,
                                       const std::vector<WriteRotationCandidate> &candidates,
                                       const std::function<void(std::size_t, const std::exception &)> &fail)
 {
+    // How many files of the batch the journal records replacing.
+    std::size_t recorded = 0;
     const auto giveUp = [&](std::size_t from) {
+        // Recorded replacing with the file before them, they go out of the journal again: their
+        // originals were never touched.
+        if (from < recorded) {
+            const std::lock_guard box(run.journalBoxLock);
+            for (std::size_t at = from; at < recorded; ++at)
+                run.journal.entries[batch[at].index].state = WriteRotationEntryState::planned;
+            ++run.changes;
+        }
         for (std::size_t at = from; at < batch.size(); ++at) {
             batch[at].thumbnail.waitForFinished();
             removeOwnFile(batch[at].entry.stagedPath);
@@ -786,7 +813,11 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
     for (std::size_t at = 0; at < batch.size(); ++at)
         WriteCheckpoints::reach(WriteCheckpoint::rotationBackedUp);
 
-    // 11-13. Each replacement, verified, or the original put back from its backup.
+    // 11-13. Each replacement, verified, or the original put back from its backup. The first file
+    // is recorded replacing on its own and the rest of the batch together once it is replaced, so
+    // that a batch stopped at its first replacement has recorded no other file, and the others
+    // cost one synced update between them. A file recorded replacing whose original is untouched
+    // is found by its size and hash at recovery and keeps its bytes.
     std::set<QString> replacedFolders;
     for (std::size_t at = 0; at < batch.size(); ++at) {
         const WriteRotationJournalEntry &entry = batch[at].entry;
@@ -794,8 +825,17 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
         if (batch[at].thumbnail.isValid())
             batch[at].thumbnailJPEG = takeConcurrentResult(batch[at].thumbnail);
         try {
-            recordStates(run, {{batch[at].index, WriteRotationEntryState::replacing,
-                                [&](WriteRotationJournalEntry &changed) { changed = entry; }}});
+            if (at == recorded) {
+                const std::size_t through = at == 0 ? 1 : batch.size();
+                std::vector<StateChange> replacing;
+                for (std::size_t next = at; next < through; ++next)
+                    replacing.push_back({batch[next].index, WriteRotationEntryState::replacing,
+                                         [&prepared = batch[next].entry](WriteRotationJournalEntry &changed) {
+                                             changed = prepared;
+                                         }});
+                recorded = through;
+                recordStates(run, replacing);
+            }
             WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
             if (run.options->hooks.beforeReplace)
                 run.options->hooks.beforeReplace(entry.filePath);
@@ -1202,6 +1242,8 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
         throw WriteRotationError::restoreFailed(original, QStringLiteral("backup is missing at ") + entry.backupPath);
     if (entry.originalSHA256 && sha256OfFile(entry.backupPath) != *entry.originalSHA256)
         throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
+    if (holdsOriginalBytes(entry))
+        return;
     try {
         if (entry.inPlace) {
             copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceCopying);
