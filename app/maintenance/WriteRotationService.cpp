@@ -510,9 +510,9 @@ void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, 
 
 // ---- The run
 
-// One worker keeps a batch of files in flight, so that the syncs of their backups, staged copies
-// and folders are waited for together; two workers keep one file each, whose journal updates
-// share writes.
+// Each worker keeps a batch of files in flight, so that the syncs of their backups, staged copies
+// and folders are waited for together; two workers take every other file of the plan each, so
+// that which files a worker holds does not depend on how fast the other goes.
 constexpr std::size_t batchFiles = 16;
 constexpr std::int64_t batchBytes = std::int64_t(256) << 20;
 
@@ -529,7 +529,6 @@ struct WriteRotationService::Run {
     std::string journalBytes;
     std::uint64_t durableChanges = 0;
     std::mutex stateLock;
-    std::size_t next = 0;
     std::map<std::size_t, WriteRotationWrittenFile> writtenByIndex;
     std::optional<std::size_t> failedIndex;
     std::optional<WriteRotationFailure> failure;
@@ -1012,12 +1011,12 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         }
     };
     const unsigned workers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2 ? 2 : 1;
-    const std::size_t filesInFlight = workers == 1 ? batchFiles : 1;
-    const auto work = [&] {
+    const auto work = [&](std::size_t worker) {
+        std::size_t next = worker;
         for (;;) {
             std::vector<PreparedFile> batch;
             std::int64_t bytes = 0;
-            while (batch.size() < filesInFlight && bytes < batchBytes) {
+            while (batch.size() < batchFiles && bytes < batchBytes) {
                 {
                     const std::lock_guard lock(run.stateLock);
                     if (run.failure || run.crashed)
@@ -1025,11 +1024,8 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
                 }
                 if (stopRequested())
                     break;
-                std::size_t index = 0;
-                {
-                    const std::lock_guard lock(run.stateLock);
-                    index = run.next++;
-                }
+                const std::size_t index = next;
+                next += workers;
                 if (index >= candidates.size())
                     break;
                 try {
@@ -1055,7 +1051,7 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
             }
         }
     };
-    parallelFor(workers, workers, [&](std::size_t) { work(); });
+    parallelFor(workers, workers, work);
     if (run.crashed)
         throw SimulatedCrash();
 
