@@ -284,6 +284,14 @@ QString restoreCopyPath(const WriteRotationJournalEntry &entry)
     return QFileInfo(entry.filePath).absolutePath() + u'/' + name;
 }
 
+// Whether the file at path holds exactly the bytes of the given size and hash. Throws
+// WriteRotationError when a file of that size cannot be read (a link is never read).
+bool holdsBytes(const QString &path, std::int64_t size, const QString &sha256)
+{
+    const FileValues values = readFileValues(path);
+    return values.sizeBytes && *values.sizeBytes == size && WriteRotationService::sha256OfFile(path) == sha256;
+}
+
 // Whether an entry's original holds what the run wrote. With the staged copy's size and hash on
 // record only exactly those bytes are (a kill while bytes were overwritten in place leaves a
 // file cut short whose tag still reads right); a file found otherwise after the run recorded it
@@ -294,16 +302,25 @@ bool isWritten(const WriteRotationJournalEntry &entry)
     const bool tagIsWritten = !OrientationTag::verify(entry.filePath, entry.newOrientation);
     if (!entry.stagedSize || !entry.stagedSHA256)
         return tagIsWritten;
-    const FileValues values = readFileValues(entry.filePath);
-    if (values.sizeBytes && *values.sizeBytes == *entry.stagedSize) {
-        try {
-            if (WriteRotationService::sha256OfFile(entry.filePath) == *entry.stagedSHA256)
-                return true;
-        } catch (const WriteRotationError &) {
-            return false;
-        }
+    try {
+        if (holdsBytes(entry.filePath, *entry.stagedSize, *entry.stagedSHA256))
+            return true;
+    } catch (const WriteRotationError &) {
+        return false;
     }
     return entry.state == WriteRotationEntryState::done && tagIsWritten;
+}
+
+// Whether an entry's original still holds exactly the bytes its backup was made of: such a file
+// was never touched and is left as it is, with its dates.
+bool holdsOriginalBytes(const WriteRotationJournalEntry &entry)
+{
+    try {
+        return entry.originalSize && entry.originalSHA256 &&
+               holdsBytes(entry.filePath, *entry.originalSize, *entry.originalSHA256);
+    } catch (const WriteRotationError &) {
+        return false;
+    }
 }
 
 // The catalog's new thumbnail, decoded from the written file with its new orientation applied.
@@ -493,9 +510,9 @@ void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, 
 
 // ---- The run
 
-// One worker keeps a batch of files in flight, so that the syncs of their backups, staged copies
-// and folders are waited for together; two workers keep one file each, whose journal updates
-// share writes.
+// Each worker keeps a batch of files in flight, so that the syncs of their backups, staged copies
+// and folders are waited for together; two workers take every other file of the plan each, so
+// that which files a worker holds does not depend on how fast the other goes.
 constexpr std::size_t batchFiles = 16;
 constexpr std::int64_t batchBytes = std::int64_t(256) << 20;
 
@@ -512,7 +529,6 @@ struct WriteRotationService::Run {
     std::string journalBytes;
     std::uint64_t durableChanges = 0;
     std::mutex stateLock;
-    std::size_t next = 0;
     std::map<std::size_t, WriteRotationWrittenFile> writtenByIndex;
     std::optional<std::size_t> failedIndex;
     std::optional<WriteRotationFailure> failure;
@@ -754,14 +770,24 @@ std::optional<std::pair<std::size_t, QString>> WriteRotationService::placeBackup
 }
 
 // Steps 10 to 18 of a batch of prepared files: their backups and staged copies made durable
-// together, then each file recorded replacing right before its own replacement, and once every
-// replaced original's folder is synced, all of them recorded done in one update. A file that fails
+// together, then the files recorded replacing before their replacements, and once every replaced
+// original's folder is synced, all of them recorded done in one update. A file that fails
 // ends the batch: the files after it are given up untouched, as files never taken.
 void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch,
                                       const std::vector<WriteRotationCandidate> &candidates,
                                       const std::function<void(std::size_t, const std::exception &)> &fail)
 {
+    // How many files of the batch the journal records replacing.
+    std::size_t recorded = 0;
     const auto giveUp = [&](std::size_t from) {
+        // Recorded replacing with the file before them, they go out of the journal again: their
+        // originals were never touched.
+        if (from < recorded) {
+            const std::lock_guard box(run.journalBoxLock);
+            for (std::size_t at = from; at < recorded; ++at)
+                run.journal.entries[batch[at].index].state = WriteRotationEntryState::planned;
+            ++run.changes;
+        }
         for (std::size_t at = from; at < batch.size(); ++at) {
             batch[at].thumbnail.waitForFinished();
             removeOwnFile(batch[at].entry.stagedPath);
@@ -786,7 +812,11 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
     for (std::size_t at = 0; at < batch.size(); ++at)
         WriteCheckpoints::reach(WriteCheckpoint::rotationBackedUp);
 
-    // 11-13. Each replacement, verified, or the original put back from its backup.
+    // 11-13. Each replacement, verified, or the original put back from its backup. The first file
+    // is recorded replacing on its own and the rest of the batch together once it is replaced, so
+    // that a batch stopped at its first replacement has recorded no other file, and the others
+    // cost one synced update between them. A file recorded replacing whose original is untouched
+    // is found by its size and hash at recovery and keeps its bytes.
     std::set<QString> replacedFolders;
     for (std::size_t at = 0; at < batch.size(); ++at) {
         const WriteRotationJournalEntry &entry = batch[at].entry;
@@ -794,8 +824,17 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
         if (batch[at].thumbnail.isValid())
             batch[at].thumbnailJPEG = takeConcurrentResult(batch[at].thumbnail);
         try {
-            recordStates(run, {{batch[at].index, WriteRotationEntryState::replacing,
-                                [&](WriteRotationJournalEntry &changed) { changed = entry; }}});
+            if (at == recorded) {
+                const std::size_t through = at == 0 ? 1 : batch.size();
+                std::vector<StateChange> replacing;
+                for (std::size_t next = at; next < through; ++next)
+                    replacing.push_back({batch[next].index, WriteRotationEntryState::replacing,
+                                         [&prepared = batch[next].entry](WriteRotationJournalEntry &changed) {
+                                             changed = prepared;
+                                         }});
+                recorded = through;
+                recordStates(run, replacing);
+            }
             WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
             if (run.options->hooks.beforeReplace)
                 run.options->hooks.beforeReplace(entry.filePath);
@@ -972,12 +1011,12 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
         }
     };
     const unsigned workers = options.maxConcurrentFiles >= 2 && candidates.size() >= 2 ? 2 : 1;
-    const std::size_t filesInFlight = workers == 1 ? batchFiles : 1;
-    const auto work = [&] {
+    const auto work = [&](std::size_t worker) {
+        std::size_t next = worker;
         for (;;) {
             std::vector<PreparedFile> batch;
             std::int64_t bytes = 0;
-            while (batch.size() < filesInFlight && bytes < batchBytes) {
+            while (batch.size() < batchFiles && bytes < batchBytes) {
                 {
                     const std::lock_guard lock(run.stateLock);
                     if (run.failure || run.crashed)
@@ -985,11 +1024,8 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
                 }
                 if (stopRequested())
                     break;
-                std::size_t index = 0;
-                {
-                    const std::lock_guard lock(run.stateLock);
-                    index = run.next++;
-                }
+                const std::size_t index = next;
+                next += workers;
                 if (index >= candidates.size())
                     break;
                 try {
@@ -1015,7 +1051,7 @@ WriteRotationOutcome WriteRotationService::write(const std::vector<WriteRotation
             }
         }
     };
-    parallelFor(workers, workers, [&](std::size_t) { work(); });
+    parallelFor(workers, workers, work);
     if (run.crashed)
         throw SimulatedCrash();
 
@@ -1202,6 +1238,8 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
         throw WriteRotationError::restoreFailed(original, QStringLiteral("backup is missing at ") + entry.backupPath);
     if (entry.originalSHA256 && sha256OfFile(entry.backupPath) != *entry.originalSHA256)
         throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
+    if (holdsOriginalBytes(entry))
+        return;
     try {
         if (entry.inPlace) {
             copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceCopying);

@@ -240,6 +240,10 @@ int imageCount(const QString &path)
         const std::optional<HEIFHeader> header = heifHeader(*file);
         return header ? header->topLevelImages : 0;
     }
+    // A JPEG holds one image; its reader knows it by the first two bytes alone, and setting one
+    // up for each file costs more than the rest of the count.
+    if (const std::optional<QByteArray> head = file->read(0, 2); head && *head == QByteArrayLiteral("\xFF\xD8"))
+        return 1;
     QImageReader reader(QFile::decodeName(file->reopenablePath()));
     if (!reader.canRead())
         return 0;

@@ -79,7 +79,7 @@ struct Case {
     }
 };
 
-Case prepare(const fs::path &root, const QString &order, std::vector<QByteArray> &originals)
+Case prepare(const fs::path &root, const QString &order, std::vector<QByteArray> &originals, int count = 2)
 {
     Case made{root};
     fs::create_directories(root / "originals");
@@ -87,7 +87,7 @@ Case prepare(const fs::path &root, const QString &order, std::vector<QByteArray>
     fs::create_directories(root / "Other.plk");
     fs::create_directories(root / "other");
     Catalog catalog;
-    for (int index = 0; index < 2; ++index) {
+    for (int index = 0; index < count; ++index) {
         const QString path = qPath(root / "originals") + QStringLiteral("/IMG_%1.jpg").arg(index);
         testing::writeTaggedPicture(path, 1, "JPEG", index);
         originals.push_back(readFile(path));
@@ -214,7 +214,7 @@ void expectWholeOriginals(const Case &at, const Catalog &catalog, const std::vec
     for (const auto &[id, record] : catalog) {
         const QByteArray bytes = readFile(record.path);
         const int index = QFileInfo(record.path).completeBaseName().back().digitValue();
-        ASSERT_TRUE(index == 0 || index == 1) << record.path.toStdString();
+        ASSERT_TRUE(index >= 0 && std::size_t(index) < originals.size()) << record.path.toStdString();
         if (record.rotation == catalogTurn) {
             EXPECT_EQ(bytes, originals[std::size_t(index)]) << record.path.toStdString();
         } else {
@@ -275,6 +275,27 @@ TEST(OriginalOperationsKill, EveryStepOfARenameAndARotationOfTheSameFilesIsSettl
             const Catalog opened = openCatalog(at, at.catalogURL());
             expectWholeOriginals(at, opened, originals);
             // A second open finds nothing left to do.
+            EXPECT_EQ(openCatalog(at, at.catalogURL()).size(), opened.size());
+        }
+    }
+}
+
+// Three originals, so that a rotation's batch records the files after its first replacing
+// together: killed with some of them replaced and the others not, before and after a rename.
+TEST(OriginalOperationsKill, ABatchRecordedReplacingWithSomeFilesReplacedIsSettledAtTheNextOpen)
+{
+    for (const QString &order : {QStringLiteral("rename first"), QStringLiteral("rotation first")}) {
+        for (const Kill &kill : {Kill{WriteCheckpoint::rotationReplaced, 2}, Kill{WriteCheckpoint::rotationReplacing, 3}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << order.toStdString() << ", step " << int(kill.step) << " pass " << kill.pass);
+            testing::TemporaryDirectory folder;
+            std::vector<QByteArray> originals;
+            const Case at = prepare(folder.path(), order, originals, 3);
+            ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
+
+            expectOtherCatalogRenames(at);
+            const Catalog opened = openCatalog(at, at.catalogURL());
+            expectWholeOriginals(at, opened, originals);
             EXPECT_EQ(openCatalog(at, at.catalogURL()).size(), opened.size());
         }
     }

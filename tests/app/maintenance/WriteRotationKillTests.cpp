@@ -100,6 +100,9 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
         {WriteCheckpoint::rotationDone, 4},           {WriteCheckpoint::rotationFinalJournal, 1},
         // Replaced while later files wait their turn, and every file replaced with none yet done.
         {WriteCheckpoint::rotationReplaced, 3},       {WriteCheckpoint::rotationReplaced, 10},
+        // The rest of the batch, recorded replacing together after its first file: some of its
+        // files replaced and the others not.
+        {WriteCheckpoint::rotationReplacing, 3},      {WriteCheckpoint::rotationReplacing, 6},
         // The same steps on the HEICs, the ninth file and the fourth written in place.
         {WriteCheckpoint::rotationBackupCopying, 9},  {WriteCheckpoint::rotationStagedCopying, 9},
         {WriteCheckpoint::rotationReplacing, 9},      {WriteCheckpoint::rotationInPlaceCopying, 4},

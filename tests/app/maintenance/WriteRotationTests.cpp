@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -796,6 +797,37 @@ TEST(WriteRotationRecovery, ACrashBeforeTheReplacementRestoresAndOneAfterItCompl
         run.expectSettled({!crashBeforeReplace, false});
         EXPECT_TRUE(run.service.pendingJournalPaths().empty());
     }
+}
+
+// A crash with files of the batch recorded replacing but not yet replaced: those originals, renamed
+// over or written in place, are found by their size and hash and left as they are, the same file
+// with its dates, while the ones replaced complete.
+TEST(WriteRotationRecovery, OriginalsRecordedReplacingButNeverTouchedAreLeftAsTheyAre)
+{
+    RunFolder run;
+    run.add("a.jpg");
+    run.add("b.jpg");
+    run.add("c.jpg");
+    run.add("locked/d.jpg", 90, false);
+    auto options = run.options(1);
+    options.hooks.beforeReplace = [](const QString &path) {
+        if (path.endsWith(QStringLiteral("c.jpg")))
+            throw WriteRotationService::SimulatedCrash();
+    };
+    EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
+    const auto fileState = [&](std::size_t index) {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(run.candidates[index].filePath).constData(), &status), 0);
+        return std::tuple{status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    };
+    const auto untouched = std::pair{fileState(2), fileState(3)};
+
+    const auto recoveries = run.service.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].completed.size(), 2u);
+    EXPECT_EQ(std::pair(fileState(2), fileState(3)), untouched);
+    run.expectSettled({true, true, false, false});
+    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
 }
 
 TEST(WriteRotationRecovery, AJournalOfAnotherExistingCatalogKeepsItsCompletedEntriesForThatCatalog)
