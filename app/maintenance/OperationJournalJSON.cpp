@@ -101,8 +101,39 @@ std::uint64_t OperationJournalJSON::unsignedAt(const JSONObjectReader &reader, s
     return result;
 }
 
+namespace {
+
+// A path of letters, digits, "-._~", spaces and slashes is written by QUrl as "file://", then the
+// path with each space as "%20"; the journal of a rename of many files holds several of them per
+// file, and going through a QUrl for each cost most of the journal's encoding. Anything else takes
+// QUrl's own way.
+std::optional<std::string> plainFileURLText(const QString &path, bool folder)
+{
+    if (!path.startsWith(u'/') || path.startsWith(u"//"))
+        return std::nullopt;
+    std::string text = "file://";
+    text.reserve(std::size_t(path.size()) + 16);
+    for (const QChar character : path) {
+        const char16_t unit = character.unicode();
+        if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') ||
+            unit == u'-' || unit == u'.' || unit == u'_' || unit == u'~' || unit == u'/')
+            text.push_back(char(unit));
+        else if (unit == u' ')
+            text += "%20";
+        else
+            return std::nullopt;
+    }
+    if (folder && text.back() != '/')
+        text.push_back('/');
+    return text;
+}
+
+} // namespace
+
 std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
 {
+    if (std::optional<std::string> plain = plainFileURLText(path, folder))
+        return std::move(*plain);
     QString text = path;
     if (folder && !text.endsWith(u'/'))
         text += u'/';
