@@ -20,6 +20,7 @@ CatalogJSONValue urlValue(const QUrl &url)
 // files lists as many, and building a value tree for each cost more than the rest of the journal.
 class ElementText {
 public:
+    ElementText() { text_.reserve(1024); }
     std::string take() { return std::move(text_); }
 
     void open()
@@ -51,7 +52,11 @@ public:
         this->key(key);
         json::appendText(text_, value, true);
     }
-    void url(std::string_view key, const QUrl &url) { string(key, JSON::fileURLText(url)); }
+    void url(std::string_view key, const QUrl &url)
+    {
+        this->key(key);
+        JSON::appendFileURLString(text_, url);
+    }
     void number(std::string_view key, std::uint64_t value)
     {
         this->key(key);

@@ -106,34 +106,39 @@ namespace {
 // A path of letters, digits, "-._~", spaces and slashes is written by QUrl as "file://", then the
 // path with each space as "%20"; the journal of a rename of many files holds several of them per
 // file, and going through a QUrl for each cost most of the journal's encoding. Anything else takes
-// QUrl's own way.
-std::optional<std::string> plainFileURLText(const QString &path, bool folder)
+// QUrl's own way: false, and out as it was.
+bool appendPlainFileURL(std::string &out, const QString &path, bool escapeSlashes)
 {
     if (!path.startsWith(u'/') || path.startsWith(u"//"))
-        return std::nullopt;
-    std::string text = "file://";
-    text.reserve(std::size_t(path.size()) + 16);
+        return false;
+    const std::size_t start = out.size();
+    out += escapeSlashes ? "file:\\/\\/" : "file://";
     for (const QChar character : path) {
         const char16_t unit = character.unicode();
         if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') ||
-            unit == u'-' || unit == u'.' || unit == u'_' || unit == u'~' || unit == u'/')
-            text.push_back(char(unit));
-        else if (unit == u' ')
-            text += "%20";
-        else
-            return std::nullopt;
+            unit == u'-' || unit == u'.' || unit == u'_' || unit == u'~') {
+            out.push_back(char(unit));
+        } else if (unit == u'/') {
+            out += escapeSlashes ? "\\/" : "/";
+        } else if (unit == u' ') {
+            out += "%20";
+        } else {
+            out.resize(start);
+            return false;
+        }
     }
-    if (folder && text.back() != '/')
-        text.push_back('/');
-    return text;
+    return true;
 }
 
 } // namespace
 
 std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
 {
-    if (std::optional<std::string> plain = plainFileURLText(path, folder))
-        return std::move(*plain);
+    if (std::string plain; appendPlainFileURL(plain, path, false)) {
+        if (folder && plain.back() != '/')
+            plain.push_back('/');
+        return plain;
+    }
     QString text = path;
     if (folder && !text.endsWith(u'/'))
         text += u'/';
@@ -143,6 +148,18 @@ std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
 std::string OperationJournalJSON::fileURLText(const QUrl &url)
 {
     return fileURLText(url.toLocalFile());
+}
+
+void OperationJournalJSON::appendFileURLString(std::string &out, const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    out.push_back('"');
+    if (appendPlainFileURL(out, path, true)) {
+        out.push_back('"');
+        return;
+    }
+    out.pop_back();
+    json::appendText(out, fileURLText(path), true);
 }
 
 QString OperationJournalJSON::pathOfURLText(const JSONObjectReader &reader, std::string_view key,

@@ -58,6 +58,8 @@ public:
     // a folder's ends in a slash.
     static std::string fileURLText(const QString &path, bool folder = false);
     static std::string fileURLText(const QUrl &url);
+    // The text of fileURLText as a JSON string with its slashes escaped, as the journals write it.
+    static void appendFileURLString(std::string &out, const QUrl &url);
     // The path of a URL text only when it is exactly what fileURLText gives for that path, and the
     // path is clean (a folder's with its slash, given without it); anything else is corrupted data.
     static QString pathOfURLText(const JSONObjectReader &reader, std::string_view key, const std::string &text,
