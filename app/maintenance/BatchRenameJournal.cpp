@@ -20,8 +20,7 @@ CatalogJSONValue urlValue(const QUrl &url)
 // files lists as many, and building a value tree for each cost more than the rest of the journal.
 class ElementText {
 public:
-    ElementText() { text_.reserve(1024); }
-    std::string take() { return std::move(text_); }
+    explicit ElementText(std::string &text) : text_(text) {}
 
     void open()
     {
@@ -76,14 +75,14 @@ private:
         text_.append(std::size_t(4 + 2 * depth_), ' ');
     }
 
-    std::string text_;
+    std::string &text_;
     int depth_ = 0;
     bool first_ = true;
 };
 
-std::string moveText(const BatchRenameMove &move)
+void appendMove(std::string &out, const BatchRenameMove &move)
 {
-    ElementText text;
+    ElementText text(out);
     text.open();
     text.url("destination", move.destination);
     text.key("fingerprint");
@@ -98,12 +97,11 @@ std::string moveText(const BatchRenameMove &move)
     text.url("source", move.source);
     text.url("temporary", move.temporary);
     text.close();
-    return text.take();
 }
 
-std::string referenceText(const BatchRenameReference &reference)
+void appendReference(std::string &out, const BatchRenameReference &reference)
 {
-    ElementText text;
+    ElementText text(out);
     text.open();
     text.url("destination", reference.destination);
     text.string("itemID", reference.itemID.uuidString());
@@ -113,7 +111,6 @@ std::string referenceText(const BatchRenameReference &reference)
         text.url("sidecarSource", *reference.sidecarSource);
     text.url("source", reference.source);
     text.close();
-    return text.take();
 }
 
 BatchRenameFingerprint fingerprintAt(const CatalogJSONValue &value, const JSONCodingPath &path)
@@ -173,17 +170,33 @@ QByteArray BatchRenameJournal::encoded() const
     writer.setInteger("version", version);
     const std::string whole = JSON::text(writer.finish()).toStdString();
 
-    // A rename of many files lists as many moves and references: they encode side by side.
-    std::vector<std::string> moveTexts(moves.size());
-    std::vector<std::string> referenceTexts(references ? references->size() : 0);
-    forEachChunkOnPool(moveTexts.size() + referenceTexts.size(), 512, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t index = begin; index < end; ++index) {
-            if (index < moveTexts.size())
-                moveTexts[index] = moveText(moves[index]);
-            else
-                referenceTexts[index - moveTexts.size()] = referenceText((*references)[index - moveTexts.size()]);
+    // A rename of many files lists as many moves and references: they encode side by side, each
+    // run of them into one text, which stands in the list as its elements would.
+    constexpr std::size_t runLength = 256;
+    const std::size_t referenceCount = references ? references->size() : 0;
+    const std::size_t moveRuns = (moves.size() + runLength - 1) / runLength;
+    std::vector<std::string> runs(moveRuns + (referenceCount + runLength - 1) / runLength);
+    forEachChunkOnPool(runs.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t run = begin; run < end; ++run) {
+            const bool ofMoves = run < moveRuns;
+            const std::size_t first = (ofMoves ? run : run - moveRuns) * runLength;
+            const std::size_t last = std::min(first + runLength, ofMoves ? moves.size() : referenceCount);
+            std::string &text = runs[run];
+            text.reserve((last - first) * (ofMoves ? 640 : 384));
+            for (std::size_t index = first; index < last; ++index) {
+                if (index > first)
+                    text += JSON::listSeparator;
+                if (ofMoves)
+                    appendMove(text, moves[index]);
+                else
+                    appendReference(text, (*references)[index]);
+            }
         }
     });
+    const std::vector<std::string> moveTexts(std::make_move_iterator(runs.begin()),
+                                             std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)));
+    const std::vector<std::string> referenceTexts(std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)),
+                                                  std::make_move_iterator(runs.end()));
     auto [text, afterMoves] = JSON::splitAtEmptyList(whole, "moves");
     JSON::appendListElements(text, moveTexts);
     text += ']';

@@ -68,7 +68,7 @@ void OperationJournalJSON::appendListElements(std::string &out, const std::vecto
     for (std::size_t index = 0; index < elements.size(); ++index) {
         if (keeps && !keeps(index))
             continue;
-        out += any ? ",\n    " : "\n    ";
+        out += any ? listSeparator : listSeparator.substr(1);
         out += elements[index];
         any = true;
     }

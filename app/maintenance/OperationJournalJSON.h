@@ -45,6 +45,8 @@ public:
     // The text before the elements of the empty list member key of text (through its '[') and the
     // text after them (from its ']').
     static std::pair<std::string, std::string> splitAtEmptyList(const std::string &text, std::string_view key);
+    // What stands between two elements of such a list.
+    static constexpr std::string_view listSeparator = ",\n    ";
     // The elements, or those keeps answers true for, as they stand between a list's brackets.
     static void appendListElements(std::string &out, const std::vector<std::string> &elements,
                                    const std::function<bool(std::size_t)> &keeps = {});
