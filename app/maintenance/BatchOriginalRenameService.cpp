@@ -99,9 +99,14 @@ struct NativeMove {
     QByteArray destination;
 };
 
+// QFileInfo's path of the file, without making one for each of a run's files.
 QString folderOf(const QUrl &url)
 {
-    return QFileInfo(filePath(url)).path();
+    const QString path = filePath(url);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 void syncFolders(const std::vector<BatchRenameMove> &moves)
