@@ -70,4 +70,6 @@
 // VisualSimilarityScanner::setTrustsInstalledThumbnailNames
 //                                                      FeaturePrints_bench: BM_ScanWithEveryPrintCached/
 //                                                      trustsInstalledNames:1 and /trustsInstalledNames:0
+// OperationJournalJSON::setSpellsPlainPathsDirectly    BatchOriginalRename_bench: executePlan and
+//   (maintenance/OperationJournalJSON.h)               executePlanURLsThroughQUrl, encodingTheJournal/1 and /0
 #pragma once

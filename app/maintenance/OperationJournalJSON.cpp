@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <charconv>
 
 #include <sys/stat.h>
@@ -107,9 +108,11 @@ namespace {
 // path with each space as "%20"; the journal of a rename of many files holds several of them per
 // file, and going through a QUrl for each cost most of the journal's encoding. Anything else takes
 // QUrl's own way: false, and out as it was.
+std::atomic<bool> spellsPlainPathsDirectly{true};
+
 bool appendPlainFileURL(std::string &out, const QString &path, bool escapeSlashes)
 {
-    if (!path.startsWith(u'/') || path.startsWith(u"//"))
+    if (!spellsPlainPathsDirectly.load(std::memory_order_relaxed) || !path.startsWith(u'/') || path.startsWith(u"//"))
         return false;
     const std::size_t start = out.size();
     out += escapeSlashes ? "file:\\/\\/" : "file://";
@@ -148,6 +151,11 @@ std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
 std::string OperationJournalJSON::fileURLText(const QUrl &url)
 {
     return fileURLText(url.toLocalFile());
+}
+
+void OperationJournalJSON::setSpellsPlainPathsDirectly(bool spells)
+{
+    spellsPlainPathsDirectly.store(spells, std::memory_order_relaxed);
 }
 
 void OperationJournalJSON::appendFileURLString(std::string &out, const QUrl &url)
