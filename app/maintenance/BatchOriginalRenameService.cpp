@@ -304,7 +304,7 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
             NativeMove &path = paths[index];
             try {
                 path = {nativePath(move.source), nativePath(move.temporary), nativePath(move.destination)};
-                // Nothing at the source reads as a changed file, as a changed file does.
+                // A source that is gone counts as changed, as one with other bytes does.
                 if (!matchesFingerprint(path.source, move.fingerprint))
                     throw BatchRenameError::changed(move.source);
                 if (somethingExists(path.temporary))
