@@ -38,15 +38,75 @@ QByteArray nativePath(const QUrl &url)
 }
 
 // Every test of "nothing is there" sees a link, a dangling one too.
-bool somethingExists(const QUrl &url)
+bool somethingExists(const QByteArray &path)
 {
     struct stat status {};
-    return ::lstat(nativePath(url).constData(), &status) == 0;
+    return ::lstat(path.constData(), &status) == 0;
 }
 
+bool somethingExists(const QUrl &url)
+{
+    return somethingExists(nativePath(url));
+}
+
+// The content's part of the fingerprint of the file whose lstat status is given.
+BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &status)
+{
+    // Never through a link, and never blocked by a FIFO put in a file's place.
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0)
+        throw FileOperationError(errorNumberDescription(errno));
+    thread_local SHA256Context context;
+    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
+    std::vector<std::byte> buffer(std::clamp<std::size_t>(std::size_t(std::max<off_t>(status.st_size, 0)) + 1, 4096,
+                                                          std::size_t(1) << 20));
+    std::uint64_t byteCount = 0;
+    for (;;) {
+        const ssize_t read = ::read(descriptor, buffer.data(), buffer.size());
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            context.finish();
+            ::close(descriptor);
+            throw FileOperationError(errorNumberDescription(error));
+        }
+        if (read == 0)
+            break;
+        context.update(buffer.data(), std::size_t(read));
+        byteCount += std::uint64_t(read);
+    }
+    ::close(descriptor);
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), byteCount, sha256HexString(context.finish())};
+}
+
+bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
+{
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return false;
+    // Another file or a changed size needs no reading.
+    if (std::uint64_t(status.st_dev) != fingerprint.device || std::uint64_t(status.st_ino) != fingerprint.inode ||
+        (S_ISREG(status.st_mode) && std::uint64_t(status.st_size) != fingerprint.byteCount))
+        return false;
+    return fingerprintOf(path, status) == fingerprint;
+}
+
+// A run's three names of one move in the file system's bytes, made once for its checks and moves.
+struct NativeMove {
+    QByteArray source;
+    QByteArray temporary;
+    QByteArray destination;
+};
+
+// QFileInfo's path of the file, without making one for each of a run's files.
 QString folderOf(const QUrl &url)
 {
-    return QFileInfo(filePath(url)).path();
+    const QString path = filePath(url);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 void syncFolders(const std::vector<BatchRenameMove> &moves)
@@ -77,7 +137,7 @@ BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> jo
                                                        std::optional<QString> rotationJournalDirectory)
     : store_(journalDirectory.value_or(defaultJournalDirectory()), batchRenameJournalPrefix),
       rotationJournals_(rotationJournalDirectory.value_or(WriteRotationService::defaultJournalFolder())),
-      moveOperation_(moveOperation ? std::move(moveOperation) : MoveOperation(&defaultMove)),
+      moveOperation_(std::move(moveOperation)),
       temporaryIdentifiers_(temporaryIdentifiers ? std::move(temporaryIdentifiers) : std::function<Uuid()>(&Uuid::random))
 {
     store_.createFolder();
@@ -90,14 +150,28 @@ QString BatchOriginalRenameService::defaultJournalDirectory()
 
 void BatchOriginalRenameService::defaultMove(const QUrl &from, const QUrl &to)
 {
-    if (const auto failure = moveWithoutReplacing(filePath(from), filePath(to)))
+    defaultMove(nativePath(from), nativePath(to));
+}
+
+void BatchOriginalRenameService::defaultMove(const QByteArray &from, const QByteArray &to)
+{
+    if (const auto failure = moveWithoutReplacing(from.constData(), to.constData()))
         throw FileOperationError(failure->description);
 }
 
 void BatchOriginalRenameService::move(const QUrl &from, const QUrl &to) const
 {
+    move(from, to, nativePath(from), nativePath(to));
+}
+
+void BatchOriginalRenameService::move(const QUrl &from, const QUrl &to, const QByteArray &fromPath,
+                                      const QByteArray &toPath) const
+{
     WriteCheckpoints::reach(WriteCheckpoint::renameFileMoving);
-    moveOperation_(from, to);
+    if (moveOperation_)
+        moveOperation_(from, to);
+    else
+        defaultMove(fromPath, toPath);
 }
 
 QUrl BatchOriginalRenameService::reserveTemporaryURL(const QUrl &url, ReservedKeys &reserved) const
@@ -145,44 +219,12 @@ BatchRenameFingerprint BatchOriginalRenameService::makeFingerprint(const QUrl &u
     struct stat status {};
     if (path.isEmpty() || ::lstat(path.constData(), &status) != 0)
         throw FileOperationError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
-    // Never through a link, and never blocked by a FIFO put in a file's place.
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0)
-        throw FileOperationError(errorNumberDescription(errno));
-    thread_local SHA256Context context;
-    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
-    std::vector<std::byte> buffer(std::clamp<std::size_t>(std::size_t(std::max<off_t>(status.st_size, 0)) + 1, 4096,
-                                                          std::size_t(1) << 20));
-    std::uint64_t byteCount = 0;
-    for (;;) {
-        const ssize_t read = ::read(descriptor, buffer.data(), buffer.size());
-        if (read < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            context.finish();
-            ::close(descriptor);
-            throw FileOperationError(errorNumberDescription(error));
-        }
-        if (read == 0)
-            break;
-        context.update(buffer.data(), std::size_t(read));
-        byteCount += std::uint64_t(read);
-    }
-    ::close(descriptor);
-    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), byteCount, sha256HexString(context.finish())};
+    return fingerprintOf(path, status);
 }
 
 bool BatchOriginalRenameService::fileMatchesFingerprint(const QUrl &url, const BatchRenameFingerprint &fingerprint)
 {
-    struct stat status {};
-    if (::lstat(nativePath(url).constData(), &status) != 0)
-        return false;
-    // Another file or a changed size needs no reading.
-    if (std::uint64_t(status.st_dev) != fingerprint.device || std::uint64_t(status.st_ino) != fingerprint.inode ||
-        (S_ISREG(status.st_mode) && std::uint64_t(status.st_size) != fingerprint.byteCount))
-        return false;
-    return makeFingerprint(url) == fingerprint;
+    return matchesFingerprint(nativePath(url), fingerprint);
 }
 
 std::vector<QUrl> BatchOriginalRenameService::journalURLs() const
@@ -245,21 +287,27 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
     // Asked before the sources are read and again, under the start lock, right before the journal
     // is written.
     refuseIfPending(journal);
-    // The journal is made and synced under its temporary name while the sources are read; it takes
-    // its name only once they all passed.
+    // The journal is written and synced under its temporary name while the sources are read; it
+    // takes its name only once they all passed. Its encoding comes first, on the whole pool: shared
+    // with the reads, it would wait for them.
     const QUrl url = journalURL(journal.operationID);
+    const QByteArray encoded = journal.encoded();
     QFuture<OperationJournalStore::Staged> staging =
-        QtConcurrent::run([&] { return store_.stage(filePath(url), journal.encoded()); });
+        QtConcurrent::run([&] { return store_.stage(filePath(url), encoded); });
     // Every source is read whole; the reads run on the pool, and the first failure in list order
-    // is the one reported.
+    // is the one reported. The moves' paths are made there too, so that the moves only move.
     std::vector<std::exception_ptr> failures(journal.moves.size());
+    std::vector<NativeMove> paths(journal.moves.size());
     forEachChunkOnPool(journal.moves.size(), 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end; ++index) {
             const BatchRenameMove &move = journal.moves[index];
+            NativeMove &path = paths[index];
             try {
-                if (!somethingExists(move.source) || !fileMatchesFingerprint(move.source, move.fingerprint))
+                path = {nativePath(move.source), nativePath(move.temporary), nativePath(move.destination)};
+                // A source that is gone counts as changed, as one with other bytes does.
+                if (!matchesFingerprint(path.source, move.fingerprint))
                     throw BatchRenameError::changed(move.source);
-                if (somethingExists(move.temporary))
+                if (somethingExists(path.temporary))
                     throw BatchRenameError::destinationExists(move.temporary);
             } catch (...) {
                 failures[index] = std::current_exception();
@@ -294,10 +342,12 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
     }
     WriteCheckpoints::reach(WriteCheckpoint::renameJournalWritten);
     try {
-        for (const BatchRenameMove &step : journal.moves)
-            move(step.source, step.temporary);
-        for (const BatchRenameMove &step : journal.moves)
-            move(step.temporary, step.destination);
+        for (std::size_t index = 0; index < journal.moves.size(); ++index)
+            move(journal.moves[index].source, journal.moves[index].temporary, paths[index].source,
+                 paths[index].temporary);
+        for (std::size_t index = 0; index < journal.moves.size(); ++index)
+            move(journal.moves[index].temporary, journal.moves[index].destination, paths[index].temporary,
+                 paths[index].destination);
         WriteCheckpoints::reach(WriteCheckpoint::renameMovesFinished);
         if (keepJournal) {
             syncFolders(journal.moves);

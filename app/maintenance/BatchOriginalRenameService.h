@@ -11,6 +11,7 @@
 #include "maintenance/BatchRenameRecords.h"
 #include "maintenance/OperationJournalStore.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -41,6 +42,7 @@ public:
     static QString defaultJournalDirectory();
     // moveWithoutReplacing: never a plain rename or a copy; another file system fails the move.
     static void defaultMove(const QUrl &from, const QUrl &to);
+    static void defaultMove(const QByteArray &from, const QByteArray &to);
 
     const QString &journalDirectory() const { return store_.folder(); }
 
@@ -87,6 +89,8 @@ private:
     };
     Located locate(const BatchRenameMove &move) const;
     void move(const QUrl &from, const QUrl &to) const;
+    // The same with the two paths already in the file system's bytes, for the default move.
+    void move(const QUrl &from, const QUrl &to, const QByteArray &fromPath, const QByteArray &toPath) const;
     void removeJournal(const QUrl &url, const std::vector<BatchRenameMove> &moves) const;
     // The one check of the operations on originals, for the journal about to be written.
     void refuseIfPending(const BatchRenameJournal &journal) const;
@@ -94,6 +98,7 @@ private:
 
     OperationJournalStore store_;
     QString rotationJournals_;
+    // Empty for the default move.
     MoveOperation moveOperation_;
     std::function<Uuid()> temporaryIdentifiers_;
 };

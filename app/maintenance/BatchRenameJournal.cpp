@@ -15,14 +15,102 @@ CatalogJSONValue urlValue(const QUrl &url)
     return CatalogJSONValue::string(JSON::fileURLText(url));
 }
 
-CatalogJSONValue fingerprintValue(const BatchRenameFingerprint &fingerprint)
+// One element of the moves or the references written straight as the pretty printer sets it in
+// the whole journal (members one a line, sorted, indented under their list): a rename of many
+// files lists as many, and building a value tree for each cost more than the rest of the journal.
+class ElementText {
+public:
+    explicit ElementText(std::string &text) : text_(text) {}
+
+    void open()
+    {
+        text_ += '{';
+        ++depth_;
+        first_ = true;
+    }
+    void close()
+    {
+        --depth_;
+        newLine();
+        text_ += '}';
+        first_ = false;
+    }
+    // Keys are plain identifiers, which need no escape.
+    void key(std::string_view key)
+    {
+        if (!first_)
+            text_ += ',';
+        first_ = false;
+        newLine();
+        text_ += '"';
+        text_ += key;
+        text_ += "\" : ";
+    }
+    void string(std::string_view key, std::string_view value)
+    {
+        this->key(key);
+        json::appendText(text_, value, true);
+    }
+    void url(std::string_view key, const QUrl &url)
+    {
+        this->key(key);
+        JSON::appendFileURLString(text_, url);
+    }
+    void number(std::string_view key, std::uint64_t value)
+    {
+        this->key(key);
+        text_ += std::to_string(value);
+    }
+    void boolean(std::string_view key, bool value)
+    {
+        this->key(key);
+        text_ += value ? "true" : "false";
+    }
+
+private:
+    // An element stands two levels down: in its list, in the journal's object.
+    void newLine()
+    {
+        text_ += '\n';
+        text_.append(std::size_t(4 + 2 * depth_), ' ');
+    }
+
+    std::string &text_;
+    int depth_ = 0;
+    bool first_ = true;
+};
+
+void appendMove(std::string &out, const BatchRenameMove &move)
 {
-    JSONObjectWriter writer(JSON::encoder());
-    writer.set("byteCount", JSON::unsignedValue(fingerprint.byteCount));
-    writer.set("device", JSON::unsignedValue(fingerprint.device));
-    writer.set("inode", JSON::unsignedValue(fingerprint.inode));
-    writer.setString("sha256", fingerprint.sha256.toStdString());
-    return writer.finish();
+    ElementText text(out);
+    text.open();
+    text.url("destination", move.destination);
+    text.key("fingerprint");
+    text.open();
+    text.number("byteCount", move.fingerprint.byteCount);
+    text.number("device", move.fingerprint.device);
+    text.number("inode", move.fingerprint.inode);
+    text.string("sha256", move.fingerprint.sha256.toStdString());
+    text.close();
+    text.string("id", move.id.uuidString());
+    text.boolean("isSidecar", move.isSidecar);
+    text.url("source", move.source);
+    text.url("temporary", move.temporary);
+    text.close();
+}
+
+void appendReference(std::string &out, const BatchRenameReference &reference)
+{
+    ElementText text(out);
+    text.open();
+    text.url("destination", reference.destination);
+    text.string("itemID", reference.itemID.uuidString());
+    if (reference.sidecarDestination)
+        text.url("sidecarDestination", *reference.sidecarDestination);
+    if (reference.sidecarSource)
+        text.url("sidecarSource", *reference.sidecarSource);
+    text.url("source", reference.source);
+    text.close();
 }
 
 BatchRenameFingerprint fingerprintAt(const CatalogJSONValue &value, const JSONCodingPath &path)
@@ -30,18 +118,6 @@ BatchRenameFingerprint fingerprintAt(const CatalogJSONValue &value, const JSONCo
     const JSONObjectReader reader(value, path, JSON::decoder());
     return {JSON::unsignedAt(reader, "device"), JSON::unsignedAt(reader, "inode"), JSON::unsignedAt(reader, "byteCount"),
             QString::fromStdString(reader.requiredString("sha256"))};
-}
-
-CatalogJSONValue moveValue(const BatchRenameMove &move)
-{
-    JSONObjectWriter writer(JSON::encoder());
-    writer.set("destination", urlValue(move.destination));
-    writer.set("fingerprint", fingerprintValue(move.fingerprint));
-    writer.setUuid("id", move.id);
-    writer.setBool("isSidecar", move.isSidecar);
-    writer.set("source", urlValue(move.source));
-    writer.set("temporary", urlValue(move.temporary));
-    return writer.finish();
 }
 
 BatchRenameMove moveAt(const CatalogJSONValue &value, const JSONCodingPath &path)
@@ -55,19 +131,6 @@ BatchRenameMove moveAt(const CatalogJSONValue &value, const JSONCodingPath &path
     move.fingerprint = fingerprintAt(reader.require("fingerprint"), reader.pathTo("fingerprint"));
     move.isSidecar = reader.requiredBool("isSidecar");
     return move;
-}
-
-CatalogJSONValue referenceValue(const BatchRenameReference &reference)
-{
-    JSONObjectWriter writer(JSON::encoder());
-    writer.set("destination", urlValue(reference.destination));
-    writer.setUuid("itemID", reference.itemID);
-    if (reference.sidecarDestination)
-        writer.set("sidecarDestination", urlValue(*reference.sidecarDestination));
-    if (reference.sidecarSource)
-        writer.set("sidecarSource", urlValue(*reference.sidecarSource));
-    writer.set("source", urlValue(reference.source));
-    return writer.finish();
 }
 
 BatchRenameReference referenceAt(const CatalogJSONValue &value, const JSONCodingPath &path)
@@ -107,18 +170,33 @@ QByteArray BatchRenameJournal::encoded() const
     writer.setInteger("version", version);
     const std::string whole = JSON::text(writer.finish()).toStdString();
 
-    // A rename of many files lists as many moves and references: they encode side by side.
-    std::vector<std::string> moveTexts(moves.size());
-    std::vector<std::string> referenceTexts(references ? references->size() : 0);
-    forEachChunkOnPool(moveTexts.size() + referenceTexts.size(), 512, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t index = begin; index < end; ++index) {
-            if (index < moveTexts.size())
-                moveTexts[index] = JSON::listElementText(moveValue(moves[index]));
-            else
-                referenceTexts[index - moveTexts.size()] =
-                    JSON::listElementText(referenceValue((*references)[index - moveTexts.size()]));
+    // A rename of many files lists as many moves and references: they encode side by side, each
+    // run of them into one text, which stands in the list as its elements would.
+    constexpr std::size_t runLength = 256;
+    const std::size_t referenceCount = references ? references->size() : 0;
+    const std::size_t moveRuns = (moves.size() + runLength - 1) / runLength;
+    std::vector<std::string> runs(moveRuns + (referenceCount + runLength - 1) / runLength);
+    forEachChunkOnPool(runs.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t run = begin; run < end; ++run) {
+            const bool ofMoves = run < moveRuns;
+            const std::size_t first = (ofMoves ? run : run - moveRuns) * runLength;
+            const std::size_t last = std::min(first + runLength, ofMoves ? moves.size() : referenceCount);
+            std::string &text = runs[run];
+            text.reserve((last - first) * (ofMoves ? 640 : 384));
+            for (std::size_t index = first; index < last; ++index) {
+                if (index > first)
+                    text += JSON::listSeparator;
+                if (ofMoves)
+                    appendMove(text, moves[index]);
+                else
+                    appendReference(text, (*references)[index]);
+            }
         }
     });
+    const std::vector<std::string> moveTexts(std::make_move_iterator(runs.begin()),
+                                             std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)));
+    const std::vector<std::string> referenceTexts(std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)),
+                                                  std::make_move_iterator(runs.end()));
     auto [text, afterMoves] = JSON::splitAtEmptyList(whole, "moves");
     JSON::appendListElements(text, moveTexts);
     text += ']';

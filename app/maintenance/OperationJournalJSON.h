@@ -45,6 +45,8 @@ public:
     // The text before the elements of the empty list member key of text (through its '[') and the
     // text after them (from its ']').
     static std::pair<std::string, std::string> splitAtEmptyList(const std::string &text, std::string_view key);
+    // What stands between two elements of such a list.
+    static constexpr std::string_view listSeparator = ",\n    ";
     // The elements, or those keeps answers true for, as they stand between a list's brackets.
     static void appendListElements(std::string &out, const std::vector<std::string> &elements,
                                    const std::function<bool(std::size_t)> &keeps = {});
@@ -58,6 +60,11 @@ public:
     // a folder's ends in a slash.
     static std::string fileURLText(const QString &path, bool folder = false);
     static std::string fileURLText(const QUrl &url);
+    // The text of fileURLText as a JSON string with its slashes escaped, as the journals write it.
+    static void appendFileURLString(std::string &out, const QUrl &url);
+    // A plain path (letters, digits, "-._~", spaces) is spelled as a URL here rather than through
+    // a QUrl, which gives the same text. A switch for the benchmarks, on.
+    static void setSpellsPlainPathsDirectly(bool spells);
     // The path of a URL text only when it is exactly what fileURLText gives for that path, and the
     // path is clean (a folder's with its slash, given without it); anything else is corrupted data.
     static QString pathOfURLText(const JSONObjectReader &reader, std::string_view key, const std::string &text,

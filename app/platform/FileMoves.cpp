@@ -186,31 +186,34 @@ std::optional<MoveFailure> moveWithoutReplacingIn(int folder, const QString &fro
 
 std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (renameNoReplace(source.constData(), target.constData()) == 0)
+    return moveWithoutReplacing(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+}
+
+std::optional<MoveFailure> moveWithoutReplacing(const char *source, const char *target)
+{
+    if (renameNoReplace(source, target) == 0)
         return std::nullopt;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return failure(errno);
     struct stat status {};
-    if (::lstat(source.constData(), &status) != 0)
+    if (::lstat(source, &status) != 0)
         return failure(errno);
     if (!S_ISDIR(status.st_mode)) {
         // A hard link fails with EEXIST when the name is taken, which is the guarantee we need.
-        if (::link(source.constData(), target.constData()) != 0)
+        if (::link(source, target) != 0)
             return failure(errno);
-        if (::unlink(source.constData()) != 0) {
+        if (::unlink(source) != 0) {
             const int error = errno;
-            ::unlink(target.constData());
+            ::unlink(target);
             return failure(error);
         }
         return std::nullopt;
     }
     // Folders cannot be linked; on such a file system only a check just before the rename is left.
     struct stat existing {};
-    if (::lstat(target.constData(), &existing) == 0)
+    if (::lstat(target, &existing) == 0)
         return failure(EEXIST);
-    if (::rename(source.constData(), target.constData()) != 0)
+    if (::rename(source, target) != 0)
         return failure(errno);
     return std::nullopt;
 }

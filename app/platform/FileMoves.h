@@ -17,6 +17,8 @@ struct MoveFailure {
     QString description;
 };
 std::optional<MoveFailure> moveWithoutReplacing(const QString &from, const QString &to);
+// The same for paths already in the file system's bytes, for callers that move many files.
+std::optional<MoveFailure> moveWithoutReplacing(const char *from, const char *to);
 
 // Forces the file's data, or a folder's entries, to stable storage; none on success. A moved or
 // created name is only durable once its folder is synced.

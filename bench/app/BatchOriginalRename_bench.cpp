@@ -5,6 +5,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "maintenance/BatchOriginalRenameService.h"
+#include "maintenance/OperationJournalJSON.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,9 +68,11 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
 }
 
 // Each iteration's folder and results go while the clock is paused: removing 10,000 files is no
-// part of the work measured.
-void executePlan(benchmark::State &state)
+// part of the work measured. executePlanURLsThroughQUrl spells every path of the journal through a
+// QUrl.
+void runPlan(benchmark::State &state, bool spellsPathsDirectly)
 {
+    OperationJournalJSON::setSpellsPlainPathsDirectly(spellsPathsDirectly);
     std::optional<Folder> folder;
     std::optional<BatchRenamePlan> executed;
     for (auto _ : state) {
@@ -83,6 +86,35 @@ void executePlan(benchmark::State &state)
         executed = service.execute(plan, std::nullopt);
     }
     state.SetItemsProcessed(state.iterations() * fileCount);
+    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
+}
+
+void executePlan(benchmark::State &state)
+{
+    runPlan(state, true);
+}
+
+void executePlanURLsThroughQUrl(benchmark::State &state)
+{
+    runPlan(state, false);
+}
+
+// The journal of a prepared plan's 10,000 moves and references encoded, with its paths spelled
+// directly (/1) and through a QUrl (/0).
+void encodingTheJournal(benchmark::State &state)
+{
+    OperationJournalJSON::setSpellsPlainPathsDirectly(state.range(0) != 0);
+    const Folder folder;
+    const BatchOriginalRenameService service(folder.journals);
+    const BatchRenamePlan plan = service.makePlan(folder.request());
+    BatchRenameJournal journal;
+    journal.operationID = Uuid::random();
+    journal.moves = plan.moves;
+    journal.references = plan.references;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(journal.encoded());
+    state.SetItemsProcessed(state.iterations() * fileCount);
+    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
 }
 
 // The two calls of a two-phase move, and nothing else.
@@ -152,6 +184,8 @@ void finalizing(benchmark::State &state)
 }
 
 BENCHMARK(executePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(executePlanURLsThroughQUrl)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(encodingTheJournal)->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(1)->Arg(0);
 BENCHMARK(bareTwoPhaseRenames)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bareOneRenamePerFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(planning)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,6 +2,8 @@
 // any bytes must decode or fail with the journal's own error, and what decodes must write and read
 // back as itself, and the engine's record of it must hold its files and its catalog.
 #include "maintenance/BatchRenameJournal.h"
+
+#include "legacy/PondlarkCatalogSnapshot.h"
 #include "maintenance/OperationJournal.h"
 
 #include <cstddef>
@@ -16,8 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (journal.moves.empty() || (journal.version != 1 && journal.version != 2))
             __builtin_trap();
         BatchRenameJournal written = journal;
-        // The writer writes version 2 and the date in its own precision; the rest must survive.
-        const BatchRenameJournal again = BatchRenameJournal::decoded(written.encoded());
+        // The writer writes version 2 and the date in its own precision; the rest must survive,
+        // in the one pretty form that the general printer gives.
+        const QByteArray text = written.encoded();
+        if (prettyCatalogJSON(parseCatalogJSON(text.toStdString()), true) != text.toStdString())
+            __builtin_trap();
+        BatchRenameJournal again;
+        try {
+            again = BatchRenameJournal::decoded(text);
+        } catch (const BatchRenameError &) {
+            __builtin_trap();
+        }
         if (again.moves != journal.moves || again.references != journal.references ||
             again.catalogURL != journal.catalogURL || again.kind != journal.kind ||
             again.catalogIdentity != journal.catalogIdentity)

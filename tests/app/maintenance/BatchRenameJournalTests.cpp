@@ -87,12 +87,37 @@ TEST(BatchRenameJournal, ALongJournalIsWrittenInTheOnePrettyForm)
         journal.moves.push_back(move);
         journal.references->push_back({Uuid::random(), move.source, move.destination, std::nullopt, std::nullopt});
     }
+    // Sidecars, and names that take QUrl's own escapes, in their places too.
+    journal.moves[7].isSidecar = true;
+    journal.moves[8].source = QUrl::fromLocalFile(QStringLiteral("/photos/\"quoted\" \\ 50% #1?.jpg"));
+    journal.moves[9].destination = QUrl::fromLocalFile(QStringLiteral("/fotos/Caf\u00e9 \U0001F600.jpg"));
+    (*journal.references)[8].sidecarSource = QUrl::fromLocalFile(QStringLiteral("/photos/8.xmp"));
+    (*journal.references)[8].sidecarDestination = QUrl::fromLocalFile(QStringLiteral("/photos/[8]:{x}.xmp"));
     BatchRenameJournal undo = journal;
     undo.references.reset();
     for (const BatchRenameJournal &each : {journal, undo}) {
         const QByteArray text = each.encoded();
         EXPECT_EQ(BatchRenameJournal::decoded(text), each);
         EXPECT_EQ(prettyCatalogJSON(parseCatalogJSON(text.toStdString()), true), text.toStdString());
+    }
+}
+
+// Plain paths are written without a QUrl: the text must be QUrl's own all the same.
+TEST(BatchRenameJournal, WritesEveryPathAsQUrlWritesIt)
+{
+    const char16_t *paths[] = {u"/", u"/photos/IMG_0001.jpg", u"/photos/a b/c  d.jpg", u"/a/./b/../c~d_e-f.JPG",
+                               u"/photos/.pondlark-rename-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.tmp",
+                               u"/photos/50%.jpg", u"/photos/#1?.jpg", u"/photos/a+b,c;d=e!$&'()*@:.jpg",
+                               u"/photos/[x]{y}<z>|^`.jpg", u"/photos/\\\"q\".jpg", u"/caf\u00e9/\u65e5.jpg",
+                               u"/photos/tab\there", u"//host/share/a.jpg", u"relative/a.jpg", u"/photos/"};
+    for (const char16_t *each : paths) {
+        const QString path = QString::fromUtf16(each);
+        for (const bool folder : {false, true}) {
+            const QString spelled = folder && !path.endsWith(u'/') ? path + u'/' : path;
+            EXPECT_EQ(OperationJournalJSON::fileURLText(path, folder),
+                      QUrl::fromLocalFile(spelled).toEncoded(QUrl::FullyEncoded).toStdString())
+                << path.toStdString() << (folder ? " as a folder" : "");
+        }
     }
 }
 
