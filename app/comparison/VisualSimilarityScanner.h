@@ -4,6 +4,7 @@
 // background tasks.
 #pragma once
 
+#include "comparison/FeaturePrintTable.h"
 #include "database/CatalogFeaturePrintStore.h"
 #include "items/BrowserItem.h"
 
@@ -143,11 +144,12 @@ std::optional<QUrl> existingOriginalURL(const QUrl &url);
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 
 // The caller's records win over stored ones; a catalog URL adds the prints stored in its
-// database. Items are compared on several threads, so the generator is shared between them.
-// Throws VisualSimilarityError when the target has no source or no print.
+// database. A cache whose rows follow the items' order is read in that order. Items are compared
+// on several threads, so the generator is shared between them. Throws VisualSimilarityError when
+// the target has no source or no print.
 VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
-                                const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
-                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator,
+                                const FeaturePrintTable &cache, const std::optional<QUrl> &catalogURL,
+                                const FeaturePrintGenerator *generator,
                                 const VisualSimilarityScanControl &control = {});
 
 // Groups items whose originals have the same size and SHA-256; each original is read inside
