@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view thumbnailTag = "thumbnailFile:";
 
 // The size of the path in "thumbnailFile:<path>|<size>|<time>" (the path may hold "|" itself),
-// when the version could be read and the path's name is one a save installs; else 0.
+// when the version could be read and the path's name is one a save installs, in ASCII as a save
+// names it; else 0.
 std::uint32_t installedThumbnailPathSize(std::string_view fingerprint)
 {
     if (!fingerprint.starts_with(thumbnailTag))
@@ -34,6 +35,7 @@ std::uint32_t installedThumbnailPathSize(std::string_view fingerprint)
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (name.empty() || slash == std::string_view::npos ||
+        std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; }) ||
         !PackageFileNames::isSaveInstalledName(QString::fromUtf8(name.data(), qsizetype(name.size()))))
         return 0;
     return std::uint32_t(path.size());

@@ -28,7 +28,8 @@ public:
         std::string_view sourceFingerprint;
         std::span<const std::uint8_t> featureData;
         // The path of a fingerprint "thumbnailFile:<path>|<size>|<time>" of a version that could
-        // be read, when the path's name is one a save installs a thumbnail under; empty otherwise.
+        // be read, when the path's name is one a save installs a thumbnail under (and so in
+        // ASCII); empty otherwise.
         std::string_view installedThumbnailPath;
     };
 

@@ -123,32 +123,22 @@ struct ThumbnailFolder {
     bool isKnown = false;
 };
 
-// Whether UTF-8 bytes spell the name; a name in ASCII, as the names a save installs are, is
-// compared character by character without decoding either.
-bool isSameName(std::string_view utf8, QAnyStringView name)
+// Whether ASCII bytes spell the name, compared without decoding either.
+bool isSameASCIIName(std::string_view ascii, QAnyStringView name)
 {
-    if (std::size_t(name.size()) == utf8.size()) {
-        unsigned char bits = 0;
-        for (const char c : utf8)
-            bits |= static_cast<unsigned char>(c);
-        if (bits < 0x80) {
-            return name.visit([&](auto view) {
-                if constexpr (std::is_same_v<decltype(view), QStringView>)
-                    return std::equal(utf8.begin(), utf8.end(), view.utf16(),
-                                      [](char a, char16_t b) { return char16_t(a) == b; });
-                else
-                    return std::memcmp(utf8.data(), view.data(), utf8.size()) == 0;
-            });
-        }
-    } else if (std::size_t(name.size()) > utf8.size()) {
-        // No text is spelt in fewer UTF-8 bytes than it has characters.
+    if (std::size_t(name.size()) != ascii.size())
         return false;
-    }
-    return QAnyStringView::equal(QUtf8StringView(utf8), name);
+    return name.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return std::equal(ascii.begin(), ascii.end(), view.utf16(),
+                              [](char a, char16_t b) { return char16_t(a) == b; });
+        else
+            return std::memcmp(ascii.data(), view.data(), ascii.size()) == 0;
+    });
 }
 
-// Whether a thumbnail URL's path, cleaned as a version key spells it, is the given UTF-8 path;
-// the usual thumbnail (its folder clean, its name plain) is compared in place.
+// Whether a thumbnail URL's path, cleaned as a version key spells it, is the given UTF-8 path
+// of a name in ASCII; the usual thumbnail (its folder clean, its name plain) is compared in place.
 bool isThumbnailPath(const OptionalFileURL &url, std::string_view path, ThumbnailFolder &known)
 {
     QString cleaned;
@@ -169,7 +159,7 @@ bool isThumbnailPath(const OptionalFileURL &url, std::string_view path, Thumbnai
         if (known.isClean && !QAnyStringView::equal(name, u".") && !QAnyStringView::equal(name, u"..")) {
             const std::size_t folderSize = known.utf8.size();
             return path.size() > folderSize && path[folderSize] == '/' && path.starts_with(known.utf8) &&
-                   isSameName(path.substr(folderSize + 1), name);
+                   isSameASCIIName(path.substr(folderSize + 1), name);
         }
         cleaned = QDir::cleanPath(folder.toString() + u'/' + name.toString());
     } else {
@@ -435,7 +425,7 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
     // A worker adds its items done to the shared count a few at a time: one count that every
     // worker changes for every item costs more than comparing a cached print. Each multiple of
     // the stride the count passes is reported as it is passed.
-    constexpr std::int64_t countedTogether = 16;
+    constexpr std::int64_t countedTogether = progressStride;
     const auto addDone = [&](std::int64_t count) {
         const std::int64_t done = finished.count.fetch_add(count) + count;
         if (!control.progress)
