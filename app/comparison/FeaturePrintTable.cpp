@@ -111,7 +111,11 @@ void FeaturePrintTable::append(const VisualFeaturePrintCacheRecord &record)
         return;
     Entry entry;
     entry.offset = bytes_.size();
-    bytes_.resize(bytes_.size() + record.sourceFingerprint.size() + record.featureData.size());
+    // A window's prints are most of its cache's memory: the block grows by a quarter, not twice over.
+    const std::size_t needed = bytes_.size() + record.sourceFingerprint.size() + record.featureData.size();
+    if (needed > bytes_.capacity())
+        bytes_.reserve(std::max(needed, bytes_.capacity() + bytes_.capacity() / 4));
+    bytes_.resize(needed);
     write(entry, record);
     rowByItemID_.emplace(record.itemID, entries_.size());
     entries_.push_back(entry);
