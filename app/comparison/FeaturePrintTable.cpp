@@ -1,6 +1,7 @@
 // The table's rows and their one block of bytes.
 #include "comparison/FeaturePrintTable.h"
 
+#include "comparison/VisualSimilarityScanner.h"
 #include "items/PackageFileNames.h"
 
 #include <QString>
@@ -69,7 +70,8 @@ FeaturePrintTable::Row FeaturePrintTable::row(std::size_t index) const
     const std::string_view fingerprint(text, entry.fingerprintSize);
     return {entry.itemID, entry.requestRevision, fingerprint,
             std::span(bytes_.data() + entry.offset + entry.fingerprintSize, entry.featureSize),
-            fingerprint.substr(entry.installedPathSize == 0 ? 0 : thumbnailTag.size(), entry.installedPathSize)};
+            fingerprint.substr(entry.installedPathSize == 0 ? 0 : thumbnailTag.size(), entry.installedPathSize),
+            entry.hasFinitePrint};
 }
 
 void FeaturePrintTable::insertOrAssign(const VisualFeaturePrintCacheRecord &record)
@@ -128,6 +130,9 @@ void FeaturePrintTable::write(Entry &entry, const VisualFeaturePrintCacheRecord 
     entry.fingerprintSize = std::uint32_t(record.sourceFingerprint.size());
     entry.featureSize = std::uint32_t(record.featureData.size());
     entry.installedPathSize = installedThumbnailPathSize(record.sourceFingerprint);
+    // Checked once here rather than by every scan that measures a distance from it.
+    const std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record.featureData);
+    entry.hasFinitePrint = stored && !featurePrintDistance(FeaturePrint{}, *stored).isDamaged;
     std::uint8_t *at = bytes_.data() + entry.offset;
     at = std::copy(record.sourceFingerprint.begin(), record.sourceFingerprint.end(), at);
     std::copy(record.featureData.begin(), record.featureData.end(), at);

@@ -31,6 +31,8 @@ public:
         // be read, when the path's name is one a save installs a thumbnail under (and so in
         // ASCII); empty otherwise.
         std::string_view installedThumbnailPath;
+        // The print is in our format and every value of it finite.
+        bool hasFinitePrint = false;
     };
 
     FeaturePrintTable() = default;
@@ -79,6 +81,7 @@ private:
         std::uint32_t featureSize = 0;
         // The installed thumbnail's path, from the fingerprint's 14th byte; 0 when none.
         std::uint32_t installedPathSize = 0;
+        bool hasFinitePrint = false;
         bool isErased = false;
     };
 

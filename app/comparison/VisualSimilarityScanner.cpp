@@ -96,6 +96,7 @@ std::optional<StoredFeaturePrint> ourStoredPrint(const FeaturePrintTable::Row &r
     std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record.featureData);
     if (!stored || (length && stored->count() != *length))
         return std::nullopt;
+    stored->isKnownFinite = record.hasFinitePrint;
     return stored;
 }
 
@@ -287,7 +288,14 @@ StoredPrintDistance featurePrintDistance(const FeaturePrint &a, const StoredFeat
     // branch (a value is not finite when its exponent bits are all set).
     const bool sameLength = count == a.values.size() && count > 0;
     std::uint32_t notFinite = 0;
-    if (sameLength) {
+    if (sameLength && b.isKnownFinite) {
+        const float *values = a.values.data();
+        for (std::size_t index = 0; index < count; ++index) {
+            const double difference =
+                double(values[index]) - double(std::bit_cast<float>(readLittleEndian(bytes + index * 4)));
+            sum += difference * difference;
+        }
+    } else if (sameLength) {
         const float *values = a.values.data();
         for (std::size_t index = 0; index < count; ++index) {
             const std::uint32_t bits = readLittleEndian(bytes + index * 4);

@@ -44,6 +44,8 @@ std::optional<float> featurePrintDistance(const FeaturePrint &a, const FeaturePr
 // magic, a count of 0 or too many, or a length that disagrees with the count.
 struct StoredFeaturePrint {
     std::span<const std::uint8_t> values;
+    // Set by a reader that has checked every value already, so that a distance checks none.
+    bool isKnownFinite = false;
     std::size_t count() const { return values.size() / 4; }
 };
 std::optional<StoredFeaturePrint> storedFeaturePrint(std::span<const std::uint8_t> data);

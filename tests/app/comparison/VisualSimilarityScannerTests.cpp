@@ -246,6 +246,27 @@ TEST_F(ScannerTest, AnInstalledNameInAnotherFolderIsLookedAt)
     EXPECT_EQ(result.distanceByItemID.at(other.id), 8.0f);
 }
 
+TEST_F(ScannerTest, ADamagedPrintOfAnInstalledThumbnailIsMadeAgain)
+{
+    const std::string name = Uuid::random().uuidString() + "-" + Uuid::random().uuidString() + ".jpg";
+    const BrowserItem target = imageItem("target", "0");
+    BrowserItem other;
+    other.id = Uuid::random();
+    other.title = QStringLiteral("other");
+    other.thumbnailFileURL = QUrl::fromLocalFile(writeFile(directory / name, "6"));
+    VisualFeaturePrintCacheRecord damaged = recordFor(other, 2);
+    for (const bool isDamaged : {false, true}) {
+        if (isDamaged)
+            damaged.featureData = encodeFeaturePrint({{std::numeric_limits<float>::infinity(), 0.0f}});
+        generator.calls = 0;
+        const VisualSimilarityScanResult result = VisualSimilarityScanner::scan(
+            target, {target, other}, {{target.id, recordFor(target, 0)}, {other.id, damaged}}, std::nullopt,
+            &generator);
+        EXPECT_EQ(generator.calls, isDamaged ? 1 : 0);
+        EXPECT_EQ(result.distanceByItemID.at(other.id), isDamaged ? 6.0f : 2.0f);
+    }
+}
+
 TEST_F(ScannerTest, ACacheInAnyOrderGivesTheSameScanAndProgressPassesEveryStride)
 {
     std::vector<BrowserItem> items;
