@@ -482,7 +482,7 @@ void BrowserScans::applySimilarImageResult(const ItemIDSnapshot &scannedItemIDs,
     if (!result.recordsToCache.empty()) {
         FeaturePrintCache &cache = writableFeaturePrintCache();
         for (const VisualFeaturePrintCacheRecord &record : result.recordsToCache)
-            cache[record.itemID] = record;
+            cache.insertOrAssign(record);
     }
     model_.history().changeBrowserState(similarImageStatusText(result), [this, &result] {
         model_.filters().clearViewNarrowing(SidebarFacet::of(SidebarFacet::Kind::catalog), true);

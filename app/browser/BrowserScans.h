@@ -44,7 +44,7 @@ class BrowserScans : public BrowserModelPart {
     friend class CatalogBrowserModel;
 
 public:
-    using FeaturePrintCache = std::unordered_map<Uuid, VisualFeaturePrintCacheRecord>;
+    using FeaturePrintCache = FeaturePrintTable;
 
 private:
     // Originals availability and file sizes.

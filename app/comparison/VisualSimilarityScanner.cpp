@@ -20,6 +20,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 
 namespace pondlark {
@@ -61,73 +63,110 @@ struct Observation {
 
 // The caller's records over those stored in the catalog; neither is copied.
 struct RecordLookup {
-    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &caller;
-    const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &stored;
+    const FeaturePrintTable &caller;
+    const FeaturePrintTable &stored;
+    // The generator's, asked once for the whole scan.
+    std::optional<std::size_t> printLength;
+};
 
-    const VisualFeaturePrintCacheRecord *find(const Uuid &id) const
+// Where a walk through the items in their order expects each table's next row: a window's
+// records are added in the order of its items, so the next item's row mostly follows the last.
+struct RecordCursor {
+    std::size_t caller = 0;
+    std::size_t stored = 0;
+
+    std::optional<FeaturePrintTable::Row> find(const RecordLookup &records, const Uuid &id)
     {
-        if (const auto found = caller.find(id); found != caller.end())
-            return &found->second;
-        if (const auto found = stored.find(id); found != stored.end())
-            return &found->second;
-        return nullptr;
+        if (const std::optional<std::size_t> row = records.caller.find(id, caller)) {
+            caller = *row + 1;
+            return records.caller.row(*row);
+        }
+        if (const std::optional<std::size_t> row = records.stored.find(id, stored)) {
+            stored = *row + 1;
+            return records.stored.row(*row);
+        }
+        return std::nullopt;
     }
 };
 
 // The record's print when it is in our format and of the length the generator makes.
-std::optional<StoredFeaturePrint> ourStoredPrint(const VisualFeaturePrintCacheRecord &record,
-                                                 const FeaturePrintGenerator *generator)
+std::optional<StoredFeaturePrint> ourStoredPrint(const FeaturePrintTable::Row &record,
+                                                 const std::optional<std::size_t> &length)
 {
     std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record.featureData);
-    const std::optional<std::size_t> length = generator ? generator->printLength() : std::nullopt;
     if (!stored || (length && stored->count() != *length))
         return std::nullopt;
+    stored->isKnownFinite = record.hasFinitePrint;
     return stored;
 }
 
 // The record's print when it was made from this very source by the request revision we make, in
 // our format and of the length the generator makes; a print stored by another program or another
 // generator is made again.
-std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input, const RecordLookup &records,
-                                                const FeaturePrintGenerator *generator)
+std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input,
+                                                const std::optional<FeaturePrintTable::Row> &record,
+                                                const RecordLookup &records)
 {
-    const VisualFeaturePrintCacheRecord *record = records.find(input.itemID);
     if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
         !QAnyStringView::equal(QUtf8StringView(record->sourceFingerprint), input.sourceFingerprint))
         return std::nullopt;
-    return ourStoredPrint(*record, generator);
+    return ourStoredPrint(*record, records.printLength);
 }
 
 std::atomic<bool> trustsInstalledThumbnailNames{true};
 
-// The version-key prefix "thumbnailFile:<path>|" of a thumbnail URL, its path cleaned as the key
-// spells it, and the file's name. The items of a catalog share their thumbnails' folder, so each
-// thread keeps the folder's part of the prefix for the next item.
-struct ThumbnailKeyPrefix {
-    std::string prefix;
-    QString name;
+// The folder of the last thumbnail a worker compared, spelt as fingerprints spell it: the items
+// of a catalog share their thumbnails' folder, so it is mostly the next item's too.
+struct ThumbnailFolder {
+    QAnyStringView folder;
+    std::string utf8;
+    bool isClean = false;
+    bool isKnown = false;
 };
-ThumbnailKeyPrefix thumbnailKeyPrefix(const OptionalFileURL &url)
+
+// Whether ASCII bytes spell the name, compared without decoding either.
+bool isSameASCIIName(std::string_view ascii, QAnyStringView name)
 {
-    const std::optional<LocalPathParts> parts = url.localPathParts();
-    if (!parts || parts->folder.isEmpty() || parts->name.isEmpty()) {
-        const QString path = QDir::cleanPath(url.toLocalFile());
-        return {"thumbnailFile:" + path.toStdString() + '|', path.sliced(path.lastIndexOf(u'/') + 1)};
+    if (std::size_t(name.size()) != ascii.size())
+        return false;
+    return name.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return std::equal(ascii.begin(), ascii.end(), view.utf16(),
+                              [](char a, char16_t b) { return char16_t(a) == b; });
+        else
+            return std::memcmp(ascii.data(), view.data(), ascii.size()) == 0;
+    });
+}
+
+// Whether a thumbnail URL's path, cleaned as a version key spells it, is the given UTF-8 path
+// of a name in ASCII; the usual thumbnail (its folder clean, its name plain) is compared in place.
+bool isThumbnailPath(const OptionalFileURL &url, std::string_view path, ThumbnailFolder &known)
+{
+    QString cleaned;
+    if (const std::optional<LocalPathParts> parts = url.localPathParts();
+        parts && !parts->folder.isEmpty() && !parts->name.isEmpty()) {
+        const QAnyStringView folder = parts->folder;
+        // The items' folder is one shared text, so the same characters in the same place are it.
+        const bool sameFolder = known.isKnown && ((folder.data() == known.folder.data() &&
+                                                   folder.size_bytes() == known.folder.size_bytes() &&
+                                                   folder.size() == known.folder.size()) ||
+                                                  QAnyStringView::equal(folder, known.folder));
+        if (!sameFolder) {
+            const QString text = folder.toString();
+            known = {folder, text.toStdString(),
+                     QDir::cleanPath(text + QStringLiteral("/x")) == text + QStringLiteral("/x"), true};
+        }
+        const QAnyStringView name = parts->name;
+        if (known.isClean && !QAnyStringView::equal(name, u".") && !QAnyStringView::equal(name, u"..")) {
+            const std::size_t folderSize = known.utf8.size();
+            return path.size() > folderSize && path[folderSize] == '/' && path.starts_with(known.utf8) &&
+                   isSameASCIIName(path.substr(folderSize + 1), name);
+        }
+        cleaned = QDir::cleanPath(folder.toString() + u'/' + name.toString());
+    } else {
+        cleaned = QDir::cleanPath(url.toLocalFile());
     }
-    thread_local QString folder;
-    thread_local std::string folderPrefix;
-    thread_local bool folderIsClean = false;
-    if (folder.isNull() || parts->folder != folder) {
-        folder = parts->folder.toString();
-        folderIsClean = QDir::cleanPath(folder + QStringLiteral("/x")) == folder + QStringLiteral("/x");
-        folderPrefix = "thumbnailFile:" + folder.toStdString() + '/';
-    }
-    QString name = parts->name.toString();
-    if (!folderIsClean || name == u"." || name == u"..") {
-        const QString path = QDir::cleanPath(folder + u'/' + name);
-        return {"thumbnailFile:" + path.toStdString() + '|', path.sliced(path.lastIndexOf(u'/') + 1)};
-    }
-    return {folderPrefix + name.toStdString() + '|', std::move(name)};
+    return QAnyStringView::equal(QUtf8StringView(path), cleaned);
 }
 
 // The stored print of an item whose print comes from a thumbnail a save installed (no original
@@ -135,8 +174,9 @@ ThumbnailKeyPrefix thumbnailKeyPrefix(const OptionalFileURL &url)
 // never puts other content under an installed name, so the record's path says the print is
 // current and the file need not be looked at; a changed thumbnail has another name (or inline
 // bytes until the save) and is examined and made again as ever.
-std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &item, const RecordLookup &records,
-                                                          const FeaturePrintGenerator *generator)
+std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &item,
+                                                          const std::optional<FeaturePrintTable::Row> &record,
+                                                          const RecordLookup &records, ThumbnailFolder &folder)
 {
     if (!trustsInstalledThumbnailNames.load(std::memory_order_relaxed))
         return std::nullopt;
@@ -144,20 +184,11 @@ std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &ite
         item.presentationAssetFileURL || !item.thumbnailFileURL || item.thumbnailByteRange ||
         !item.thumbnailFileURL.isLocalFile())
         return std::nullopt;
-    const VisualFeaturePrintCacheRecord *record = records.find(item.id);
-    if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision)
+    if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
+        record->installedThumbnailPath.empty() ||
+        !isThumbnailPath(item.thumbnailFileURL, record->installedThumbnailPath, folder))
         return std::nullopt;
-    const ThumbnailKeyPrefix key = thumbnailKeyPrefix(item.thumbnailFileURL);
-    if (!PackageFileNames::isSaveInstalledName(key.name))
-        return std::nullopt;
-    // "thumbnailFile:<path>|<size>|<time>" of a version that could be read.
-    const std::string_view fingerprint = record->sourceFingerprint;
-    if (!fingerprint.starts_with(key.prefix))
-        return std::nullopt;
-    const std::string_view version = fingerprint.substr(key.prefix.size());
-    if (std::count(version.begin(), version.end(), '|') != 1 || version.starts_with("-1|"))
-        return std::nullopt;
-    return ourStoredPrint(*record, generator);
+    return ourStoredPrint(*record, records.printLength);
 }
 
 Observation generatedObservation(const FeaturePrintInput &input, const FeaturePrintGenerator *generator)
@@ -174,16 +205,24 @@ Observation generatedObservation(const FeaturePrintInput &input, const FeaturePr
 }
 
 // What one compared item gave, kept in item order so that the counts and records come out as a
-// sequential scan would give them.
+// sequential scan would give them; the few records made are kept apart by their item's place.
 struct Comparison {
-    enum class Outcome { passedOver, skipped, compared, comparedUnranked, stopped } outcome = Outcome::passedOver;
+    enum class Outcome : std::uint8_t { passedOver, skipped, compared, comparedUnranked, stopped };
+    Outcome outcome = Outcome::passedOver;
     bool wasReused = false;
-    std::optional<VisualFeaturePrintCacheRecord> record;
     float distance = 0;
 };
 
-void compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
-             const RecordLookup &records, const FeaturePrintGenerator *generator, Comparison &comparison);
+// What one worker keeps while it walks its items.
+struct WalkState {
+    RecordCursor cursor;
+    ThumbnailFolder folder;
+    std::vector<std::pair<std::size_t, VisualFeaturePrintCacheRecord>> recordsMade;
+};
+
+void compare(const BrowserItem &item, std::size_t index, const Uuid &targetID, const FeaturePrint &targetPrint,
+             const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk,
+             Comparison &comparison);
 
 } // namespace
 
@@ -249,7 +288,14 @@ StoredPrintDistance featurePrintDistance(const FeaturePrint &a, const StoredFeat
     // branch (a value is not finite when its exponent bits are all set).
     const bool sameLength = count == a.values.size() && count > 0;
     std::uint32_t notFinite = 0;
-    if (sameLength) {
+    if (sameLength && b.isKnownFinite) {
+        const float *values = a.values.data();
+        for (std::size_t index = 0; index < count; ++index) {
+            const double difference =
+                double(values[index]) - double(std::bit_cast<float>(readLittleEndian(bytes + index * 4)));
+            sum += difference * difference;
+        }
+    } else if (sameLength) {
         const float *values = a.values.data();
         for (std::size_t index = 0; index < count; ++index) {
             const std::uint32_t bits = readLittleEndian(bytes + index * 4);
@@ -336,11 +382,10 @@ std::optional<FeaturePrintInput> featureInput(const BrowserItem &item)
 }
 
 VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
-                                const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
-                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator,
-                                const VisualSimilarityScanControl &control)
+                                const FeaturePrintTable &cache, const std::optional<QUrl> &catalogURL,
+                                const FeaturePrintGenerator *generator, const VisualSimilarityScanControl &control)
 {
-    std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> stored;
+    FeaturePrintTable stored;
     if (catalogURL) {
         std::vector<Uuid> ids;
         ids.reserve(items.size());
@@ -349,21 +394,21 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
                 ids.push_back(item.id);
         }
         try {
-            stored = PackageSideRows::readVisualFeaturePrints(ids, *catalogURL);
+            stored = FeaturePrintTable(PackageSideRows::readVisualFeaturePrints(ids, *catalogURL), items);
         } catch (const std::exception &) {
             // Stored prints only save work; without them every print is made again.
         }
     }
-    const RecordLookup records{cache, stored};
+    const RecordLookup records{cache, stored, generator ? generator->printLength() : std::nullopt};
 
     const std::optional<FeaturePrintInput> targetInput = featureInput(target);
     if (!targetInput)
         throw VisualSimilarityError::noReadableSource(target.title);
     Observation targetObservation;
-    if (const std::optional<StoredFeaturePrint> stored = reusablePrint(*targetInput, records, generator)) {
+    const std::optional<FeaturePrintTable::Row> targetRecord = RecordCursor().find(records, target.id);
+    if (reusablePrint(*targetInput, targetRecord, records)) {
         // Decoded once, as every distance is measured from it.
-        const VisualFeaturePrintCacheRecord &record = *records.find(target.id);
-        if (std::optional<FeaturePrint> print = decodeFeaturePrint(record.featureData))
+        if (std::optional<FeaturePrint> print = decodeFeaturePrint(targetRecord->featureData))
             targetObservation = {std::move(*print), std::nullopt, true};
     }
     if (!targetObservation.wasReused)
@@ -376,33 +421,65 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         result.recordsToCache.push_back(std::move(*targetObservation.cacheRecord));
     (targetObservation.wasReused ? result.reusedCount : result.generatedCount) = 1;
 
-    // Sources are examined, prints made and distances measured for many items at once; a reused
-    // print is measured from its record's bytes.
+    // Sources are examined, prints made and distances measured for many items at once, each
+    // worker walking one run of items; a reused print is measured from its record's bytes.
     std::vector<Comparison> comparisons(items.size());
     const auto total = std::int64_t(items.size());
-    std::atomic<std::int64_t> finished = 0;
+    // A cache line of its own: the workers' other reads must not share the line they all write.
+    struct alignas(64) {
+        std::atomic<std::int64_t> count = 0;
+    } finished;
     constexpr std::int64_t progressStride = 64;
-    parallelFor(items.size(), physicalCoreCount(), [&](std::size_t index) {
-        const BrowserItem &item = items[index];
-        Comparison &comparison = comparisons[index];
-        if (control.stop.stop_requested()) {
-            comparison.outcome = Comparison::Outcome::stopped;
+    // A worker adds its items done to the shared count a few at a time: one count that every
+    // worker changes for every item costs more than comparing a cached print. Each multiple of
+    // the stride the count passes is reported as it is passed.
+    constexpr std::int64_t countedTogether = progressStride;
+    const auto addDone = [&](std::int64_t count) {
+        const std::int64_t done = finished.count.fetch_add(count) + count;
+        if (!control.progress)
             return;
+        for (std::int64_t passed = (done - count) / progressStride + 1; passed <= done / progressStride; ++passed)
+            control.progress(passed * progressStride, total);
+        if (done == total && total % progressStride != 0)
+            control.progress(done, total);
+    };
+    const std::size_t runs = std::min<std::size_t>(items.size(), physicalCoreCount());
+    std::vector<std::vector<std::pair<std::size_t, VisualFeaturePrintCacheRecord>>> recordsMadeByRun(runs);
+    parallelFor(runs, unsigned(runs), [&](std::size_t run) {
+        // On the worker's own stack: states side by side would share cache lines between workers.
+        WalkState walk;
+        const std::size_t begin = items.size() * run / runs;
+        const std::size_t end = items.size() * (run + 1) / runs;
+        std::int64_t uncounted = 0;
+        Comparison *const comparisonOf = comparisons.data();
+        for (std::size_t index = begin; index < end; ++index) {
+            Comparison &comparison = comparisonOf[index];
+            if (control.stop.stop_requested()) {
+                comparison.outcome = Comparison::Outcome::stopped;
+                continue;
+            }
+            compare(items[index], index, target.id, targetObservation.print, records, generator, walk, comparison);
+            if (++uncounted == countedTogether)
+                addDone(std::exchange(uncounted, 0));
         }
-        const auto reportDone = [&] {
-            const std::int64_t done = ++finished;
-            if (control.progress && (done % progressStride == 0 || done == total))
-                control.progress(done, total);
-        };
-        compare(item, target.id, targetObservation.print, records, generator, comparison);
-        reportDone();
+        if (uncounted != 0)
+            addDone(uncounted);
+        recordsMadeByRun[run] = std::move(walk.recordsMade);
     });
 
+    // The runs are in item order, and so are the records each made.
+    std::vector<std::pair<std::size_t, VisualFeaturePrintCacheRecord> *> recordsMade;
+    for (auto &made : recordsMadeByRun) {
+        for (auto &record : made)
+            recordsMade.push_back(&record);
+    }
+    auto nextMade = recordsMade.begin();
     struct Candidate {
         const BrowserItem *item;
         float distance;
     };
     std::vector<Candidate> candidates;
+    candidates.reserve(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
         Comparison &comparison = comparisons[index];
         switch (comparison.outcome) {
@@ -420,8 +497,8 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         }
         ++result.checkedCount;
         ++(comparison.wasReused ? result.reusedCount : result.generatedCount);
-        if (comparison.record)
-            result.recordsToCache.push_back(std::move(*comparison.record));
+        if (nextMade != recordsMade.end() && (*nextMade)->first == index)
+            result.recordsToCache.push_back(std::move((*nextMade++)->second));
         // A distance that is not finite counts the item as checked and skipped.
         if (comparison.outcome == Comparison::Outcome::comparedUnranked)
             ++result.skippedCount;
@@ -448,12 +525,14 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
 
 namespace {
 
-void compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
-             const RecordLookup &records, const FeaturePrintGenerator *generator, Comparison &comparison)
+void compare(const BrowserItem &item, std::size_t index, const Uuid &targetID, const FeaturePrint &targetPrint,
+             const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk,
+             Comparison &comparison)
 {
     if (item.id == targetID)
         return;
-    if (const std::optional<StoredFeaturePrint> stored = installedThumbnailPrint(item, records, generator)) {
+    const std::optional<FeaturePrintTable::Row> record = walk.cursor.find(records, item.id);
+    if (const std::optional<StoredFeaturePrint> stored = installedThumbnailPrint(item, record, records, walk.folder)) {
         const StoredPrintDistance fromBytes = featurePrintDistance(targetPrint, *stored);
         if (!fromBytes.isDamaged) {
             comparison.wasReused = true;
@@ -470,7 +549,7 @@ void compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &
     }
     std::optional<float> distance;
     bool measured = false;
-    if (const std::optional<StoredFeaturePrint> stored = reusablePrint(*input, records, generator)) {
+    if (const std::optional<StoredFeaturePrint> stored = reusablePrint(*input, record, records)) {
         const StoredPrintDistance fromBytes = featurePrintDistance(targetPrint, *stored);
         // A damaged value in a stored print of our header is made again like any foreign print.
         if (!fromBytes.isDamaged) {
@@ -482,7 +561,8 @@ void compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &
     if (!measured) {
         try {
             Observation observation = generatedObservation(*input, generator);
-            comparison.record = std::move(observation.cacheRecord);
+            if (observation.cacheRecord)
+                walk.recordsMade.emplace_back(index, std::move(*observation.cacheRecord));
             distance = featurePrintDistance(targetPrint, observation.print);
         } catch (const VisualSimilarityError &) {
             comparison.outcome = Comparison::Outcome::skipped;

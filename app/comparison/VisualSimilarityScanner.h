@@ -4,6 +4,7 @@
 // background tasks.
 #pragma once
 
+#include "comparison/FeaturePrintTable.h"
 #include "database/CatalogFeaturePrintStore.h"
 #include "items/BrowserItem.h"
 
@@ -43,6 +44,8 @@ std::optional<float> featurePrintDistance(const FeaturePrint &a, const FeaturePr
 // magic, a count of 0 or too many, or a length that disagrees with the count.
 struct StoredFeaturePrint {
     std::span<const std::uint8_t> values;
+    // Set by a reader that has checked every value already, so that a distance checks none.
+    bool isKnownFinite = false;
     std::size_t count() const { return values.size() / 4; }
 };
 std::optional<StoredFeaturePrint> storedFeaturePrint(std::span<const std::uint8_t> data);
@@ -143,11 +146,12 @@ std::optional<QUrl> existingOriginalURL(const QUrl &url);
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 
 // The caller's records win over stored ones; a catalog URL adds the prints stored in its
-// database. Items are compared on several threads, so the generator is shared between them.
-// Throws VisualSimilarityError when the target has no source or no print.
+// database. A cache whose rows follow the items' order is read in that order. Items are compared
+// on several threads, so the generator is shared between them. Throws VisualSimilarityError when
+// the target has no source or no print.
 VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<BrowserItem> &items,
-                                const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> &cache,
-                                const std::optional<QUrl> &catalogURL, const FeaturePrintGenerator *generator,
+                                const FeaturePrintTable &cache, const std::optional<QUrl> &catalogURL,
+                                const FeaturePrintGenerator *generator,
                                 const VisualSimilarityScanControl &control = {});
 
 // Groups items whose originals have the same size and SHA-256; each original is read inside

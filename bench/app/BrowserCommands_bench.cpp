@@ -172,9 +172,11 @@ void BM_RankCachedPrints(benchmark::State &state)
                                                              encodeFeaturePrint(print), 0});
     }
     const FixedGenerator generator;
+    // Built once, as the window keeps its cache.
+    const FeaturePrintTable table(cache, f.items);
     for (auto _ : state) {
         const VisualSimilarityScanResult result =
-            VisualSimilarityScanner::scan(f.items[0], f.items, cache, std::nullopt, &generator);
+            VisualSimilarityScanner::scan(f.items[0], f.items, table, std::nullopt, &generator);
         benchmark::DoNotOptimize(result.rankedItemIDs.size());
     }
 }

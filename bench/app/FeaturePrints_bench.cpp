@@ -39,8 +39,8 @@ struct CachedScan {
     std::string saveToken = Uuid::random().uuidString();
     std::vector<BrowserItem> items;
     FeaturePrint print;
-    std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> cache;
-    std::size_t cacheBytes = 0;
+    // The window's cache of the prints, built once as a window builds it.
+    FeaturePrintTable cache;
 
     CachedScan()
     {
@@ -66,10 +66,8 @@ struct CachedScan {
         for (std::size_t index = 0; index < items.size(); ++index) {
             print.values[index % print.values.size()] += 0.001F;
             const auto input = VisualSimilarityScanner::featureInput(items[index]);
-            VisualFeaturePrintCacheRecord record{items[index].id, input->sourceFingerprint.toStdString(), 1,
-                                                 encodeFeaturePrint(print), 0};
-            cacheBytes += sizeof(record) + record.featureData.capacity() + record.sourceFingerprint.capacity();
-            cache.emplace(items[index].id, std::move(record));
+            cache.insertOrAssign({items[index].id, input->sourceFingerprint.toStdString(), 1,
+                                  encodeFeaturePrint(print), 0});
         }
     }
     ~CachedScan() { fs::remove_all(folder.parent_path()); }
@@ -94,7 +92,7 @@ void BM_ScanWithEveryPrintCached(benchmark::State &state)
         benchmark::DoNotOptimize(result.rankedItemIDs.size());
     }
     VisualSimilarityScanner::setTrustsInstalledThumbnailNames(true);
-    state.counters["cacheMB"] = double(f.cacheBytes) / 1e6;
+    state.counters["cacheMB"] = double(f.cache.memoryBytes()) / 1e6;
 }
 
 // What ranking the same cached prints must at least do.

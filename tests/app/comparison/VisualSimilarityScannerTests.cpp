@@ -20,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 
 namespace pondlark {
 namespace {
@@ -224,6 +225,79 @@ TEST_F(ScannerTest, APrintOfAnInstalledThumbnailIsCurrentUntilTheThumbnailChange
     result = VisualSimilarityScanner::scan(target, {target, loose}, looseCache, std::nullopt, &generator);
     EXPECT_EQ(result.generatedCount, 1);
     EXPECT_EQ(result.distanceByItemID.at(loose.id), 44.0f);
+}
+
+TEST_F(ScannerTest, AnInstalledNameInAnotherFolderIsLookedAt)
+{
+    const std::string name = Uuid::random().uuidString() + "-" + Uuid::random().uuidString() + ".jpg";
+    std::filesystem::create_directories(directory / "a");
+    std::filesystem::create_directories(directory / "b");
+    const BrowserItem target = imageItem("target", "0");
+    BrowserItem other;
+    other.id = Uuid::random();
+    other.title = QStringLiteral("other");
+    other.thumbnailFileURL = QUrl::fromLocalFile(writeFile(directory / "a" / name, "3"));
+    const VisualFeaturePrintCacheRecord printOfA = recordFor(other, 3);
+    other.thumbnailFileURL = QUrl::fromLocalFile(writeFile(directory / "b" / name, "8"));
+    const VisualSimilarityScanResult result = VisualSimilarityScanner::scan(
+        target, {target, other}, {{target.id, recordFor(target, 0)}, {other.id, printOfA}}, std::nullopt,
+        &generator);
+    EXPECT_EQ(result.generatedCount, 1);
+    EXPECT_EQ(result.distanceByItemID.at(other.id), 8.0f);
+}
+
+TEST_F(ScannerTest, ADamagedPrintOfAnInstalledThumbnailIsMadeAgain)
+{
+    const std::string name = Uuid::random().uuidString() + "-" + Uuid::random().uuidString() + ".jpg";
+    const BrowserItem target = imageItem("target", "0");
+    BrowserItem other;
+    other.id = Uuid::random();
+    other.title = QStringLiteral("other");
+    other.thumbnailFileURL = QUrl::fromLocalFile(writeFile(directory / name, "6"));
+    VisualFeaturePrintCacheRecord damaged = recordFor(other, 2);
+    for (const bool isDamaged : {false, true}) {
+        if (isDamaged)
+            damaged.featureData = encodeFeaturePrint({{std::numeric_limits<float>::infinity(), 0.0f}});
+        generator.calls = 0;
+        const VisualSimilarityScanResult result = VisualSimilarityScanner::scan(
+            target, {target, other}, {{target.id, recordFor(target, 0)}, {other.id, damaged}}, std::nullopt,
+            &generator);
+        EXPECT_EQ(generator.calls, isDamaged ? 1 : 0);
+        EXPECT_EQ(result.distanceByItemID.at(other.id), isDamaged ? 6.0f : 2.0f);
+    }
+}
+
+TEST_F(ScannerTest, ACacheInAnyOrderGivesTheSameScanAndProgressPassesEveryStride)
+{
+    std::vector<BrowserItem> items;
+    for (int index = 0; index < 150; ++index)
+        items.push_back(imageItem(QStringLiteral("i%1").arg(index), std::to_string(index % 37)));
+    FeaturePrintTable inOrder;
+    FeaturePrintTable reversed;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        inOrder.insertOrAssign(recordFor(items[index], float(index % 37)));
+        const BrowserItem &fromEnd = items[items.size() - 1 - index];
+        reversed.insertOrAssign(recordFor(fromEnd, float((items.size() - 1 - index) % 37)));
+    }
+    std::mutex mutex;
+    std::vector<std::int64_t> reported;
+    VisualSimilarityScanControl control;
+    control.progress = [&](std::int64_t done, std::int64_t total) {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(total, 150);
+        reported.push_back(done);
+    };
+    const VisualSimilarityScanResult first =
+        VisualSimilarityScanner::scan(items[5], items, inOrder, std::nullopt, &generator, control);
+    const VisualSimilarityScanResult second =
+        VisualSimilarityScanner::scan(items[5], items, reversed, std::nullopt, &generator);
+    EXPECT_EQ(first.reusedCount, 150);
+    EXPECT_EQ(generator.calls, 0);
+    EXPECT_EQ(first.rankedItemIDs, second.rankedItemIDs);
+    EXPECT_EQ(first.distanceByItemID, second.distanceByItemID);
+    EXPECT_EQ(first.rankedItemIDs.size(), 149u);
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{64, 128, 150}));
 }
 
 TEST_F(ScannerTest, TiesRankByTitleWithNumbersInOrder)
