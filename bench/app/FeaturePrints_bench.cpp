@@ -48,6 +48,9 @@ struct CachedScan {
         fs::create_directories(folder);
         QImage picture(96, 72, QImage::Format_RGB32);
         picture.fill(QColor(90, 120, 200));
+        // A window read from a catalog holds one text for its thumbnails' folder, which every
+        // item's thumbnail URL shares.
+        const OptionalText folderText(QString::fromStdString(folder.string()));
         constexpr int linksPerSource = 50'000;
         for (int index = 0; index < 100'000; ++index) {
             const fs::path source = folder / ("source" + std::to_string(index / linksPerSource) + ".jpg");
@@ -58,7 +61,8 @@ struct CachedScan {
             const fs::path path = folder / (saveToken + "-" + item.id.uuidString() + ".jpg");
             fs::create_hard_link(source, path);
             item.title = QStringLiteral("IMG_%1").arg(index);
-            item.thumbnailFileURL = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+            item.thumbnailFileURL =
+                OptionalFileURL::fromLocalFile(folderText, QString::fromStdString(path.filename().string()));
             items.push_back(item);
         }
         // Every item gets a print of its own, of the generator's length.
