@@ -77,6 +77,4 @@
 //                                                      trustsInstalledNames:1 and /trustsInstalledNames:0
 // RelinkPlan::setMatchesOnAllCores                     Relink_bench: BM_MatchEntries/200000/4 and
 //   (originals/RelinkRecords.h)                        BM_MatchEntriesOneCore/200000/4
-// OperationJournalJSON::setSpellsPlainPathsDirectly    BatchOriginalRename_bench: executePlan and
-//   (maintenance/OperationJournalJSON.h)               executePlanURLsThroughQUrl, encodingTheJournal/1 and /0
 #pragma once

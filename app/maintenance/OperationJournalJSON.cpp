@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <atomic>
 #include <charconv>
 
 #include <sys/stat.h>
@@ -102,46 +101,8 @@ std::uint64_t OperationJournalJSON::unsignedAt(const JSONObjectReader &reader, s
     return result;
 }
 
-namespace {
-
-// A path of letters, digits, "-._~", spaces and slashes is written by QUrl as "file://", then the
-// path with each space as "%20"; the journal of a rename of many files holds several of them per
-// file, and going through a QUrl for each cost most of the journal's encoding. Anything else takes
-// QUrl's own way: false, and out as it was.
-std::atomic<bool> spellsPlainPathsDirectly{true};
-
-bool appendPlainFileURL(std::string &out, const QString &path, bool escapeSlashes)
-{
-    if (!spellsPlainPathsDirectly.load(std::memory_order_relaxed) || !path.startsWith(u'/') || path.startsWith(u"//"))
-        return false;
-    const std::size_t start = out.size();
-    out += escapeSlashes ? "file:\\/\\/" : "file://";
-    for (const QChar character : path) {
-        const char16_t unit = character.unicode();
-        if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') ||
-            unit == u'-' || unit == u'.' || unit == u'_' || unit == u'~') {
-            out.push_back(char(unit));
-        } else if (unit == u'/') {
-            out += escapeSlashes ? "\\/" : "/";
-        } else if (unit == u' ') {
-            out += "%20";
-        } else {
-            out.resize(start);
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
 {
-    if (std::string plain; appendPlainFileURL(plain, path, false)) {
-        if (folder && plain.back() != '/')
-            plain.push_back('/');
-        return plain;
-    }
     QString text = path;
     if (folder && !text.endsWith(u'/'))
         text += u'/';
@@ -153,21 +114,9 @@ std::string OperationJournalJSON::fileURLText(const QUrl &url)
     return fileURLText(url.toLocalFile());
 }
 
-void OperationJournalJSON::setSpellsPlainPathsDirectly(bool spells)
-{
-    spellsPlainPathsDirectly.store(spells, std::memory_order_relaxed);
-}
-
 void OperationJournalJSON::appendFileURLString(std::string &out, const QUrl &url)
 {
-    const QString path = url.toLocalFile();
-    out.push_back('"');
-    if (appendPlainFileURL(out, path, true)) {
-        out.push_back('"');
-        return;
-    }
-    out.pop_back();
-    json::appendText(out, fileURLText(path), true);
+    json::appendText(out, fileURLText(url.toLocalFile()), true);
 }
 
 QString OperationJournalJSON::pathOfURLText(const JSONObjectReader &reader, std::string_view key,

@@ -5,7 +5,6 @@
 #include "QtBenchmarkMain.h"
 
 #include "maintenance/BatchOriginalRenameService.h"
-#include "maintenance/OperationJournalJSON.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,11 +67,9 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
 }
 
 // Each iteration's folder and results go while the clock is paused: removing 10,000 files is no
-// part of the work measured. executePlanURLsThroughQUrl spells every path of the journal through a
-// QUrl.
-void runPlan(benchmark::State &state, bool spellsPathsDirectly)
+// part of the work measured.
+void executePlan(benchmark::State &state)
 {
-    OperationJournalJSON::setSpellsPlainPathsDirectly(spellsPathsDirectly);
     std::optional<Folder> folder;
     std::optional<BatchRenamePlan> executed;
     for (auto _ : state) {
@@ -86,24 +83,11 @@ void runPlan(benchmark::State &state, bool spellsPathsDirectly)
         executed = service.execute(plan, std::nullopt);
     }
     state.SetItemsProcessed(state.iterations() * fileCount);
-    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
 }
 
-void executePlan(benchmark::State &state)
-{
-    runPlan(state, true);
-}
-
-void executePlanURLsThroughQUrl(benchmark::State &state)
-{
-    runPlan(state, false);
-}
-
-// The journal of a prepared plan's 10,000 moves and references encoded, with its paths spelled
-// directly (/1) and through a QUrl (/0).
+// The journal of a prepared plan's 10,000 moves and references encoded.
 void encodingTheJournal(benchmark::State &state)
 {
-    OperationJournalJSON::setSpellsPlainPathsDirectly(state.range(0) != 0);
     const Folder folder;
     const BatchOriginalRenameService service(folder.journals);
     const BatchRenamePlan plan = service.makePlan(folder.request());
@@ -114,7 +98,6 @@ void encodingTheJournal(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(journal.encoded());
     state.SetItemsProcessed(state.iterations() * fileCount);
-    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
 }
 
 // The two calls of a two-phase move, and nothing else.
@@ -184,8 +167,7 @@ void finalizing(benchmark::State &state)
 }
 
 BENCHMARK(executePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(executePlanURLsThroughQUrl)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(encodingTheJournal)->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(1)->Arg(0);
+BENCHMARK(encodingTheJournal)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(bareTwoPhaseRenames)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bareOneRenamePerFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(planning)->Unit(benchmark::kMillisecond)->Iterations(3);
