@@ -529,7 +529,7 @@ void compare(const BrowserItem &item, std::size_t index, const Uuid &targetID, c
              const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk,
              Comparison &comparison)
 {
-    if (item.id == targetID)
+    if (isSameItemID(item.id, targetID))
         return;
     const std::optional<FeaturePrintTable::Row> record = walk.cursor.find(records, item.id);
     if (const std::optional<StoredFeaturePrint> stored = installedThumbnailPrint(item, record, records, walk.folder)) {
