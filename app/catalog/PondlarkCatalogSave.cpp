@@ -389,7 +389,13 @@ public:
     {
         document_ = documentToSave(content_, packagePath_, std::move(catalogItems));
         started_ = true;
+        handedOver_.store(true, std::memory_order_release);
         written_ = QtConcurrent::run([this, savedAt = catalogNow()] {
+            (void)handedOver_.load(std::memory_order_acquire);
+            const struct Ended {
+                std::atomic<bool> &ended;
+                ~Ended() { ended.store(true, std::memory_order_release); }
+            } ended{ended_};
             return CatalogConnection::openQueue(
                 database_,
                 [&](const CatalogWriteHandle &catalog) {
@@ -441,6 +447,7 @@ private:
         } catch (...) {
             error_ = std::current_exception();
         }
+        (void)ended_.load(std::memory_order_acquire);
     }
 
     const SaveContent &content_;
@@ -450,6 +457,11 @@ private:
     CatalogDocument document_;
     bool started_ = false;
     std::atomic<bool> setAside_{false};
+    // Qt's pool hands the write its document, and its end back, through futexes the thread
+    // sanitizer cannot see, even from the threads the write starts itself; these say the same
+    // in a way it can, at no cost.
+    std::atomic<bool> handedOver_{false};
+    std::atomic<bool> ended_{false};
     std::optional<QFuture<DatabaseWrite>> written_;
     std::optional<DatabaseWrite> result_;
     std::exception_ptr error_;
