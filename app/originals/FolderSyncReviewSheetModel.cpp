@@ -2,6 +2,7 @@
 
 #include "diagnostics/ApplicationLog.h"
 
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pondlark {
@@ -26,16 +27,25 @@ void FolderSyncReviewSheetModel::start()
         return;
     task_.emplace();
     auto input = std::make_shared<const FolderSyncReviewInput>(input_);
-    QtConcurrent::run([input, token = task_->get_token()]() -> std::optional<FolderSyncReviewSummary> {
-        if (token.stop_requested())
-            return std::nullopt;
-        return FolderSyncReviewSummary::build(*input);
-    }).then(this, [this](std::optional<FolderSyncReviewSummary> summary) {
+    // A watcher the model owns, not a continuation with the model as its context: the sheet may
+    // close, and the model go, while the summary is still built, and such a continuation asserts
+    // that its context still lives when the build ends.
+    using Watcher = QFutureWatcher<std::optional<FolderSyncReviewSummary>>;
+    auto *watcher = new Watcher(this);
+    connect(watcher, &Watcher::finished, this, [this, watcher] {
+        std::optional<FolderSyncReviewSummary> summary = watcher->result();
+        watcher->deleteLater();
         if (!summary)
             return;
         summary_ = std::move(summary);
         Q_EMIT changed();
     });
+    watcher->setFuture(
+        QtConcurrent::run([input, token = task_->get_token()]() -> std::optional<FolderSyncReviewSummary> {
+            if (token.stop_requested())
+                return std::nullopt;
+            return FolderSyncReviewSummary::build(*input);
+        }));
 }
 
 QString FolderSyncReviewSheetModel::summaryLine() const
