@@ -98,20 +98,22 @@ struct BrowserItemByteRange {
 };
 
 struct BrowserItem {
+    // What a walk over every item of a window reads of each (the id and where its picture comes
+    // from) comes first, so that it lies in one or two cache lines instead of three or four.
     Uuid id;
+    OptionalFileURL fileURL;
+    OptionalFileURL thumbnailFileURL;
+    OutOfLineOptional<BrowserItemByteRange> thumbnailByteRange;
+    OutOfLineOptional<QUrl> presentationAssetFileURL;
+    BrowserItemOriginalStatus originalStatus = BrowserItemOriginalStatus::unknown;
+    BrowserItemPreviewStatus previewStatus = BrowserItemPreviewStatus::importedOriginal;
+    std::optional<PresentationAssetRole> presentationAssetRole;
+    OutOfLineOptional<QByteArray> thumbnailData;
     OutOfLineOptional<Uuid> representedCatalogItemID;
     QString title;
     QString subtitle;
     OptionalText volumeName;
     OptionalText originalRelativePath;
-    OptionalFileURL fileURL;
-    OutOfLineOptional<QByteArray> thumbnailData;
-    OptionalFileURL thumbnailFileURL;
-    OutOfLineOptional<BrowserItemByteRange> thumbnailByteRange;
-    OutOfLineOptional<QUrl> presentationAssetFileURL;
-    std::optional<PresentationAssetRole> presentationAssetRole;
-    BrowserItemPreviewStatus previewStatus = BrowserItemPreviewStatus::importedOriginal;
-    BrowserItemOriginalStatus originalStatus = BrowserItemOriginalStatus::unknown;
     BrowserItemSource source;
     std::int64_t rating = 0;
     std::optional<ColorLabel> colorLabel;
