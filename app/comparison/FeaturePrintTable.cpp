@@ -49,10 +49,14 @@ FeaturePrintTable::FeaturePrintTable(const std::unordered_map<Uuid, VisualFeatur
 {
     entries_.reserve(records.size());
     rowByItemID_.reserve(records.size());
-    std::size_t bytes = 0;
-    for (const auto &[id, record] : records)
-        bytes += record.sourceFingerprint.size() + record.featureData.size();
-    bytes_.reserve(bytes);
+    std::size_t printBytes = 0;
+    std::size_t fingerprintBytes = 0;
+    for (const auto &[id, record] : records) {
+        printBytes += record.featureData.size();
+        fingerprintBytes += record.sourceFingerprint.size();
+    }
+    prints_.reserve(printBytes);
+    fingerprints_.reserve(fingerprintBytes);
     for (const BrowserItem &item : order) {
         if (const auto found = records.find(item.id); found != records.end() && !rowByItemID_.contains(item.id))
             append(found->second);
@@ -66,10 +70,10 @@ FeaturePrintTable::FeaturePrintTable(const std::unordered_map<Uuid, VisualFeatur
 FeaturePrintTable::Row FeaturePrintTable::row(std::size_t index) const
 {
     const Entry &entry = entries_[index];
-    const auto *text = reinterpret_cast<const char *>(bytes_.data() + entry.offset);
+    const auto *text = reinterpret_cast<const char *>(fingerprints_.data() + entry.fingerprintOffset);
     const std::string_view fingerprint(text, entry.fingerprintSize);
     return {entry.itemID, entry.requestRevision, fingerprint,
-            std::span(bytes_.data() + entry.offset + entry.fingerprintSize, entry.featureSize),
+            std::span(prints_.data() + entry.printOffset, entry.featureSize),
             fingerprint.substr(entry.installedPathSize == 0 ? 0 : thumbnailTag.size(), entry.installedPathSize),
             entry.hasFinitePrint};
 }
@@ -82,7 +86,7 @@ void FeaturePrintTable::insertOrAssign(const VisualFeaturePrintCacheRecord &reco
         return;
     }
     Entry &entry = entries_[found->second];
-    if (record.sourceFingerprint.size() + record.featureData.size() <= entry.fingerprintSize + entry.featureSize) {
+    if (record.sourceFingerprint.size() <= entry.fingerprintSize && record.featureData.size() <= entry.featureSize) {
         erasedBytes_ += entry.fingerprintSize + entry.featureSize - record.sourceFingerprint.size() -
                         record.featureData.size();
         write(entry, record);
@@ -99,25 +103,42 @@ void FeaturePrintTable::erase(const Uuid &itemID)
         return;
     Entry &entry = entries_[found->second];
     entry.isErased = true;
+    entry.checked.reset();
     erasedBytes_ += entry.fingerprintSize + entry.featureSize;
     rowByItemID_.erase(found);
-    if (erasedBytes_ > bytes_.size() / 2 + 4096 || entries_.size() > 2 * rowByItemID_.size() + 1024)
+    if (erasedBytes_ > (prints_.size() + fingerprints_.size()) / 2 + 4096 ||
+        entries_.size() > 2 * rowByItemID_.size() + 1024)
         compact();
 }
 
+namespace {
+
+// Room at the end of a block for `more` bytes; a window's prints are most of its cache's memory,
+// so a block grows by a quarter, not twice over.
+std::size_t grow(std::vector<std::uint8_t> &block, std::size_t more)
+{
+    const std::size_t at = block.size();
+    const std::size_t needed = at + more;
+    if (needed > block.capacity())
+        block.reserve(std::max(needed, block.capacity() + block.capacity() / 4));
+    block.resize(needed);
+    return at;
+}
+
+} // namespace
+
 void FeaturePrintTable::append(const VisualFeaturePrintCacheRecord &record)
 {
-    // Offsets and sizes are held in 32 bits; a record past them is not kept, and is made again.
+    // Sizes are held in 32 bits; a record past them is not kept, and is made again.
     constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max();
     if (record.sourceFingerprint.size() > limit || record.featureData.size() > limit)
         return;
     Entry entry;
-    entry.offset = bytes_.size();
-    // A window's prints are most of its cache's memory: the block grows by a quarter, not twice over.
-    const std::size_t needed = bytes_.size() + record.sourceFingerprint.size() + record.featureData.size();
-    if (needed > bytes_.capacity())
-        bytes_.reserve(std::max(needed, bytes_.capacity() + bytes_.capacity() / 4));
-    bytes_.resize(needed);
+    // A print's values start on a 16-byte boundary (after its 10-byte header), so that none of
+    // them straddles two cache lines.
+    prints_.resize(prints_.size() + (22 - prints_.size() % 16) % 16);
+    entry.printOffset = grow(prints_, record.featureData.size());
+    entry.fingerprintOffset = grow(fingerprints_, record.sourceFingerprint.size());
     write(entry, record);
     rowByItemID_.emplace(record.itemID, entries_.size());
     entries_.push_back(entry);
@@ -130,31 +151,38 @@ void FeaturePrintTable::write(Entry &entry, const VisualFeaturePrintCacheRecord 
     entry.fingerprintSize = std::uint32_t(record.sourceFingerprint.size());
     entry.featureSize = std::uint32_t(record.featureData.size());
     entry.installedPathSize = installedThumbnailPathSize(record.sourceFingerprint);
+    entry.checked.reset();
     // Checked once here rather than by every scan that measures a distance from it.
     const std::optional<StoredFeaturePrint> stored = storedFeaturePrint(record.featureData);
     entry.hasFinitePrint = stored && !featurePrintDistance(FeaturePrint{}, *stored).isDamaged;
-    std::uint8_t *at = bytes_.data() + entry.offset;
-    at = std::copy(record.sourceFingerprint.begin(), record.sourceFingerprint.end(), at);
-    std::copy(record.featureData.begin(), record.featureData.end(), at);
+    std::copy(record.sourceFingerprint.begin(), record.sourceFingerprint.end(),
+              fingerprints_.begin() + std::ptrdiff_t(entry.fingerprintOffset));
+    std::copy(record.featureData.begin(), record.featureData.end(), prints_.begin() + std::ptrdiff_t(entry.printOffset));
 }
 
 void FeaturePrintTable::compact()
 {
     std::vector<Entry> entries;
     entries.reserve(rowByItemID_.size());
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(bytes_.size() - erasedBytes_);
+    std::vector<std::uint8_t> prints;
+    std::vector<std::uint8_t> fingerprints;
+    prints.reserve(prints_.size());
+    fingerprints.reserve(fingerprints_.size());
     for (Entry entry : entries_) {
         if (entry.isErased)
             continue;
-        const auto begin = bytes_.begin() + std::ptrdiff_t(entry.offset);
-        entry.offset = bytes.size();
-        bytes.insert(bytes.end(), begin, begin + std::ptrdiff_t(entry.fingerprintSize + entry.featureSize));
+        const auto print = prints_.begin() + std::ptrdiff_t(entry.printOffset);
+        entry.printOffset = prints.size();
+        prints.insert(prints.end(), print, print + std::ptrdiff_t(entry.featureSize));
+        const auto fingerprint = fingerprints_.begin() + std::ptrdiff_t(entry.fingerprintOffset);
+        entry.fingerprintOffset = fingerprints.size();
+        fingerprints.insert(fingerprints.end(), fingerprint, fingerprint + std::ptrdiff_t(entry.fingerprintSize));
         rowByItemID_[entry.itemID] = entries.size();
         entries.push_back(entry);
     }
     entries_ = std::move(entries);
-    bytes_ = std::move(bytes);
+    prints_ = std::move(prints);
+    fingerprints_ = std::move(fingerprints);
     erasedBytes_ = 0;
 }
 

@@ -1,12 +1,14 @@
-// Cached feature prints as one table: a row per item, every row's fingerprint and print bytes in
-// one block in the rows' order, so that a scan walking a window's items reads its rows in the
-// order it needs them instead of chasing a record and its texts for each item. What a fingerprint
-// names is read once, when its row is added, not again by every scan.
+// Cached feature prints as one table: a row per item, every row's print bytes in one block and
+// its fingerprint in another, each in the rows' order, so that a scan walking a window's items
+// reads its rows in the order it needs them instead of chasing a record and its texts for each
+// item, and reads no fingerprint it need not compare. What a fingerprint names is read once, when
+// its row is added, not again by every scan.
 #pragma once
 
 #include "database/CatalogFeaturePrintStore.h"
 #include "items/BrowserItem.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -71,10 +73,32 @@ public:
         return std::nullopt;
     }
     Row row(std::size_t index) const;
+
+    // Whether the row's installed thumbnail path was found to be the path these very texts spell
+    // (a text never changes, so the same texts spell it still), since the row last changed.
+    bool wasCheckedAgainst(std::size_t index, const OptionalText &folder, const OptionalText &name) const
+    {
+        const Entry &entry = entries_[index];
+        return entry.checked.state.load(std::memory_order_acquire) == Checked::held &&
+               entry.checked.name.sharesCharactersWith(name) && entry.checked.folder.sharesCharactersWith(folder);
+    }
+    // Remembers that the row's installed thumbnail path is the path the texts spell, for the scans
+    // that follow, while several may read the table at once: the first to remember a row keeps
+    // it, and the row holds the texts so that no other text can take their place in memory.
+    void rememberCheckedAgainst(std::size_t index, const OptionalText &folder, const OptionalText &name) const
+    {
+        Checked &checked = entries_[index].checked;
+        std::uint8_t expected = Checked::none;
+        if (!checked.state.compare_exchange_strong(expected, Checked::writing, std::memory_order_acquire))
+            return;
+        checked.folder = folder;
+        checked.name = name;
+        checked.state.store(Checked::held, std::memory_order_release);
+    }
     // The memory the table holds, for measuring it.
     std::size_t memoryBytes() const
     {
-        return entries_.capacity() * sizeof(Entry) + bytes_.capacity() +
+        return entries_.capacity() * sizeof(Entry) + prints_.capacity() + fingerprints_.capacity() +
                rowByItemID_.bucket_count() * sizeof(void *) +
                rowByItemID_.size() * (sizeof(Uuid) + sizeof(std::size_t) + 2 * sizeof(void *));
     }
@@ -84,17 +108,43 @@ public:
     void erase(const Uuid &itemID);
 
 private:
+    // What a scan remembered of a row; written by the scans that read the table, and never copied
+    // with it (a copy starts without it), so that a copy made while a scan runs reads none of it.
+    struct Checked {
+        enum : std::uint8_t { none, writing, held };
+        std::atomic<std::uint8_t> state = none;
+        OptionalText folder;
+        OptionalText name;
+
+        Checked() = default;
+        Checked(const Checked &) {}
+        Checked &operator=(const Checked &)
+        {
+            reset();
+            return *this;
+        }
+        void reset()
+        {
+            state.store(none, std::memory_order_relaxed);
+            folder.reset();
+            name.reset();
+        }
+    };
+
     struct Entry {
         Uuid itemID;
         std::int64_t requestRevision = 0;
-        // The fingerprint's bytes at offset, then the print's.
-        std::size_t offset = 0;
+        // The print's bytes at printOffset in prints_, the fingerprint's at fingerprintOffset in
+        // fingerprints_.
+        std::size_t printOffset = 0;
+        std::size_t fingerprintOffset = 0;
         std::uint32_t fingerprintSize = 0;
         std::uint32_t featureSize = 0;
         // The installed thumbnail's path, from the fingerprint's 14th byte; 0 when none.
         std::uint32_t installedPathSize = 0;
         bool hasFinitePrint = false;
         bool isErased = false;
+        mutable Checked checked;
     };
 
     void append(const VisualFeaturePrintCacheRecord &record);
@@ -102,7 +152,8 @@ private:
     void compact();
 
     std::vector<Entry> entries_;
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> prints_;
+    std::vector<std::uint8_t> fingerprints_;
     std::unordered_map<Uuid, std::size_t> rowByItemID_;
     std::size_t erasedBytes_ = 0;
 };

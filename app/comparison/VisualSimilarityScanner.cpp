@@ -69,21 +69,27 @@ struct RecordLookup {
     std::optional<std::size_t> printLength;
 };
 
+// An item's record, and where it is held.
+struct FoundRecord : FeaturePrintTable::Row {
+    const FeaturePrintTable *table = nullptr;
+    std::size_t index = 0;
+};
+
 // Where a walk through the items in their order expects each table's next row: a window's
 // records are added in the order of its items, so the next item's row mostly follows the last.
 struct RecordCursor {
     std::size_t caller = 0;
     std::size_t stored = 0;
 
-    std::optional<FeaturePrintTable::Row> find(const RecordLookup &records, const Uuid &id)
+    std::optional<FoundRecord> find(const RecordLookup &records, const Uuid &id)
     {
         if (const std::optional<std::size_t> row = records.caller.find(id, caller)) {
             caller = *row + 1;
-            return records.caller.row(*row);
+            return FoundRecord{records.caller.row(*row), &records.caller, *row};
         }
         if (const std::optional<std::size_t> row = records.stored.find(id, stored)) {
             stored = *row + 1;
-            return records.stored.row(*row);
+            return FoundRecord{records.stored.row(*row), &records.stored, *row};
         }
         return std::nullopt;
     }
@@ -104,7 +110,7 @@ std::optional<StoredFeaturePrint> ourStoredPrint(const FeaturePrintTable::Row &r
 // our format and of the length the generator makes; a print stored by another program or another
 // generator is made again.
 std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input,
-                                                const std::optional<FeaturePrintTable::Row> &record,
+                                                const std::optional<FoundRecord> &record,
                                                 const RecordLookup &records)
 {
     if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
@@ -114,6 +120,7 @@ std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input,
 }
 
 std::atomic<bool> trustsInstalledThumbnailNames{true};
+std::atomic<bool> remembersCheckedThumbnailNames{true};
 
 // The folder of the last thumbnail a worker compared, spelt as fingerprints spell it: the items
 // of a catalog share their thumbnails' folder, so it is mostly the next item's too.
@@ -174,8 +181,10 @@ bool isThumbnailPath(const OptionalFileURL &url, std::string_view path, Thumbnai
 // never puts other content under an installed name, so the record's path says the print is
 // current and the file need not be looked at; a changed thumbnail has another name (or inline
 // bytes until the save) and is examined and made again as ever.
+// A scan remembers in the row which texts of folder and name were found to spell its path, so
+// that the scans after it compare two pointers instead of reading both paths again.
 std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &item,
-                                                          const std::optional<FeaturePrintTable::Row> &record,
+                                                          const std::optional<FoundRecord> &record,
                                                           const RecordLookup &records, ThumbnailFolder &folder)
 {
     if (!trustsInstalledThumbnailNames.load(std::memory_order_relaxed))
@@ -185,9 +194,16 @@ std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &ite
         !item.thumbnailFileURL.isLocalFile())
         return std::nullopt;
     if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
-        record->installedThumbnailPath.empty() ||
-        !isThumbnailPath(item.thumbnailFileURL, record->installedThumbnailPath, folder))
+        record->installedThumbnailPath.empty())
         return std::nullopt;
+    const std::optional<LocalPathTexts> texts = item.thumbnailFileURL.localPathTexts();
+    const bool remembers = texts && remembersCheckedThumbnailNames.load(std::memory_order_relaxed);
+    if (!remembers || !record->table->wasCheckedAgainst(record->index, texts->folder, texts->name)) {
+        if (!isThumbnailPath(item.thumbnailFileURL, record->installedThumbnailPath, folder))
+            return std::nullopt;
+        if (remembers)
+            record->table->rememberCheckedAgainst(record->index, texts->folder, texts->name);
+    }
     return ourStoredPrint(*record, records.printLength);
 }
 
@@ -204,25 +220,82 @@ Observation generatedObservation(const FeaturePrintInput &input, const FeaturePr
     return {std::move(*print), std::move(record), false};
 }
 
-// What one compared item gave, kept in item order so that the counts and records come out as a
-// sequential scan would give them; the few records made are kept apart by their item's place.
+// What one compared item gave.
 struct Comparison {
-    enum class Outcome : std::uint8_t { passedOver, skipped, compared, comparedUnranked, stopped };
+    enum class Outcome : std::uint8_t { passedOver, skipped, compared, comparedUnranked };
     Outcome outcome = Outcome::passedOver;
     bool wasReused = false;
     float distance = 0;
+};
+
+// An item ranked by its distance, then its title; among items equal in both, the earlier first,
+// so that the ranking is one whichever worker met them.
+struct RankedCandidate {
+    const BrowserItem *item;
+    float distance;
+    std::size_t index;
+};
+
+bool isRankedBefore(const RankedCandidate &a, const RankedCandidate &b)
+{
+    if (a.distance != b.distance)
+        return a.distance < b.distance;
+    if (const int order = text::naturalCompare(a.item->title.toStdString(), b.item->title.toStdString()); order != 0)
+        return order < 0;
+    return a.index < b.index;
+}
+
+// What one worker's run of items gave: its counts, the records it made in item order, and its
+// best items (no more than are ranked, held as a heap whose front is the last of them).
+struct RunOutcome {
+    std::int64_t checkedCount = 0;
+    std::int64_t reusedCount = 0;
+    std::int64_t generatedCount = 0;
+    std::int64_t skippedCount = 0;
+    bool wasStopped = false;
+    std::vector<VisualFeaturePrintCacheRecord> recordsMade;
+    std::vector<RankedCandidate> best;
+
+    void add(const Comparison &comparison, const BrowserItem &item, std::size_t index)
+    {
+        switch (comparison.outcome) {
+        case Comparison::Outcome::passedOver:
+            return;
+        case Comparison::Outcome::skipped:
+            ++skippedCount;
+            return;
+        case Comparison::Outcome::compared:
+        case Comparison::Outcome::comparedUnranked:
+            break;
+        }
+        ++checkedCount;
+        ++(comparison.wasReused ? reusedCount : generatedCount);
+        // A distance that is not finite counts the item as checked and skipped.
+        if (comparison.outcome == Comparison::Outcome::comparedUnranked) {
+            ++skippedCount;
+            return;
+        }
+        const RankedCandidate candidate{&item, comparison.distance, index};
+        if (best.size() < VisualSimilarityScanner::maximumRankedCount) {
+            best.push_back(candidate);
+            std::push_heap(best.begin(), best.end(), isRankedBefore);
+        } else if (isRankedBefore(candidate, best.front())) {
+            std::pop_heap(best.begin(), best.end(), isRankedBefore);
+            best.back() = candidate;
+            std::push_heap(best.begin(), best.end(), isRankedBefore);
+        }
+    }
 };
 
 // What one worker keeps while it walks its items.
 struct WalkState {
     RecordCursor cursor;
     ThumbnailFolder folder;
-    std::vector<std::pair<std::size_t, VisualFeaturePrintCacheRecord>> recordsMade;
+    std::vector<VisualFeaturePrintCacheRecord> recordsMade;
 };
 
-void compare(const BrowserItem &item, std::size_t index, const Uuid &targetID, const FeaturePrint &targetPrint,
-             const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk,
-             Comparison &comparison);
+Comparison compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
+                   const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk);
 
 } // namespace
 
@@ -324,6 +397,11 @@ void setTrustsInstalledThumbnailNames(bool on)
     trustsInstalledThumbnailNames.store(on, std::memory_order_relaxed);
 }
 
+void setRemembersCheckedThumbnailNames(bool on)
+{
+    remembersCheckedThumbnailNames.store(on, std::memory_order_relaxed);
+}
+
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url)
 {
     const QString path = url.toLocalFile();
@@ -405,7 +483,7 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
     if (!targetInput)
         throw VisualSimilarityError::noReadableSource(target.title);
     Observation targetObservation;
-    const std::optional<FeaturePrintTable::Row> targetRecord = RecordCursor().find(records, target.id);
+    const std::optional<FoundRecord> targetRecord = RecordCursor().find(records, target.id);
     if (reusablePrint(*targetInput, targetRecord, records)) {
         // Decoded once, as every distance is measured from it.
         if (std::optional<FeaturePrint> print = decodeFeaturePrint(targetRecord->featureData))
@@ -422,8 +500,9 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
     (targetObservation.wasReused ? result.reusedCount : result.generatedCount) = 1;
 
     // Sources are examined, prints made and distances measured for many items at once, each
-    // worker walking one run of items; a reused print is measured from its record's bytes.
-    std::vector<Comparison> comparisons(items.size());
+    // worker walking one run of items; a reused print is measured from its record's bytes. Each
+    // worker counts its items and keeps the best of its own, so that nothing is gathered for
+    // every item afterwards.
     const auto total = std::int64_t(items.size());
     // A cache line of its own: the workers' other reads must not share the line they all write.
     struct alignas(64) {
@@ -444,75 +523,46 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
             control.progress(done, total);
     };
     const std::size_t runs = std::min<std::size_t>(items.size(), physicalCoreCount());
-    std::vector<std::vector<std::pair<std::size_t, VisualFeaturePrintCacheRecord>>> recordsMadeByRun(runs);
+    std::vector<RunOutcome> outcomes(runs);
     parallelFor(runs, unsigned(runs), [&](std::size_t run) {
         // On the worker's own stack: states side by side would share cache lines between workers.
         WalkState walk;
+        RunOutcome outcome;
         const std::size_t begin = items.size() * run / runs;
         const std::size_t end = items.size() * (run + 1) / runs;
         std::int64_t uncounted = 0;
-        Comparison *const comparisonOf = comparisons.data();
         for (std::size_t index = begin; index < end; ++index) {
-            Comparison &comparison = comparisonOf[index];
             if (control.stop.stop_requested()) {
-                comparison.outcome = Comparison::Outcome::stopped;
-                continue;
+                outcome.wasStopped = true;
+                break;
             }
-            compare(items[index], index, target.id, targetObservation.print, records, generator, walk, comparison);
+            const Comparison comparison =
+                compare(items[index], target.id, targetObservation.print, records, generator, walk);
+            outcome.add(comparison, items[index], index);
             if (++uncounted == countedTogether)
                 addDone(std::exchange(uncounted, 0));
         }
         if (uncounted != 0)
             addDone(uncounted);
-        recordsMadeByRun[run] = std::move(walk.recordsMade);
+        outcome.recordsMade = std::move(walk.recordsMade);
+        outcomes[run] = std::move(outcome);
     });
 
     // The runs are in item order, and so are the records each made.
-    std::vector<std::pair<std::size_t, VisualFeaturePrintCacheRecord> *> recordsMade;
-    for (auto &made : recordsMadeByRun) {
-        for (auto &record : made)
-            recordsMade.push_back(&record);
+    std::vector<RankedCandidate> candidates;
+    for (RunOutcome &outcome : outcomes) {
+        result.wasStopped = result.wasStopped || outcome.wasStopped;
+        result.checkedCount += outcome.checkedCount;
+        result.reusedCount += outcome.reusedCount;
+        result.generatedCount += outcome.generatedCount;
+        result.skippedCount += outcome.skippedCount;
+        for (VisualFeaturePrintCacheRecord &record : outcome.recordsMade)
+            result.recordsToCache.push_back(std::move(record));
+        candidates.insert(candidates.end(), outcome.best.begin(), outcome.best.end());
     }
-    auto nextMade = recordsMade.begin();
-    struct Candidate {
-        const BrowserItem *item;
-        float distance;
-    };
-    std::vector<Candidate> candidates;
-    candidates.reserve(items.size());
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        Comparison &comparison = comparisons[index];
-        switch (comparison.outcome) {
-        case Comparison::Outcome::stopped:
-            result.wasStopped = true;
-            continue;
-        case Comparison::Outcome::passedOver:
-            continue;
-        case Comparison::Outcome::skipped:
-            ++result.skippedCount;
-            continue;
-        case Comparison::Outcome::compared:
-        case Comparison::Outcome::comparedUnranked:
-            break;
-        }
-        ++result.checkedCount;
-        ++(comparison.wasReused ? result.reusedCount : result.generatedCount);
-        if (nextMade != recordsMade.end() && (*nextMade)->first == index)
-            result.recordsToCache.push_back(std::move((*nextMade++)->second));
-        // A distance that is not finite counts the item as checked and skipped.
-        if (comparison.outcome == Comparison::Outcome::comparedUnranked)
-            ++result.skippedCount;
-        else
-            candidates.push_back({&items[index], comparison.distance});
-    }
-
     const std::size_t kept = std::min(candidates.size(), maximumRankedCount);
-    const auto before = [&](const Candidate &a, const Candidate &b) {
-        if (a.distance != b.distance)
-            return a.distance < b.distance;
-        return text::naturalCompare(a.item->title.toStdString(), b.item->title.toStdString()) < 0;
-    };
-    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(kept), candidates.end(), before);
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(kept), candidates.end(),
+                      isRankedBefore);
     result.rankedItemIDs.reserve(kept);
     for (std::size_t index = 0; index < kept; ++index) {
         result.rankedItemIDs.push_back(candidates[index].item->id);
@@ -525,13 +575,13 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
 
 namespace {
 
-void compare(const BrowserItem &item, std::size_t index, const Uuid &targetID, const FeaturePrint &targetPrint,
-             const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk,
-             Comparison &comparison)
+Comparison compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
+                   const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk)
 {
+    Comparison comparison;
     if (isSameItemID(item.id, targetID))
-        return;
-    const std::optional<FeaturePrintTable::Row> record = walk.cursor.find(records, item.id);
+        return comparison;
+    const std::optional<FoundRecord> record = walk.cursor.find(records, item.id);
     if (const std::optional<StoredFeaturePrint> stored = installedThumbnailPrint(item, record, records, walk.folder)) {
         const StoredPrintDistance fromBytes = featurePrintDistance(targetPrint, *stored);
         if (!fromBytes.isDamaged) {
@@ -539,13 +589,13 @@ void compare(const BrowserItem &item, std::size_t index, const Uuid &targetID, c
             comparison.outcome =
                 fromBytes.distance ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
             comparison.distance = fromBytes.distance.value_or(0);
-            return;
+            return comparison;
         }
     }
     const std::optional<FeaturePrintInput> input = VisualSimilarityScanner::featureInput(item);
     if (!input) {
         comparison.outcome = Comparison::Outcome::skipped;
-        return;
+        return comparison;
     }
     std::optional<float> distance;
     bool measured = false;
@@ -562,15 +612,16 @@ void compare(const BrowserItem &item, std::size_t index, const Uuid &targetID, c
         try {
             Observation observation = generatedObservation(*input, generator);
             if (observation.cacheRecord)
-                walk.recordsMade.emplace_back(index, std::move(*observation.cacheRecord));
+                walk.recordsMade.push_back(std::move(*observation.cacheRecord));
             distance = featurePrintDistance(targetPrint, observation.print);
         } catch (const VisualSimilarityError &) {
             comparison.outcome = Comparison::Outcome::skipped;
-            return;
+            return comparison;
         }
     }
     comparison.outcome = distance ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
     comparison.distance = distance.value_or(0);
+    return comparison;
 }
 
 } // namespace

@@ -142,6 +142,10 @@ std::optional<FeaturePrintInput> featureInput(const BrowserItem &item);
 // Whether a print made from a thumbnail a save installed is known current by its record's path
 // alone, without a look at the file (on by default; off only to measure what it saves).
 void setTrustsInstalledThumbnailNames(bool on);
+// Whether a scan remembers in a cache's rows the item texts their installed thumbnail paths were
+// found to be, so that later scans of the same items need not read either path (on by default;
+// off only to measure what it saves).
+void setRemembersCheckedThumbnailNames(bool on);
 std::optional<QUrl> existingOriginalURL(const QUrl &url);
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 

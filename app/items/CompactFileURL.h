@@ -22,6 +22,13 @@ struct LocalPathParts {
     QAnyStringView name;
 };
 
+// The texts themselves, so that a reader can know the same path again by its texts alone (a text
+// never changes) without reading their characters.
+struct LocalPathTexts {
+    const OptionalText &folder;
+    const OptionalText &name;
+};
+
 #if PONDLARK_COMPACT_ITEM_FIELDS
 
 // An optional file URL that reads like std::optional<QUrl>: `*url` and `value()` give the very URL
@@ -90,6 +97,12 @@ public:
             return std::nullopt;
         return LocalPathParts{folder_.view(), name_.view()};
     }
+    std::optional<LocalPathTexts> localPathTexts() const
+    {
+        if (!isCompact())
+            return std::nullopt;
+        return LocalPathTexts{folder_, name_};
+    }
 
     // Lets a table of shared texts replace the folder and name by equal texts it already holds.
     template <class Share> void shareTexts(Share &&share)
@@ -132,6 +145,7 @@ public:
     }
     template <class Share> void shareTexts(Share &&) {}
     std::optional<LocalPathParts> localPathParts() const { return std::nullopt; }
+    std::optional<LocalPathTexts> localPathTexts() const { return std::nullopt; }
     QString toLocalFile() const { return value_or(QUrl()).toLocalFile(); }
     QString path() const { return value_or(QUrl()).path(); }
     QString fileName() const { return value_or(QUrl()).fileName(); }

@@ -1,7 +1,8 @@
 // Our feature prints at scale, each row beside its baseline in the same run: a whole similarity
 // scan of 100,000 items whose thumbnail files are on disk under the names a save installs them by
-// and whose prints are all cached, with the prints known current by their recorded paths (/1) and
-// with every file looked at (/0), beside a bare distance loop over the same prints held as one
+// and whose prints are all cached, with the prints known current by their recorded paths (/1),
+// also with those paths read again by every scan (BM_ScanCheckingEveryInstalledName), and with
+// every file looked at (/0), beside a bare distance loop over the same prints held as one
 // matrix and one statx per source file, each on as many threads; and making prints of large JPEGs
 // beside their scaled decode alone. The cache's memory for 100,000 prints is reported with the
 // scan; the scan and its references measure the CPU time of the whole process.
@@ -99,6 +100,15 @@ void BM_ScanWithEveryPrintCached(benchmark::State &state)
     state.counters["cacheMB"] = double(f.cache.memoryBytes()) / 1e6;
 }
 
+// The same scan with nothing remembered from one scan to the next: every installed path is read
+// and compared again.
+void BM_ScanCheckingEveryInstalledName(benchmark::State &state)
+{
+    VisualSimilarityScanner::setRemembersCheckedThumbnailNames(false);
+    BM_ScanWithEveryPrintCached(state);
+    VisualSimilarityScanner::setRemembersCheckedThumbnailNames(true);
+}
+
 // What ranking the same cached prints must at least do.
 void BM_BareDistanceLoop(benchmark::State &state)
 {
@@ -193,6 +203,12 @@ BENCHMARK(BM_ScanWithEveryPrintCached)
     ->ArgName("trustsInstalledNames")
     ->Arg(1)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ScanCheckingEveryInstalledName)
+    ->ArgName("trustsInstalledNames")
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -91,6 +91,39 @@ TEST(FeaturePrintTable, ReplacesAndErasesRowsWithoutDisturbingTheOthers)
     EXPECT_LT(table.memoryBytes(), 3000u * 300u);
 }
 
+// What a scan remembers of a row holds for the very texts it was told of, and only until the row
+// changes; a copy of the table starts without it.
+TEST(FeaturePrintTable, RemembersACheckForItsTextsUntilTheRowChanges)
+{
+    const OptionalText folder(QStringLiteral("/c/Thumbnails"));
+    const OptionalText name(QStringLiteral("a.jpg"));
+    const OptionalText sameSpelling(QStringLiteral("a.jpg"));
+    const OptionalText other(QStringLiteral("b.jpg"));
+    FeaturePrintTable table;
+    const VisualFeaturePrintCacheRecord first = record(Uuid::random(), "one", 16);
+    const VisualFeaturePrintCacheRecord second = record(Uuid::random(), "two", 16);
+    table.insertOrAssign(first);
+    table.insertOrAssign(second);
+    EXPECT_FALSE(table.wasCheckedAgainst(0, folder, name));
+    table.rememberCheckedAgainst(0, folder, name);
+    table.rememberCheckedAgainst(0, folder, other);
+    EXPECT_TRUE(table.wasCheckedAgainst(0, folder, name));
+    EXPECT_FALSE(table.wasCheckedAgainst(0, folder, other)) << "the first to remember a row keeps it";
+    EXPECT_FALSE(table.wasCheckedAgainst(0, folder, sameSpelling)) << "another text, though spelt the same";
+    EXPECT_FALSE(table.wasCheckedAgainst(1, folder, name));
+
+    const FeaturePrintTable copy = table;
+    EXPECT_FALSE(copy.wasCheckedAgainst(0, folder, name));
+    expectRow(copy, first);
+
+    table.rememberCheckedAgainst(1, folder, name);
+    table.insertOrAssign(record(first.itemID, "one", 16, 2));
+    EXPECT_FALSE(table.wasCheckedAgainst(*table.find(first.itemID), folder, name));
+    EXPECT_TRUE(table.wasCheckedAgainst(*table.find(second.itemID), folder, name));
+    table.insertOrAssign(record(second.itemID, "a longer fingerprint", 40));
+    EXPECT_FALSE(table.wasCheckedAgainst(*table.find(second.itemID), folder, name));
+}
+
 TEST(FeaturePrintTable, NamesTheThumbnailASaveInstalled)
 {
     const std::string name = Uuid::random().uuidString() + "-" + Uuid::random().uuidString();

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace pondlark {
 namespace {
@@ -244,6 +245,62 @@ TEST_F(ScannerTest, AnInstalledNameInAnotherFolderIsLookedAt)
         &generator);
     EXPECT_EQ(result.generatedCount, 1);
     EXPECT_EQ(result.distanceByItemID.at(other.id), 8.0f);
+}
+
+// A window's cache outlives its scans, which remember in it the item texts each installed path
+// was found to be: an item whose thumbnail has another name since is looked at, one whose name
+// is spelt the same in another text is still known by its path, and two scans of the one cache
+// at once agree.
+TEST_F(ScannerTest, ACacheRemembersOnlyTheNamesItsPathsWereFoundToBe)
+{
+    // As in a window read from a catalog, the thumbnails' folder is one text.
+    const OptionalText folder(QString::fromStdString(directory.path().string()));
+    const auto installed = [&](const std::string &contents) {
+        const std::string name = Uuid::random().uuidString() + "-" + Uuid::random().uuidString() + ".jpg";
+        writeFile(directory / name, contents);
+        return OptionalFileURL::fromLocalFile(folder, QString::fromStdString(name));
+    };
+    const BrowserItem target = imageItem("target", "0");
+    std::vector<BrowserItem> items{target};
+    FeaturePrintTable cache;
+    cache.insertOrAssign(recordFor(target, 0));
+    for (int index = 1; index <= 3; ++index) {
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.title = QStringLiteral("i%1").arg(index);
+        item.thumbnailFileURL = installed(std::to_string(index));
+        cache.insertOrAssign(recordFor(item, float(index)));
+        items.push_back(item);
+    }
+    const auto scanTwiceAtOnce = [&] {
+        VisualSimilarityScanResult results[2];
+        std::thread other([&] {
+            results[1] = VisualSimilarityScanner::scan(target, items, cache, std::nullopt, &generator);
+        });
+        results[0] = VisualSimilarityScanner::scan(target, items, cache, std::nullopt, &generator);
+        other.join();
+        EXPECT_EQ(results[0].distanceByItemID, results[1].distanceByItemID);
+        EXPECT_EQ(results[0].generatedCount, results[1].generatedCount);
+        return results[0];
+    };
+    VisualSimilarityScanResult result = scanTwiceAtOnce();
+    EXPECT_EQ(result.reusedCount, 4);
+    EXPECT_EQ(generator.calls, 0);
+
+    // The first item's thumbnail now has another name; the second's path is made anew, spelt as
+    // before, while its file is away, so that a look would find no source.
+    items[1].thumbnailFileURL = installed("7");
+    const QString second = items[2].thumbnailFileURL->toLocalFile();
+    items[2].thumbnailFileURL =
+        OptionalFileURL::fromLocalFile(folder, QString(items[2].thumbnailFileURL->fileName()));
+    std::filesystem::rename(second.toStdString(), second.toStdString() + ".away");
+    result = scanTwiceAtOnce();
+    EXPECT_EQ(result.generatedCount, 1);
+    EXPECT_EQ(result.reusedCount, 3);
+    EXPECT_EQ(result.distanceByItemID.at(items[1].id), 7.0f);
+    EXPECT_EQ(result.distanceByItemID.at(items[2].id), 2.0f);
+    EXPECT_EQ(result.distanceByItemID.at(items[3].id), 3.0f);
+    std::filesystem::rename(second.toStdString() + ".away", second.toStdString());
 }
 
 TEST_F(ScannerTest, ADamagedPrintOfAnInstalledThumbnailIsMadeAgain)
