@@ -1,4 +1,4 @@
-// The table's rows and their one block of bytes.
+// The table's rows and their blocks of prints and fingerprints.
 #include "comparison/FeaturePrintTable.h"
 
 #include "comparison/VisualSimilarityScanner.h"
@@ -113,8 +113,8 @@ void FeaturePrintTable::erase(const Uuid &itemID)
 
 namespace {
 
-// Room at the end of a block for `more` bytes; a window's prints are most of its cache's memory,
-// so a block grows by a quarter, not twice over.
+// Room at the end of a block for `more` bytes, where it starts; a window's prints are most of its
+// cache's memory, so a block grows by a quarter, not twice over.
 std::size_t grow(std::vector<std::uint8_t> &block, std::size_t more)
 {
     const std::size_t at = block.size();
@@ -127,6 +127,15 @@ std::size_t grow(std::vector<std::uint8_t> &block, std::size_t more)
 
 } // namespace
 
+void FeaturePrintTable::place(Entry &entry, std::size_t printSize, std::size_t fingerprintSize)
+{
+    // A print's values start on a 16-byte boundary (after its 10-byte header), so that none of
+    // them straddles two cache lines.
+    grow(prints_, (22 - prints_.size() % 16) % 16);
+    entry.printOffset = grow(prints_, printSize);
+    entry.fingerprintOffset = grow(fingerprints_, fingerprintSize);
+}
+
 void FeaturePrintTable::append(const VisualFeaturePrintCacheRecord &record)
 {
     // Sizes are held in 32 bits; a record past them is not kept, and is made again.
@@ -134,11 +143,7 @@ void FeaturePrintTable::append(const VisualFeaturePrintCacheRecord &record)
     if (record.sourceFingerprint.size() > limit || record.featureData.size() > limit)
         return;
     Entry entry;
-    // A print's values start on a 16-byte boundary (after its 10-byte header), so that none of
-    // them straddles two cache lines.
-    prints_.resize(prints_.size() + (22 - prints_.size() % 16) % 16);
-    entry.printOffset = grow(prints_, record.featureData.size());
-    entry.fingerprintOffset = grow(fingerprints_, record.sourceFingerprint.size());
+    place(entry, record.featureData.size(), record.sourceFingerprint.size());
     write(entry, record);
     rowByItemID_.emplace(record.itemID, entries_.size());
     entries_.push_back(entry);
@@ -162,28 +167,26 @@ void FeaturePrintTable::write(Entry &entry, const VisualFeaturePrintCacheRecord 
 
 void FeaturePrintTable::compact()
 {
-    std::vector<Entry> entries;
-    entries.reserve(rowByItemID_.size());
-    std::vector<std::uint8_t> prints;
-    std::vector<std::uint8_t> fingerprints;
-    prints.reserve(prints_.size());
-    fingerprints.reserve(fingerprints_.size());
+    FeaturePrintTable packed;
+    packed.entries_.reserve(rowByItemID_.size());
+    // Every row left is in it already; only their places change.
+    packed.rowByItemID_ = std::move(rowByItemID_);
+    packed.prints_.reserve(prints_.size());
+    packed.fingerprints_.reserve(fingerprints_.size());
     for (Entry entry : entries_) {
         if (entry.isErased)
             continue;
-        const auto print = prints_.begin() + std::ptrdiff_t(entry.printOffset);
-        entry.printOffset = prints.size();
-        prints.insert(prints.end(), print, print + std::ptrdiff_t(entry.featureSize));
-        const auto fingerprint = fingerprints_.begin() + std::ptrdiff_t(entry.fingerprintOffset);
-        entry.fingerprintOffset = fingerprints.size();
-        fingerprints.insert(fingerprints.end(), fingerprint, fingerprint + std::ptrdiff_t(entry.fingerprintSize));
-        rowByItemID_[entry.itemID] = entries.size();
-        entries.push_back(entry);
+        const std::size_t printOffset = entry.printOffset;
+        const std::size_t fingerprintOffset = entry.fingerprintOffset;
+        packed.place(entry, entry.featureSize, entry.fingerprintSize);
+        std::copy_n(prints_.begin() + std::ptrdiff_t(printOffset), entry.featureSize,
+                    packed.prints_.begin() + std::ptrdiff_t(entry.printOffset));
+        std::copy_n(fingerprints_.begin() + std::ptrdiff_t(fingerprintOffset), entry.fingerprintSize,
+                    packed.fingerprints_.begin() + std::ptrdiff_t(entry.fingerprintOffset));
+        packed.rowByItemID_[entry.itemID] = packed.entries_.size();
+        packed.entries_.push_back(entry);
     }
-    entries_ = std::move(entries);
-    prints_ = std::move(prints);
-    fingerprints_ = std::move(fingerprints);
-    erasedBytes_ = 0;
+    *this = std::move(packed);
 }
 
 } // namespace pondlark

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -21,17 +20,6 @@
 #include <vector>
 
 namespace pondlark {
-
-// Whether two item ids are one, as two words: the ids' own comparison calls memcmp, which a scan
-// of a whole window pays twice an item.
-inline bool isSameItemID(const Uuid &a, const Uuid &b)
-{
-    std::uint64_t first[2];
-    std::uint64_t second[2];
-    std::memcpy(first, a.bytes().data(), sizeof first);
-    std::memcpy(second, b.bytes().data(), sizeof second);
-    return ((first[0] ^ second[0]) | (first[1] ^ second[1])) == 0;
-}
 
 class FeaturePrintTable {
 public:
@@ -66,7 +54,7 @@ public:
     // next item) and found by its id otherwise; none when the item has no record.
     std::optional<std::size_t> find(const Uuid &itemID, std::size_t expected = 0) const
     {
-        if (expected < entries_.size() && !entries_[expected].isErased && isSameItemID(entries_[expected].itemID, itemID))
+        if (expected < entries_.size() && !entries_[expected].isErased && entries_[expected].itemID == itemID)
             return expected;
         if (const auto found = rowByItemID_.find(itemID); found != rowByItemID_.end())
             return found->second;
@@ -148,6 +136,8 @@ private:
     };
 
     void append(const VisualFeaturePrintCacheRecord &record);
+    // Room at the ends of the blocks for a row of these sizes, its print's values aligned.
+    void place(Entry &entry, std::size_t printSize, std::size_t fingerprintSize);
     void write(Entry &entry, const VisualFeaturePrintCacheRecord &record);
     void compact();
 

@@ -180,9 +180,9 @@ bool isThumbnailPath(const OptionalFileURL &url, std::string_view path, Thumbnai
 // or presentation asset to look at first), when the record was made from that very file. A save
 // never puts other content under an installed name, so the record's path says the print is
 // current and the file need not be looked at; a changed thumbnail has another name (or inline
-// bytes until the save) and is examined and made again as ever.
-// A scan remembers in the row which texts of folder and name were found to spell its path, so
-// that the scans after it compare two pointers instead of reading both paths again.
+// bytes until the save) and is examined and made again as ever. A scan remembers in the row
+// which texts of folder and name were found to spell its path, so that the scans after it
+// compare two pointers instead of reading both paths again.
 std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &item,
                                                           const std::optional<FoundRecord> &record,
                                                           const RecordLookup &records, ThumbnailFolder &folder)
@@ -579,7 +579,7 @@ Comparison compare(const BrowserItem &item, const Uuid &targetID, const FeatureP
                    const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk)
 {
     Comparison comparison;
-    if (isSameItemID(item.id, targetID))
+    if (item.id == targetID)
         return comparison;
     const std::optional<FoundRecord> record = walk.cursor.find(records, item.id);
     if (const std::optional<StoredFeaturePrint> stored = installedThumbnailPrint(item, record, records, walk.folder)) {

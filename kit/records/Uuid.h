@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,14 @@ public:
     std::string uuidString() const;
     const Bytes &bytes() const { return bytes_; }
 
-    friend constexpr bool operator==(const Uuid &, const Uuid &) = default;
+    // As two words: the defaulted comparison calls memcmp, which a walk over many ids pays for
+    // each one.
+    friend constexpr bool operator==(const Uuid &a, const Uuid &b)
+    {
+        const auto first = std::bit_cast<std::array<std::uint64_t, 2>>(a.bytes_);
+        const auto second = std::bit_cast<std::array<std::uint64_t, 2>>(b.bytes_);
+        return ((first[0] ^ second[0]) | (first[1] ^ second[1])) == 0;
+    }
     friend constexpr auto operator<=>(const Uuid &, const Uuid &) = default;
 
 private:
