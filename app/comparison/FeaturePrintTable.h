@@ -70,6 +70,25 @@ public:
         return entry.checked.state.load(std::memory_order_acquire) == Checked::held &&
                entry.checked.name.sharesCharactersWith(name) && entry.checked.folder.sharesCharactersWith(folder);
     }
+    // The bytes before a print's values in our format: its magic and its count.
+    static constexpr std::size_t ourPrintHeaderBytes = 10;
+    // The values of the item's print (`count` little-endian floats, every one finite) when the row
+    // at `index` is the item's, made by `revision` in our format, and found to have its installed
+    // thumbnail at the path these very texts spell; null when anything else must be looked at.
+    // Read in place, valid until the table next changes.
+    const std::uint8_t *rememberedPrintValues(std::size_t index, const Uuid &itemID,
+                                              const OptionalText &folder, const OptionalText &name,
+                                              std::int64_t revision, std::size_t count) const
+    {
+        if (index >= entries_.size())
+            return nullptr;
+        const Entry &entry = entries_[index];
+        if (entry.isErased || entry.itemID != itemID || entry.requestRevision != revision ||
+            !entry.hasFinitePrint || entry.installedPathSize == 0 ||
+            entry.featureSize != ourPrintHeaderBytes + 4 * count || !wasCheckedAgainst(index, folder, name))
+            return nullptr;
+        return prints_.data() + entry.printOffset + ourPrintHeaderBytes;
+    }
     // Remembers that the row's installed thumbnail path is the path the texts spell, for the scans
     // that follow, while several may read the table at once: the first to remember a row keeps
     // it, and the row holds the texts so that no other text can take their place in memory.

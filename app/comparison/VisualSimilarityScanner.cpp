@@ -30,6 +30,7 @@ namespace {
 
 constexpr std::uint8_t printMagic[] = {'P', 'L', 'K', 'F', 'P', '1'};
 constexpr std::size_t printHeaderBytes = sizeof printMagic + 4;
+static_assert(printHeaderBytes == FeaturePrintTable::ourPrintHeaderBytes);
 // Far above any real print, low enough that a damaged count cannot ask for much memory.
 constexpr std::uint32_t maximumPrintValues = 1 << 16;
 
@@ -43,6 +44,20 @@ std::uint32_t readLittleEndian(const std::uint8_t *bytes)
 {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
            std::uint32_t(bytes[3]) << 24;
+}
+
+// The sum a distance is the root of, from stored values known to be finite, in the order every
+// distance keeps. Most of a scan's time is this loop; a function of its own on a cache line of its
+// own, it runs the same wherever the code around it is laid out.
+[[gnu::noinline, gnu::aligned(64)]] double squaredDistance(const float *values, const std::uint8_t *bytes, std::size_t count)
+{
+    double sum = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const double difference =
+            double(values[index]) - double(std::bit_cast<float>(readLittleEndian(bytes + index * 4)));
+        sum += difference * difference;
+    }
+    return sum;
 }
 
 // A FIFO or device put in an image's place would block whoever reads it, so only regular files
@@ -121,6 +136,7 @@ std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input,
 
 std::atomic<bool> trustsInstalledThumbnailNames{true};
 std::atomic<bool> remembersCheckedThumbnailNames{true};
+std::atomic<bool> measuresRememberedPrintsDirectly{true};
 
 // The folder of the last thumbnail a worker compared, spelt as fingerprints spell it: the items
 // of a catalog share their thumbnails' folder, so it is mostly the next item's too.
@@ -176,6 +192,16 @@ bool isThumbnailPath(const OptionalFileURL &url, std::string_view path, Thumbnai
     return QAnyStringView::equal(QUtf8StringView(path), cleaned);
 }
 
+// Whether the item's print comes from its thumbnail file: no original or presentation asset to
+// look at first, and a thumbnail of its own file rather than a range of another.
+bool isInstalledThumbnailSource(const BrowserItem &item)
+{
+    return !(item.fileURL && !item.is3DModel() &&
+             item.originalStatus == BrowserItemOriginalStatus::available) &&
+           !item.presentationAssetFileURL && item.thumbnailFileURL && !item.thumbnailByteRange &&
+           item.thumbnailFileURL.isLocalFile();
+}
+
 // The stored print of an item whose print comes from a thumbnail a save installed (no original
 // or presentation asset to look at first), when the record was made from that very file. A save
 // never puts other content under an installed name, so the record's path says the print is
@@ -187,11 +213,7 @@ std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &ite
                                                           const std::optional<FoundRecord> &record,
                                                           const RecordLookup &records, ThumbnailFolder &folder)
 {
-    if (!trustsInstalledThumbnailNames.load(std::memory_order_relaxed))
-        return std::nullopt;
-    if ((item.fileURL && !item.is3DModel() && item.originalStatus == BrowserItemOriginalStatus::available) ||
-        item.presentationAssetFileURL || !item.thumbnailFileURL || item.thumbnailByteRange ||
-        !item.thumbnailFileURL.isLocalFile())
+    if (!trustsInstalledThumbnailNames.load(std::memory_order_relaxed) || !isInstalledThumbnailSource(item))
         return std::nullopt;
     if (!record || record->requestRevision != VisualSimilarityScanner::requestRevision ||
         record->installedThumbnailPath.empty())
@@ -297,6 +319,33 @@ struct WalkState {
 Comparison compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
                    const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk);
 
+// What compare() gives for the usual item of a window searched before, in the few reads a walk over
+// every item affords: the window's row where the walk expects it, remembering the item's installed
+// thumbnail for its very texts. False, with nothing changed, when compare() must decide.
+bool measureRemembered(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
+                       const RecordLookup &records, WalkState &walk, Comparison &comparison)
+{
+    const std::size_t count = targetPrint.values.size();
+    if (item.id == targetID || (records.printLength && *records.printLength != count) ||
+        !isInstalledThumbnailSource(item))
+        return false;
+    const std::optional<LocalPathTexts> texts = item.thumbnailFileURL.localPathTexts();
+    if (!texts)
+        return false;
+    const std::uint8_t *values =
+        records.caller.rememberedPrintValues(walk.cursor.caller, item.id, texts->folder, texts->name,
+                                             VisualSimilarityScanner::requestRevision, count);
+    if (!values)
+        return false;
+    ++walk.cursor.caller;
+    const auto distance = float(std::sqrt(squaredDistance(targetPrint.values.data(), values, count)));
+    const bool isFinite = std::isfinite(distance);
+    comparison.outcome = isFinite ? Comparison::Outcome::compared : Comparison::Outcome::comparedUnranked;
+    comparison.wasReused = true;
+    comparison.distance = isFinite ? distance : 0;
+    return true;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encodeFeaturePrint(const FeaturePrint &print)
@@ -362,12 +411,7 @@ StoredPrintDistance featurePrintDistance(const FeaturePrint &a, const StoredFeat
     const bool sameLength = count == a.values.size() && count > 0;
     std::uint32_t notFinite = 0;
     if (sameLength && b.isKnownFinite) {
-        const float *values = a.values.data();
-        for (std::size_t index = 0; index < count; ++index) {
-            const double difference =
-                double(values[index]) - double(std::bit_cast<float>(readLittleEndian(bytes + index * 4)));
-            sum += difference * difference;
-        }
+        sum = squaredDistance(a.values.data(), bytes, count);
     } else if (sameLength) {
         const float *values = a.values.data();
         for (std::size_t index = 0; index < count; ++index) {
@@ -400,6 +444,11 @@ void setTrustsInstalledThumbnailNames(bool on)
 void setRemembersCheckedThumbnailNames(bool on)
 {
     remembersCheckedThumbnailNames.store(on, std::memory_order_relaxed);
+}
+
+void setMeasuresRememberedPrintsDirectly(bool on)
+{
+    measuresRememberedPrintsDirectly.store(on, std::memory_order_relaxed);
 }
 
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url)
@@ -522,6 +571,9 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         if (done == total && total % progressStride != 0)
             control.progress(done, total);
     };
+    const bool measuresDirectly = measuresRememberedPrintsDirectly.load(std::memory_order_relaxed) &&
+                                  trustsInstalledThumbnailNames.load(std::memory_order_relaxed) &&
+                                  remembersCheckedThumbnailNames.load(std::memory_order_relaxed);
     const std::size_t runs = std::min<std::size_t>(items.size(), physicalCoreCount());
     std::vector<RunOutcome> outcomes(runs);
     parallelFor(runs, unsigned(runs), [&](std::size_t run) {
@@ -536,9 +588,12 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
                 outcome.wasStopped = true;
                 break;
             }
-            const Comparison comparison =
-                compare(items[index], target.id, targetObservation.print, records, generator, walk);
-            outcome.add(comparison, items[index], index);
+            const BrowserItem &item = items[index];
+            Comparison comparison;
+            if (!measuresDirectly ||
+                !measureRemembered(item, target.id, targetObservation.print, records, walk, comparison))
+                comparison = compare(item, target.id, targetObservation.print, records, generator, walk);
+            outcome.add(comparison, item, index);
             if (++uncounted == countedTogether)
                 addDone(std::exchange(uncounted, 0));
         }

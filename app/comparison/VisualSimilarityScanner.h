@@ -146,6 +146,10 @@ void setTrustsInstalledThumbnailNames(bool on);
 // found to be, so that later scans of the same items need not read either path (on by default;
 // off only to measure what it saves).
 void setRemembersCheckedThumbnailNames(bool on);
+// Whether a scan measures an item whose row remembers its installed thumbnail straight from that
+// row, in a few reads, instead of through the lookups every other item takes (on by default; off
+// only to measure what it saves).
+void setMeasuresRememberedPrintsDirectly(bool on);
 std::optional<QUrl> existingOriginalURL(const QUrl &url);
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 

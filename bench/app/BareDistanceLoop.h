@@ -11,17 +11,24 @@
 
 namespace pondlark::bench {
 
+// One row's sum, placed as the scan places its own (a function on a cache line of its own), so
+// that the two loops compare alike however the code around them is laid out.
+[[gnu::noinline, gnu::aligned(64)]] inline double bareSquaredDistance(const float *target, const float *values,
+                                                                     std::size_t length)
+{
+    double sum = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const double difference = double(target[at]) - double(values[at]);
+        sum += difference * difference;
+    }
+    return sum;
+}
+
 inline void bareDistances(const std::vector<float> &matrix, std::size_t length, std::vector<float> &distances)
 {
     const float *target = matrix.data();
     parallelFor(distances.size(), physicalCoreCount(), [&](std::size_t row) {
-        const float *values = matrix.data() + row * length;
-        double sum = 0;
-        for (std::size_t at = 0; at < length; ++at) {
-            const double difference = double(target[at]) - double(values[at]);
-            sum += difference * difference;
-        }
-        distances[row] = float(std::sqrt(sum));
+        distances[row] = float(std::sqrt(bareSquaredDistance(target, matrix.data() + row * length, length)));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "app/catalog/CatalogPackageFixture.h"
 #include "catalog/PondlarkCatalogSave.h"
 #include "catalog/PondlarkCatalogStore.h"
+#include "database/ParallelFor.h"
 #include "originals/FileVersions.h"
 #include "platform/SHA256.h"
 #include "support/TemporaryDirectory.h"
@@ -301,6 +302,82 @@ TEST_F(ScannerTest, ACacheRemembersOnlyTheNamesItsPathsWereFoundToBe)
     EXPECT_EQ(result.distanceByItemID.at(items[2].id), 2.0f);
     EXPECT_EQ(result.distanceByItemID.at(items[3].id), 3.0f);
     std::filesystem::rename(second.toStdString() + ".away", second.toStdString());
+}
+
+// An item measured straight from the row that remembers its thumbnail gives what the general
+// lookups give, and every item that row cannot vouch for still takes them: a row replaced since,
+// an item given a presentation asset, a print of another length or with a value not finite, a
+// thumbnail that is a range of its file, an item listed twice, and rows out of the items' order.
+// Enough items that every worker's run holds many.
+TEST_F(ScannerTest, AnItemMeasuredFromTheRowThatRemembersItGivesWhatTheLookupsGive)
+{
+    const OptionalText folder(QString::fromStdString(directory.path().string()));
+    std::vector<BrowserItem> items;
+    FeaturePrintTable cache;
+    std::vector<VisualFeaturePrintCacheRecord> laterRows;
+    const int count = 16 * int(physicalCoreCount());
+    for (int index = 0; index <= count; ++index) {
+        BrowserItem item;
+        item.id = Uuid::random();
+        item.title = QStringLiteral("i%1").arg(index);
+        const std::string name = Uuid::random().uuidString() + "-" + Uuid::random().uuidString() + ".jpg";
+        writeFile(directory / name, std::to_string(index) + ".5");
+        item.thumbnailFileURL = OptionalFileURL::fromLocalFile(folder, QString::fromStdString(name));
+        if (index % 8 == 6)
+            item.thumbnailByteRange = BrowserItemByteRange{0, 2};
+        VisualFeaturePrintCacheRecord record = recordFor(item, float(index));
+        if (index % 8 == 4)
+            record.featureData = encodeFeaturePrint({{float(index), 0.0f, 0.0f}});
+        if (index % 8 == 5)
+            record.featureData = encodeFeaturePrint({{std::numeric_limits<float>::infinity(), 0.0f}});
+        if (index % 8 == 7)
+            laterRows.insert(laterRows.begin(), record);
+        else
+            cache.insertOrAssign(record);
+        items.push_back(item);
+    }
+    for (const VisualFeaturePrintCacheRecord &record : laterRows)
+        cache.insertOrAssign(record);
+    for (int index = 1; index <= count; index += 9)
+        items.push_back(items[std::size_t(index)]);
+    // The reference is an item like the others, remembered by a search from another.
+    const BrowserItem target = items[0];
+    VisualSimilarityScanner::scan(items[1], items, cache, std::nullopt, &generator);
+
+    const auto scan = [&](bool direct) {
+        VisualSimilarityScanner::setMeasuresRememberedPrintsDirectly(direct);
+        VisualSimilarityScanResult result =
+            VisualSimilarityScanner::scan(target, items, cache, std::nullopt, &generator);
+        VisualSimilarityScanner::setMeasuresRememberedPrintsDirectly(true);
+        for (VisualFeaturePrintCacheRecord &record : result.recordsToCache)
+            record.generatedAt = 0;
+        return result;
+    };
+    const auto expectSame = [](const VisualSimilarityScanResult &direct,
+                               const VisualSimilarityScanResult &looked) {
+        EXPECT_EQ(direct.rankedItemIDs, looked.rankedItemIDs);
+        EXPECT_EQ(direct.distanceByItemID, looked.distanceByItemID);
+        EXPECT_EQ(direct.checkedCount, looked.checkedCount);
+        EXPECT_EQ(direct.skippedCount, looked.skippedCount);
+        EXPECT_EQ(direct.generatedCount, looked.generatedCount);
+        EXPECT_EQ(direct.reusedCount, looked.reusedCount);
+        EXPECT_EQ(direct.recordsToCache, looked.recordsToCache);
+    };
+    const VisualSimilarityScanResult remembered = scan(true);
+    expectSame(remembered, scan(false));
+    EXPECT_EQ(remembered.distanceByItemID.at(items[1].id), 1.0f);
+    EXPECT_EQ(remembered.distanceByItemID.at(items[5].id), 5.5f);
+    EXPECT_EQ(remembered.distanceByItemID.at(items[7].id), 7.0f);
+    EXPECT_FALSE(remembered.distanceByItemID.contains(items[4].id));
+    EXPECT_FALSE(remembered.distanceByItemID.contains(target.id));
+
+    // A row replaced since and an item given a presentation asset are not what was remembered.
+    cache.insertOrAssign(recordFor(items[2], 2.75f));
+    items[3].presentationAssetFileURL = QUrl::fromLocalFile(writeFile(directory / "asset.jpg", "3.25"));
+    const VisualSimilarityScanResult changed = scan(true);
+    expectSame(changed, scan(false));
+    EXPECT_EQ(changed.distanceByItemID.at(items[2].id), 2.75f);
+    EXPECT_EQ(changed.distanceByItemID.at(items[3].id), 3.25f);
 }
 
 TEST_F(ScannerTest, ADamagedPrintOfAnInstalledThumbnailIsMadeAgain)
