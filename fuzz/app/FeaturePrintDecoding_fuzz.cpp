@@ -3,7 +3,8 @@
 // print must either reuse it or make a new one, never trust a damaged one; measured straight from
 // the bytes, it must give what the decoded print gives. A stored source fingerprint is read too:
 // for a thumbnail a save installed, any version text after its path must either let the print be
-// reused unread from the disk or leave the item to be looked at (here: gone, so skipped).
+// reused unread from the disk or leave the item to be looked at (here: gone, so skipped); and a
+// scan measuring from a row an earlier scan remembered must give what the earlier scan gave.
 //
 // Input: the bytes of a stored print, also read as the version part of a stored fingerprint.
 #include "comparison/VisualSimilarityScanner.h"
@@ -76,9 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     BrowserItem installed;
     installed.id = Uuid::random();
     installed.title = QStringLiteral("installed");
-    const QString path = QStringLiteral("/nonexistent-pondlark-fuzz/Thumbnails/") +
-                         QString::fromStdString(Uuid::random().uuidString() + "-" + installed.id.uuidString()) +
-                         QStringLiteral(".jpg");
+    const OptionalText folder(QStringLiteral("/nonexistent-pondlark-fuzz/Thumbnails"));
+    const QString name =
+        QString::fromStdString(Uuid::random().uuidString() + "-" + installed.id.uuidString()) + QStringLiteral(".jpg");
+    const QString path = *folder + u'/' + name;
     installed.thumbnailFileURL = QUrl::fromLocalFile(path);
     const std::string version(reinterpret_cast<const char *>(data), size);
     const std::unordered_map<Uuid, VisualFeaturePrintCacheRecord> installedCache{
@@ -91,6 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (trusted.checkedCount + trusted.skippedCount != 1 || trusted.generatedCount != 0)
         std::abort();
     if (trusted.checkedCount == 1 && trusted.distanceByItemID.at(installed.id) != 5.0f)
+        std::abort();
+
+    // A window's cache outlives its scans: the first remembers the installed row, the next
+    // measures from it, and whatever print the row holds, the two give the same.
+    BrowserItem remembered = installed;
+    remembered.thumbnailFileURL = OptionalFileURL::fromLocalFile(folder, name);
+    FeaturePrintTable table;
+    table.insertOrAssign({remembered.id, "thumbnailFile:" + path.toStdString() + "|10|100", 1,
+                          std::vector<std::uint8_t>(bytes.begin(), bytes.end()), 0});
+    table.insertOrAssign({target.id, fingerprint, 1, encodeFeaturePrint({{1.0f, 2.0f}}), 0});
+    const std::vector<BrowserItem> items{remembered, target};
+    const VisualSimilarityScanResult first = VisualSimilarityScanner::scan(target, items, table, std::nullopt, &generator);
+    const VisualSimilarityScanResult again = VisualSimilarityScanner::scan(target, items, table, std::nullopt, &generator);
+    if (first.distanceByItemID != again.distanceByItemID || first.checkedCount != again.checkedCount ||
+        first.skippedCount != again.skippedCount || first.reusedCount != again.reusedCount ||
+        first.generatedCount != again.generatedCount)
         std::abort();
     return 0;
 }
