@@ -79,10 +79,6 @@
 //                                                      FeaturePrints_bench: BM_ScanWithEveryPrintCached/
 //                                                      trustsInstalledNames:1 and
 //                                                      BM_ScanCheckingEveryInstalledName/trustsInstalledNames:1
-// VisualSimilarityScanner::setMeasuresRememberedPrintsDirectly
-//                                                      FeaturePrints_bench: BM_ScanWithEveryPrintCached/
-//                                                      trustsInstalledNames:1 and
-//                                                      BM_ScanLookingUpEveryItem/trustsInstalledNames:1
 // RelinkPlan::setMatchesOnAllCores                     Relink_bench: BM_MatchEntries/200000/4 and
 //   (originals/RelinkRecords.h)                        BM_MatchEntriesOneCore/200000/4
 #pragma once

@@ -136,7 +136,6 @@ std::optional<StoredFeaturePrint> reusablePrint(const FeaturePrintInput &input,
 
 std::atomic<bool> trustsInstalledThumbnailNames{true};
 std::atomic<bool> remembersCheckedThumbnailNames{true};
-std::atomic<bool> measuresRememberedPrintsDirectly{true};
 
 // The folder of the last thumbnail a worker compared, spelt as fingerprints spell it: the items
 // of a catalog share their thumbnails' folder, so it is mostly the next item's too.
@@ -446,11 +445,6 @@ void setRemembersCheckedThumbnailNames(bool on)
     remembersCheckedThumbnailNames.store(on, std::memory_order_relaxed);
 }
 
-void setMeasuresRememberedPrintsDirectly(bool on)
-{
-    measuresRememberedPrintsDirectly.store(on, std::memory_order_relaxed);
-}
-
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url)
 {
     const QString path = url.toLocalFile();
@@ -571,9 +565,8 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
         if (done == total && total % progressStride != 0)
             control.progress(done, total);
     };
-    const bool measuresDirectly = measuresRememberedPrintsDirectly.load(std::memory_order_relaxed) &&
-                                  trustsInstalledThumbnailNames.load(std::memory_order_relaxed) &&
-                                  remembersCheckedThumbnailNames.load(std::memory_order_relaxed);
+    const bool readsRemembered = trustsInstalledThumbnailNames.load(std::memory_order_relaxed) &&
+                                 remembersCheckedThumbnailNames.load(std::memory_order_relaxed);
     const std::size_t runs = std::min<std::size_t>(items.size(), physicalCoreCount());
     std::vector<RunOutcome> outcomes(runs);
     parallelFor(runs, unsigned(runs), [&](std::size_t run) {
@@ -590,7 +583,7 @@ VisualSimilarityScanResult scan(const BrowserItem &target, const std::vector<Bro
             }
             const BrowserItem &item = items[index];
             Comparison comparison;
-            if (!measuresDirectly ||
+            if (!readsRemembered ||
                 !measureRemembered(item, target.id, targetObservation.print, records, walk, comparison))
                 comparison = compare(item, target.id, targetObservation.print, records, generator, walk);
             outcome.add(comparison, item, index);

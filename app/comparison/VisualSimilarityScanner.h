@@ -143,13 +143,9 @@ std::optional<FeaturePrintInput> featureInput(const BrowserItem &item);
 // alone, without a look at the file (on by default; off only to measure what it saves).
 void setTrustsInstalledThumbnailNames(bool on);
 // Whether a scan remembers in a cache's rows the item texts their installed thumbnail paths were
-// found to be, so that later scans of the same items need not read either path (on by default;
-// off only to measure what it saves).
+// found to be, so that later scans of the same items read neither path and measure such an item
+// straight from its row, in a few reads (on by default; off only to measure what it saves).
 void setRemembersCheckedThumbnailNames(bool on);
-// Whether a scan measures an item whose row remembers its installed thumbnail straight from that
-// row, in a few reads, instead of through the lookups every other item takes (on by default; off
-// only to measure what it saves).
-void setMeasuresRememberedPrintsDirectly(bool on);
 std::optional<QUrl> existingOriginalURL(const QUrl &url);
 std::vector<QUrl> equivalentExtensionURLs(const QUrl &url);
 

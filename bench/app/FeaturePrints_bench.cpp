@@ -109,15 +109,6 @@ void BM_ScanCheckingEveryInstalledName(benchmark::State &state)
     VisualSimilarityScanner::setRemembersCheckedThumbnailNames(true);
 }
 
-// The same scan with every item taking the general lookups, none measured straight from the row
-// that remembers it.
-void BM_ScanLookingUpEveryItem(benchmark::State &state)
-{
-    VisualSimilarityScanner::setMeasuresRememberedPrintsDirectly(false);
-    BM_ScanWithEveryPrintCached(state);
-    VisualSimilarityScanner::setMeasuresRememberedPrintsDirectly(true);
-}
-
 // What ranking the same cached prints must at least do.
 void BM_BareDistanceLoop(benchmark::State &state)
 {
@@ -216,12 +207,6 @@ BENCHMARK(BM_ScanWithEveryPrintCached)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ScanCheckingEveryInstalledName)
-    ->ArgName("trustsInstalledNames")
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_ScanLookingUpEveryItem)
     ->ArgName("trustsInstalledNames")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)

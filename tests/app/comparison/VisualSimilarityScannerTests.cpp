@@ -344,11 +344,12 @@ TEST_F(ScannerTest, AnItemMeasuredFromTheRowThatRemembersItGivesWhatTheLookupsGi
     const BrowserItem target = items[0];
     VisualSimilarityScanner::scan(items[1], items, cache, std::nullopt, &generator);
 
-    const auto scan = [&](bool direct) {
-        VisualSimilarityScanner::setMeasuresRememberedPrintsDirectly(direct);
+    // Not remembering, a scan reads nothing remembered either: every item takes the lookups.
+    const auto scan = [&](bool remembering) {
+        VisualSimilarityScanner::setRemembersCheckedThumbnailNames(remembering);
         VisualSimilarityScanResult result =
             VisualSimilarityScanner::scan(target, items, cache, std::nullopt, &generator);
-        VisualSimilarityScanner::setMeasuresRememberedPrintsDirectly(true);
+        VisualSimilarityScanner::setRemembersCheckedThumbnailNames(true);
         for (VisualFeaturePrintCacheRecord &record : result.recordsToCache)
             record.generatedAt = 0;
         return result;
