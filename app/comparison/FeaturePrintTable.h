@@ -54,7 +54,7 @@ public:
     // next item) and found by its id otherwise; none when the item has no record.
     std::optional<std::size_t> find(const Uuid &itemID, std::size_t expected = 0) const
     {
-        if (expected < entries_.size() && !entries_[expected].isErased && entries_[expected].itemID == itemID)
+        if (isRowOf(expected, itemID))
             return expected;
         if (const auto found = rowByItemID_.find(itemID); found != rowByItemID_.end())
             return found->second;
@@ -80,11 +80,10 @@ public:
                                               const OptionalText &folder, const OptionalText &name,
                                               std::int64_t revision, std::size_t count) const
     {
-        if (index >= entries_.size())
+        if (!isRowOf(index, itemID))
             return nullptr;
         const Entry &entry = entries_[index];
-        if (entry.isErased || entry.itemID != itemID || entry.requestRevision != revision ||
-            !entry.hasFinitePrint || entry.installedPathSize == 0 ||
+        if (entry.requestRevision != revision || !entry.hasFinitePrint || entry.installedPathSize == 0 ||
             entry.featureSize != ourPrintHeaderBytes + 4 * count || !wasCheckedAgainst(index, folder, name))
             return nullptr;
         return prints_.data() + entry.printOffset + ourPrintHeaderBytes;
@@ -154,6 +153,11 @@ private:
         mutable Checked checked;
     };
 
+    // Whether the row at `index` is there and is the item's.
+    bool isRowOf(std::size_t index, const Uuid &itemID) const
+    {
+        return index < entries_.size() && !entries_[index].isErased && entries_[index].itemID == itemID;
+    }
     void append(const VisualFeaturePrintCacheRecord &record);
     // Room at the ends of the blocks for a row of these sizes, its print's values aligned.
     void place(Entry &entry, std::size_t printSize, std::size_t fingerprintSize);
