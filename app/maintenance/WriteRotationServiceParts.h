@@ -1,0 +1,64 @@
+// What the phases of written rotation (the run, its undo and the recovery) share inside the
+// service: a run's state, the names the run gives its own files, and the checks of an original
+// by its bytes. Not for use outside the service's own files.
+#pragma once
+
+#include "maintenance/WriteRotationService.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace pondlark {
+
+struct WriteRotationService::Run {
+    QString journalPath;
+    const RunOptions *options = nullptr;
+    std::mutex journalBoxLock;
+    WriteRotationJournal journal;
+    // Under journalBoxLock with journal: its text, and how many changes it has seen.
+    std::optional<WriteRotationJournalText> text;
+    std::uint64_t changes = 0;
+    // Under the service's journal lock: the buffer the journal's text is assembled in, and the
+    // changes the file on disk holds.
+    std::string journalBytes;
+    std::uint64_t durableChanges = 0;
+    std::mutex stateLock;
+    std::map<std::size_t, WriteRotationWrittenFile> writtenByIndex;
+    std::optional<std::size_t> failedIndex;
+    std::optional<WriteRotationFailure> failure;
+    bool failureLeftFileWritten = false;
+    bool crashed = false;
+};
+
+namespace writerotation {
+
+QByteArray encoded(const QString &path);
+QString messageOf(const std::exception &error);
+// Where an entry's backup is built before it takes its name: beside it, named after the entry's
+// staged copy, so that it is this run's own.
+QString partialBackupPath(const WriteRotationJournalEntry &entry);
+// Where a restore builds the original's copy before it takes the original's name: beside it,
+// named after the entry's staged copy, so that a recovery after a kill finds and removes it.
+QString restoreCopyPath(const WriteRotationJournalEntry &entry);
+// Whether an entry's original holds what the run wrote. With the staged copy's size and hash on
+// record only exactly those bytes are (a kill while bytes were overwritten in place leaves a
+// file cut short whose tag still reads right); a file found otherwise after the run recorded it
+// done was changed since by someone else and is left as it is when it still carries the turn.
+// A journal without them (written before they were recorded) is judged by the tag.
+bool isWritten(const WriteRotationJournalEntry &entry);
+// Whether an entry's original still holds exactly the bytes its backup was made of: such a file
+// was never touched and is left as it is, with its dates.
+bool holdsOriginalBytes(const WriteRotationJournalEntry &entry);
+// The catalog's new thumbnail, decoded from the file with its orientation applied.
+std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize);
+QString standardizedCatalog(const QUrl &url);
+
+} // namespace writerotation
+} // namespace pondlark
