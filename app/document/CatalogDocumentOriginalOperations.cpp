@@ -7,26 +7,12 @@
 #include "catalog/CatalogDocumentSession.h"
 #include "document/CatalogDocumentController.h"
 #include "document/CatalogDocumentOpening.h"
-#include "editing/LocalItemWrites.h"
-#include "items/FolderPaths.h"
 #include "maintenance/CatalogMaintenanceRenames.h"
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/OriginalFileWork.h"
 #include "maintenance/WriteRotationCatalog.h"
 
-#include <QFileInfo>
-
-#include <unordered_set>
-
 namespace pondlark {
-namespace {
-
-QString plural(qsizetype count, const QString &word)
-{
-    return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-} // namespace
 
 CatalogDocumentOriginalOperations::CatalogDocumentOriginalOperations(CatalogDocumentController &owner)
     : CatalogDocumentPart(owner)
@@ -79,54 +65,8 @@ void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
             // Another catalog came into the window meanwhile: the files were settled all the same.
             if (outcome.value->rotations.empty() || part.session()->id() != sessionID)
                 return;
-            part.applyRotationRecoveries(outcome.value->rotations);
+            applyWriteRotationRecoveries(outcome.value->rotations, part.browser_, *part.session(), part.status_);
         });
-}
-
-void CatalogDocumentOriginalOperations::applyRotationRecoveries(const std::vector<WriteRotationRecovery> &recoveries)
-{
-    qsizetype restored = 0;
-    std::vector<WriteRotationCompletedEntry> completed;
-    std::vector<WriteRotationCompletedEntry> undone;
-    QStringList damaged;
-    for (const WriteRotationRecovery &recovery : recoveries) {
-        restored += qsizetype(recovery.restored.size());
-        for (const QString &path : recovery.damaged)
-            damaged << QFileInfo(path).fileName();
-        if (recovery.keptForItsCatalog || !recovery.forOpenedCatalog)
-            continue;
-        std::vector<WriteRotationCompletedEntry> &into = recovery.undoesWrite ? undone : completed;
-        into.insert(into.end(), recovery.completed.begin(), recovery.completed.end());
-    }
-    QStringList messages;
-    if (restored > 0)
-        messages << QStringLiteral("restored ") + plural(restored, QStringLiteral("original")) +
-                        QStringLiteral(" from backup after an interrupted write");
-    const auto change = [&](const std::vector<WriteRotationCompletedEntry> &entries, auto apply, const QString &text) {
-        if (entries.empty())
-            return;
-        std::unordered_set<Uuid> ids;
-        for (const WriteRotationCompletedEntry &entry : entries)
-            ids.insert(entry.itemID);
-        std::vector<BrowserItem> items = session()->items();
-        const int changed = apply(entries, items);
-        if (changed > 0) {
-            writeLocally(browser_, [&] { session()->setItems(std::move(items)); });
-            noteItemsEdited(browser_, ids, true);
-            messages << text.arg(plural(changed, QStringLiteral("record")));
-        }
-    };
-    change(completed, &applyCompletedRotationToCatalog,
-           QStringLiteral("zeroed the catalog rotation of %1 whose file already carries it (save to keep this)"));
-    change(undone, &applyUndoneRotationToCatalog,
-           QStringLiteral("gave back the catalog rotation of %1 whose file was put back from its backup (save to "
-                          "keep this)"));
-    if (!damaged.isEmpty())
-        messages << QStringLiteral("write-rotation recovery needs attention: the journal names files Pondlark does "
-                                   "not make for ") +
-                        damaged.join(QStringLiteral(", ")) + QStringLiteral("; nothing was changed for them");
-    if (!messages.isEmpty())
-        status_.setStatusText(status_.statusText() + QStringLiteral("; ") + messages.join(QStringLiteral("; ")));
 }
 
 void CatalogDocumentOriginalOperations::finishAfterSave(const QUrl &savedURL)

@@ -1,7 +1,7 @@
 // The document's ends of the operations on originals (renames and written rotation), which tell
 // the window's rename part what they did: the one reconciliation at each package open or reload,
 // whose renames and rotation journals of this catalog are settled in one background call, with the
-// pending rename's texts and the records whose files already carry their turn reset; and the one
+// pending rename's texts and the rotation recoveries handed to the rotation's catalog side; and the one
 // finish after each completed save, which finalizes the pending rename and removes the journals of
 // the rotation runs the save recorded. Main thread; the file work runs at utility priority.
 #pragma once
@@ -19,7 +19,6 @@
 namespace pondlark {
 
 class CatalogMaintenanceRenames;
-struct WriteRotationRecovery;
 
 class CatalogDocumentOriginalOperations : public CatalogDocumentPart {
 public:
@@ -33,7 +32,6 @@ public:
     void finishAfterSave(const QUrl &savedURL);
 
 private:
-    void applyRotationRecoveries(const std::vector<WriteRotationRecovery> &recoveries);
 
     QPointer<CatalogMaintenanceRenames> renames_;
 };

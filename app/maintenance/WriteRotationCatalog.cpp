@@ -6,6 +6,7 @@
 #include "editing/CatalogUndoCoordinator.h"
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
+#include "maintenance/OriginalFileWork.h"
 #include "maintenance/WriteRotationService.h"
 #include "originals/OriginalLocations.h"
 #include "platform/MainThread.h"
@@ -75,6 +76,31 @@ ChangedRecords changeRecords(CatalogBrowserModel &browser, CatalogDocumentSessio
         }
     });
     return changed;
+}
+
+// What changed about a file whose bytes the record now shows: its hash, dates and size, and a
+// thumbnail made from it, so that the grid card and the media view show the same picture.
+void storeFileFacts(BrowserItem &item, const QString &filePath, const QString &sha256, CatalogTime modified,
+                    std::int64_t size, const std::optional<QByteArray> &thumbnail, CatalogTime now)
+{
+    item.originalContentSHA256 = sha256;
+    item.filesystemModifiedAt = modified;
+    BrowserItemMetadata metadata;
+    if (item.metadata) {
+        metadata = *item.metadata;
+    } else {
+        metadata.sourcePath = filePath;
+        metadata.loadedAt = now;
+    }
+    metadata.fileSizeBytes = size;
+    metadata.modifiedAt = modified;
+    item.metadata = std::move(metadata);
+    if (thumbnail) {
+        item.thumbnailData = *thumbnail;
+        item.thumbnailFileURL = std::nullopt;
+        item.thumbnailByteRange = std::nullopt;
+        item.previewStatus = BrowserItemPreviewStatus::catalogThumbnailPresent;
+    }
 }
 
 QString plural(std::size_t count, const QString &word)
@@ -169,24 +195,7 @@ int applyWrittenRotationToCatalog(const std::vector<WriteRotationWrittenFile> &w
             item.rotationDegrees = 0;
             item.isFlippedHorizontally = false;
             item.isFlippedVertically = false;
-            item.originalContentSHA256 = file.sha256;
-            item.filesystemModifiedAt = file.modified;
-            BrowserItemMetadata metadata;
-            if (item.metadata) {
-                metadata = *item.metadata;
-            } else {
-                metadata.sourcePath = file.filePath;
-                metadata.loadedAt = now;
-            }
-            metadata.fileSizeBytes = file.size;
-            metadata.modifiedAt = file.modified;
-            item.metadata = std::move(metadata);
-            if (file.thumbnailJPEG) {
-                item.thumbnailData = *file.thumbnailJPEG;
-                item.thumbnailFileURL = std::nullopt;
-                item.thumbnailByteRange = std::nullopt;
-                item.previewStatus = BrowserItemPreviewStatus::catalogThumbnailPresent;
-            }
+            storeFileFacts(item, file.filePath, file.sha256, file.modified, file.size, file.thumbnailJPEG, now);
             return true;
         });
     if (changed.before.empty())
@@ -214,14 +223,24 @@ int applyCompletedRotationToCatalog(const std::vector<WriteRotationCompletedEntr
                                     std::vector<BrowserItem> &items)
 {
     int count = 0;
+    const CatalogTime now = catalogNow();
     forRecordsOfTheirFiles(completed, items, [&](BrowserItem &item, const WriteRotationCompletedEntry &entry) {
-        if (!holdsPlannedState(item, entry.catalogRotation, entry.flippedHorizontally, entry.flippedVertically))
-            return;
+        if (entry.sha256.isEmpty()) {
+            // Nothing tells whether the record knows the file: only a record that still holds the
+            // planned turn drops it.
+            if (!holdsPlannedState(item, entry.catalogRotation, entry.flippedHorizontally, entry.flippedVertically))
+                return;
+            item.originalContentSHA256 = std::nullopt;
+        } else {
+            // A record saved after the write knows the file by its hash and keeps what it holds; any
+            // other shows the picture exactly as the file now carries it, turned once.
+            if (item.originalContentSHA256 == entry.sha256)
+                return;
+            storeFileFacts(item, entry.filePath, entry.sha256, entry.modified, entry.size, entry.thumbnailJPEG, now);
+        }
         item.rotationDegrees = 0;
         item.isFlippedHorizontally = false;
         item.isFlippedVertically = false;
-        // The new bytes' hash is not known here.
-        item.originalContentSHA256 = std::nullopt;
         ++count;
     });
     return count;
@@ -230,16 +249,89 @@ int applyCompletedRotationToCatalog(const std::vector<WriteRotationCompletedEntr
 int applyUndoneRotationToCatalog(const std::vector<WriteRotationCompletedEntry> &undone, std::vector<BrowserItem> &items)
 {
     int count = 0;
+    const CatalogTime now = catalogNow();
     forRecordsOfTheirFiles(undone, items, [&](BrowserItem &item, const WriteRotationCompletedEntry &entry) {
-        if (!holdsPlannedState(item, 0, false, false))
+        // A record that knows the file put back, or was turned since, keeps what it holds.
+        if ((!entry.sha256.isEmpty() && item.originalContentSHA256 == entry.sha256) ||
+            !holdsPlannedState(item, 0, false, false))
             return;
         item.rotationDegrees = entry.catalogRotation;
         item.isFlippedHorizontally = entry.flippedHorizontally;
         item.isFlippedVertically = entry.flippedVertically;
-        item.originalContentSHA256 = std::nullopt;
+        if (entry.sha256.isEmpty())
+            item.originalContentSHA256 = std::nullopt;
+        else
+            storeFileFacts(item, entry.filePath, entry.sha256, entry.modified, entry.size, entry.thumbnailJPEG, now);
         ++count;
     });
     return count;
+}
+
+void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &recoveries, CatalogBrowserModel &browser,
+                                  CatalogDocumentSession &session, WindowStatusModel &status,
+                                  const OperationJournalFolders &folders)
+{
+    std::size_t restored = 0;
+    int zeroed = 0;
+    int givenBack = 0;
+    QStringList damaged;
+    // Settled journals whose corrections this session holds wait for its save; those that
+    // corrected nothing here are done with.
+    std::vector<Uuid> settledDone;
+    for (const WriteRotationRecovery &recovery : recoveries) {
+        restored += recovery.restored.size();
+        for (const WriteRotationRecovery::Damaged &entry : recovery.damaged)
+            damaged << QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason + u')';
+        if (recovery.keptForItsCatalog || !recovery.forOpenedCatalog)
+            continue;
+        int changed = 0;
+        if (!recovery.completed.empty()) {
+            std::unordered_set<Uuid> ids;
+            for (const WriteRotationCompletedEntry &entry : recovery.completed)
+                ids.insert(entry.itemID);
+            std::vector<BrowserItem> items = session.items();
+            changed = recovery.undoesWrite ? applyUndoneRotationToCatalog(recovery.completed, items)
+                                           : applyCompletedRotationToCatalog(recovery.completed, items);
+            if (changed > 0) {
+                writeLocally(browser, [&] { session.setItems(std::move(items)); });
+                noteItemsEdited(browser, ids, true);
+            }
+            (recovery.undoesWrite ? givenBack : zeroed) += changed;
+        }
+        if (recovery.settledJournal) {
+            if (changed > 0)
+                session.pendingWriteRotationJournalIDs().push_back(*recovery.settledJournal);
+            else
+                settledDone.push_back(*recovery.settledJournal);
+        }
+    }
+    QStringList messages;
+    if (restored > 0)
+        messages << QStringLiteral("restored ") + plural(restored, QStringLiteral("original")) +
+                        QStringLiteral(" from backup after an interrupted write");
+    if (zeroed > 0)
+        messages << QStringLiteral("zeroed the catalog rotation of ") + plural(std::size_t(zeroed), QStringLiteral("record")) +
+                        QStringLiteral(" whose file already carries it (save to keep this)");
+    if (givenBack > 0)
+        messages << QStringLiteral("gave back the catalog rotation of ") +
+                        plural(std::size_t(givenBack), QStringLiteral("record")) +
+                        QStringLiteral(" whose file was put back from its backup (save to keep this)");
+    if (!damaged.isEmpty())
+        messages << QStringLiteral("write-rotation recovery needs attention: nothing was changed for ") +
+                        damaged.join(QStringLiteral(", ")) + QStringLiteral("; the journal keeps them");
+    if (!messages.isEmpty())
+        status.setStatusText(status.statusText() + QStringLiteral("; ") + messages.join(QStringLiteral("; ")));
+    if (settledDone.empty())
+        return;
+    runOriginalFileWork(
+        QPointer<WindowStatusModel>(&status),
+        [settledDone, folders] { return OriginalOperations(folders).finishAfterSave(std::nullopt, settledDone); },
+        [](WindowStatusModel &target, OriginalFileWorkOutcome<OriginalOperations::SaveFinish> outcome) {
+            const std::optional<QString> error = outcome.value ? outcome.value->rotationError : outcome.error;
+            if (error)
+                target.setStatusText(target.statusText() + QStringLiteral("; write-rotation recovery journal retained: ") +
+                                     *error);
+        });
 }
 
 } // namespace pondlark

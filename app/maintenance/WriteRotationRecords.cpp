@@ -279,6 +279,8 @@ CatalogJSONValue entryValue(const WriteRotationJournalEntry &entry)
     writer.setInteger("originalSize", entry.originalSize);
     if (entry.stagedSHA256)
         writer.setString("stagedSHA256", entry.stagedSHA256->toStdString());
+    if (entry.stagedIdentity)
+        writer.set("stagedFileIdentity", JSON::identityValue(*entry.stagedIdentity));
     writer.setInteger("stagedSize", entry.stagedSize);
     writer.setString("stagedURL", urlText(entry.stagedPath));
     writer.setString("state", std::string(stateText(entry.state)));
@@ -313,6 +315,7 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
     if (const auto hash = reader.optionalString("originalSHA256"))
         entry.originalSHA256 = QString::fromStdString(*hash);
     entry.identity = JSON::optionalIdentityAt(reader, "fileIdentity");
+    entry.stagedIdentity = JSON::optionalIdentityAt(reader, "stagedFileIdentity");
     entry.stagedSize = reader.optionalInteger("stagedSize");
     if (const auto hash = reader.optionalString("stagedSHA256"))
         entry.stagedSHA256 = QString::fromStdString(*hash);
@@ -354,6 +357,8 @@ WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &j
     writer.setDate("createdAt", journal.createdAt);
     writer.set("entries", CatalogJSONValue::array({}));
     writer.setUuid("operationID", journal.operationID);
+    if (journal.settled)
+        writer.setBool("settled", true);
     if (journal.undoes)
         writer.setUuid("undoesOperationID", *journal.undoes);
     writer.setInteger("version", journal.version);
@@ -389,6 +394,7 @@ WriteRotationJournal WriteRotationJournal::decoded(const QByteArray &bytes)
             throw WriteRotationError::invalidJournal(QStringLiteral("unsupported journal version"));
         journal.operationID = reader.requiredUuid("operationID");
         journal.undoes = reader.optionalUuid("undoesOperationID");
+        journal.settled = reader.optionalBool("settled").value_or(false);
         journal.createdAt = reader.requiredDate("createdAt");
         journal.catalogURL = JSON::optionalURLAt(reader, "catalogURL");
         journal.catalogIdentity = JSON::optionalIdentityAt(reader, "catalogIdentity");

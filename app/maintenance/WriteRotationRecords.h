@@ -119,6 +119,9 @@ struct WriteRotationJournalEntry {
     // original that holds exactly them is written, whatever its tag says.
     std::optional<std::int64_t> stagedSize;
     std::optional<QString> stagedSHA256;
+    // The staged copy as the file system knows it: once renamed over the original, the original is
+    // this file. A restore goes only into a file that is the original or its staged copy.
+    std::optional<OperationFileIdentity> stagedIdentity;
     WriteRotationEntryState state = WriteRotationEntryState::planned;
     friend bool operator==(const WriteRotationJournalEntry &, const WriteRotationJournalEntry &) = default;
 };
@@ -133,6 +136,9 @@ struct WriteRotationJournal {
     // The run this one undoes: each entry puts its original back from the run's backup, and a
     // recovery finishes that (a file found otherwise is put back all the same).
     std::optional<Uuid> undoes;
+    // Every entry was found finished by a recovery, whose corrections of the catalog wait for its
+    // save: a later recovery only reads the entries again and never restores a file.
+    bool settled = false;
     WriteRotationBackupLocation backupLocation = WriteRotationBackupLocation::besideOriginals;
     std::vector<QString> backupFolders;
     std::vector<WriteRotationJournalEntry> entries;
@@ -176,6 +182,9 @@ struct WriteRotationWrittenFile {
     CatalogTime modified = 0;
     QString sha256;
     QString backupPath;
+    // The backup's bytes as the run made it: an undo copies back only a backup that still holds them.
+    std::int64_t backupSize = 0;
+    QString backupSHA256;
     // A JPEG of at most 480 pixels made from the written file; none when it could not be made.
     std::optional<QByteArray> thumbnailJPEG;
     friend bool operator==(const WriteRotationWrittenFile &, const WriteRotationWrittenFile &) = default;
@@ -210,10 +219,18 @@ struct WriteRotationCompletedEntry {
     int catalogRotation = 0;
     bool flippedHorizontally = false;
     bool flippedVertically = false;
+    // The file as the recovery found it, for its record: a record that holds this hash already
+    // knows the file and is left as it is.
+    std::int64_t size = 0;
+    CatalogTime modified = 0;
+    QString sha256;
+    std::optional<QByteArray> thumbnailJPEG;
     friend bool operator==(const WriteRotationCompletedEntry &, const WriteRotationCompletedEntry &) = default;
 };
 
 struct WriteRotationRecovery {
+    // The originals whose bytes were put back from their backups (an original found untouched is
+    // not among them).
     std::vector<QString> restored;
     std::vector<WriteRotationCompletedEntry> completed;
     std::optional<QUrl> catalogURL;
@@ -224,9 +241,18 @@ struct WriteRotationRecovery {
     bool undoesWrite = false;
     // The journal stays, holding only its completed entries, for the other catalog it names.
     bool keptForItsCatalog = false;
-    // The originals of entries naming files this program does not make: nothing was touched for
-    // them and the journal stays with them for the user.
-    std::vector<QString> damaged;
+    // The originals of entries that cannot be trusted (naming files this program does not make, a
+    // file the run did not touch, a backup that is not the one it made), each with why: nothing
+    // was touched for them and the journal stays with them for the user.
+    struct Damaged {
+        QString filePath;
+        QString reason;
+        friend bool operator==(const Damaged &, const Damaged &) = default;
+    };
+    std::vector<Damaged> damaged;
+    // The journal that holds the completed entries, settled, until the catalog that records them
+    // is saved; none when it was removed.
+    std::optional<Uuid> settledJournal;
     friend bool operator==(const WriteRotationRecovery &, const WriteRotationRecovery &) = default;
 };
 

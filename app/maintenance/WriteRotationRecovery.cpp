@@ -7,6 +7,7 @@
 #include "maintenance/OperationJournal.h"
 #include "maintenance/WriteRotationServiceParts.h"
 #include "platform/DurableFileWrites.h"
+#include "platform/FileValues.h"
 #include "platform/OrientationTag.h"
 #include "platform/WriteCheckpoint.h"
 
@@ -45,25 +46,71 @@ bool holdsOriginalBytes(const WriteRotationJournalEntry &entry)
     }
 }
 
+bool holdsStagedBytes(const WriteRotationJournalEntry &entry)
+{
+    try {
+        return entry.stagedSize && entry.stagedSHA256 && holdsBytes(entry.filePath, *entry.stagedSize, *entry.stagedSHA256);
+    } catch (const DurableFileError &) {
+        return false;
+    }
+}
+
+std::optional<QString> distrustedBackup(const WriteRotationJournalEntry &entry)
+{
+    if (!entry.originalSize || !entry.originalSHA256)
+        return QStringLiteral("the journal does not record the bytes of its backup");
+    try {
+        if (holdsBytes(entry.backupPath, *entry.originalSize, *entry.originalSHA256))
+            return std::nullopt;
+    } catch (const DurableFileError &) {
+    }
+    return QStringLiteral("backup does not match the journal");
+}
+
+std::optional<QString> distrustedOriginal(const WriteRotationJournalEntry &entry)
+{
+    const std::optional<OperationFileIdentity> now = OperationFileIdentity::of(entry.filePath);
+    if (!now)
+        return QStringLiteral("the original is no longer there");
+    if (!entry.identity && !entry.stagedIdentity)
+        return QStringLiteral("the journal does not record which file the write changed");
+    if ((entry.identity && *entry.identity == *now) || (entry.stagedIdentity && *entry.stagedIdentity == *now))
+        return std::nullopt;
+    return QStringLiteral("it is not the file the write changed");
+}
+
+std::optional<QString> distrustedRestore(const WriteRotationJournalEntry &entry)
+{
+    // A missing backup is the restore's own failure, which keeps the whole journal for the next open.
+    const QFileInfo backup(entry.backupPath);
+    if (!backup.exists() || backup.isSymLink())
+        return std::nullopt;
+    if (const std::optional<QString> why = distrustedBackup(entry))
+        return why;
+    return distrustedOriginal(entry);
+}
+
 } // namespace writerotation
 
 using namespace writerotation;
 
-void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &entry) const
+bool WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &entry) const
 {
     const QString &original = entry.filePath;
     const QFileInfo backup(entry.backupPath);
     if (!backup.exists() || backup.isSymLink())
         throw WriteRotationError::restoreFailed(original, QStringLiteral("backup is missing at ") + entry.backupPath);
-    if (entry.originalSHA256 && sha256OfFile(entry.backupPath) != *entry.originalSHA256)
-        throw WriteRotationError::restoreFailed(original, QStringLiteral("backup does not match the journal"));
+    if (const std::optional<QString> why = distrustedBackup(entry))
+        throw WriteRotationError::restoreFailed(original, *why);
     if (holdsOriginalBytes(entry))
-        return;
+        return false;
+    if (const std::optional<QString> why = distrustedOriginal(entry))
+        throw WriteRotationError::restoreFailed(original, *why);
     try {
         if (entry.inPlace) {
             copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceWriting,
                                 WriteCheckpoint::rotationInPlaceCopying);
-            return;
+            return true;
         }
         const QString temporary = restoreCopyPath(entry);
         try {
@@ -85,6 +132,7 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
             throw;
         throw WriteRotationError::restoreFailed(original, error.description());
     }
+    return true;
 }
 
 bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const
@@ -112,6 +160,29 @@ bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, co
            isBackupFolder(QFileInfo(entry.backupPath).absolutePath());
 }
 
+// The file of a finished entry as it stands now, for its catalog record.
+WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRotationJournalEntry &entry) const
+{
+    WriteRotationCompletedEntry completed;
+    completed.itemID = entry.itemID;
+    completed.filePath = entry.filePath;
+    completed.newOrientation = fileOrientationFromEXIF(entry.newOrientation);
+    completed.catalogRotation = entry.catalogRotation;
+    completed.flippedHorizontally = entry.flippedHorizontally;
+    completed.flippedVertically = entry.flippedVertically;
+    const FileValues values = readFileValues(entry.filePath);
+    completed.size = values.sizeBytes.value_or(0);
+    completed.modified = values.modifiedAt.value_or(0);
+    try {
+        completed.sha256 = entry.stagedSHA256 && holdsStagedBytes(entry) ? *entry.stagedSHA256
+                                                                         : DurableFiles::sha256OfFile(entry.filePath);
+    } catch (const DurableFileError &) {
+        // No hash: the record is corrected by its turn alone.
+    }
+    completed.thumbnailJPEG = thumbnailJPEG(entry.filePath, 480);
+    return completed;
+}
+
 WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog)
 {
     WriteRotationJournal journal = readJournal(path);
@@ -123,46 +194,78 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     recovery.undoesWrite = journal.undoes.has_value();
     std::vector<WriteRotationJournalEntry> completedEntries;
     std::vector<WriteRotationJournalEntry> damagedEntries;
+    const auto damage = [&](const WriteRotationJournalEntry &entry, const QString &reason) {
+        recovery.damaged.push_back({entry.filePath, reason});
+        damagedEntries.push_back(entry);
+    };
     for (const WriteRotationJournalEntry &entry : journal.entries) {
         // A journal is found where anything may have been left: it removes and restores only
         // through the names the run itself gives its files.
         if (!namesOwnFiles(journal, entry)) {
-            recovery.damaged.push_back(entry.filePath);
-            damagedEntries.push_back(entry);
+            damage(entry, QStringLiteral("the journal names files Pondlark does not make"));
             continue;
         }
-        const FileOrientation orientation = fileOrientationFromEXIF(entry.newOrientation);
         // Only the staged copy, partial backup and restore copy this run made can be at their
         // names (O_EXCL).
-        for (const QString &own : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
-            if (!QFileInfo(own).isSymLink())
-                removeOwnFile(own);
+        for (const QString &ownFile : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
+            if (!QFileInfo(ownFile).isSymLink())
+                removeOwnFile(ownFile);
         if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
             continue;
-        // An undo is only ever finished: the backup holds the bytes it puts back.
-        if (journal.undoes && entry.state == WriteRotationEntryState::replacing && !isWritten(entry))
-            restoreFromBackup(entry);
-        if (journal.undoes || isWritten(entry)) {
-            recovery.completed.push_back({entry.itemID, entry.filePath, orientation, entry.catalogRotation,
-                                          entry.flippedHorizontally, entry.flippedVertically});
-            WriteRotationJournalEntry completed = entry;
-            completed.state = WriteRotationEntryState::done;
-            completedEntries.push_back(completed);
+        bool finished = false;
+        if (journal.settled) {
+            // Found finished before, and waiting for its catalog's save: a file that no longer
+            // holds what was found is the user's now, and nothing is put back.
+            finished = holdsStagedBytes(entry);
         } else {
-            restoreFromBackup(entry);
-            recovery.restored.push_back(entry.filePath);
+            finished = isWritten(entry);
+            // A run's file not written is put back; an undo is only ever finished, since the backup
+            // holds the bytes it puts back. An original that still holds its backup's bytes was
+            // never touched and is left with its dates.
+            const bool putBack = !finished && (!journal.undoes || entry.state == WriteRotationEntryState::replacing);
+            if (putBack && !holdsOriginalBytes(entry)) {
+                if (const std::optional<QString> why = distrustedRestore(entry)) {
+                    damage(entry, *why);
+                    continue;
+                }
+                if (restoreFromBackup(entry))
+                    recovery.restored.push_back(entry.filePath);
+            }
+            if (journal.undoes && putBack)
+                finished = true;
         }
+        if (!finished)
+            continue;
+        recovery.completed.push_back(completedEntry(entry));
+        WriteRotationJournalEntry completed = entry;
+        completed.state = WriteRotationEntryState::done;
+        if (journal.undoes) {
+            // The backup's bytes are what the original holds now.
+            completed.stagedSize = entry.originalSize;
+            completed.stagedSHA256 = entry.originalSHA256;
+        }
+        completedEntries.push_back(completed);
     }
     // Another catalog that still exists needs the corrections of its completed entries.
     const bool forAnotherCatalog = !recovery.forOpenedCatalog && journal.catalogURL &&
                                    QFileInfo::exists(journal.catalogURL->toLocalFile());
-    std::vector<WriteRotationJournalEntry> kept = damagedEntries;
-    if (forAnotherCatalog && !completedEntries.empty()) {
-        kept.insert(kept.end(), completedEntries.begin(), completedEntries.end());
-        recovery.keptForItsCatalog = true;
+    // The completed entries stay, settled, until the catalog that takes their corrections is
+    // saved: corrections that live only in a session are made again at the next open. The
+    // damaged entries stay in the journal they came in, for the user.
+    if (!completedEntries.empty() && (recovery.forOpenedCatalog || forAnotherCatalog)) {
+        WriteRotationJournal settled = journal;
+        settled.settled = true;
+        settled.entries = std::move(completedEntries);
+        if (!damagedEntries.empty())
+            settled.operationID = Uuid::random();
+        writeJournal(settled, journals_.journalPath(settled.operationID));
+        recovery.settledJournal = settled.operationID;
+        recovery.keptForItsCatalog = forAnotherCatalog;
+        if (damagedEntries.empty())
+            return recovery;
     }
-    if (!kept.empty()) {
-        journal.entries = std::move(kept);
+    if (!damagedEntries.empty()) {
+        journal.entries = std::move(damagedEntries);
         writeJournal(journal, path);
         return recovery;
     }

@@ -107,6 +107,11 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
         const Descriptor backup(created);
         try {
             const Descriptor from(openOrThrow(original, O_RDONLY));
+            // The file whose bytes the backup holds is the one a restore may go back into.
+            struct stat opened {};
+            if (::fstat(from.get(), &opened) != 0)
+                failWithErrno(errno);
+            entry.identity = OperationFileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)};
             SHA256Context context;
             copyBytes(from.get(), backup.get(), &context, WriteCheckpoint::rotationBackupCopying, TargetSync::left);
             pondlark::startWritingBack(backup.get());
@@ -155,6 +160,7 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
                     throw WriteRotationError::other(
                         orientationVerificationFailedText(staged, QStringLiteral("could not stat the staged copy")));
                 entry.stagedSize = *stagedValues.sizeBytes;
+                entry.stagedIdentity = OperationFileIdentity::of(staged);
             },
             false);
     } catch (const SimulatedCrash &) {
@@ -344,6 +350,8 @@ void WriteRotationService::writeBatch(Run &run, std::vector<PreparedFile> &batch
         // bytes were read back.
         result.sha256 = *file.entry.stagedSHA256;
         result.backupPath = file.entry.backupPath;
+        result.backupSize = file.entry.originalSize.value_or(0);
+        result.backupSHA256 = file.entry.originalSHA256.value_or(QString());
         result.thumbnailJPEG = std::move(file.thumbnailJPEG);
         int count = 0;
         {

@@ -377,11 +377,12 @@ bool WriteRotationService::finishJournal(Run &run)
 // The staged copy's bytes on record with the replacement about to begin, in one synced update:
 // nothing happens between the two states, and a recovery that finds the original untouched puts
 // the same bytes back from the backup.
-void WriteRotationService::beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash)
+void WriteRotationService::beginReplacing(Run &run, std::size_t index, const WriteRotationJournalEntry &staged)
 {
     recordStates(run, {{index, WriteRotationEntryState::replacing, [&](WriteRotationJournalEntry &changed) {
-                            changed.stagedSize = stagedSize;
-                            changed.stagedSHA256 = stagedHash;
+                            changed.stagedSize = staged.stagedSize;
+                            changed.stagedSHA256 = staged.stagedSHA256;
+                            changed.stagedIdentity = staged.stagedIdentity;
                         }}});
     WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
     if (run.options->hooks.beforeReplace)

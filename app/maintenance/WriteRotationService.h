@@ -98,8 +98,11 @@ public:
     UndoOutcome undoWrite(const std::vector<WriteRotationWrittenFile> &written, const Uuid &undoneRun,
                           const std::optional<QUrl> &catalogURL, const Hooks &hooks = {});
 
-    // Puts one original back from its verified backup; the caller holds the process guard.
-    void restoreFromBackup(const WriteRotationJournalEntry &entry) const;
+    // Puts one original back from its backup, only from a backup that holds exactly the bytes the
+    // run recorded and only into the file the run changed (the original or its staged copy, by
+    // device and inode); an original that holds its backup's bytes already is left alone. Whether
+    // bytes were copied. Throws restoreFailed; the caller holds the process guard.
+    bool restoreFromBackup(const WriteRotationJournalEntry &entry) const;
 
     // Settles every pending journal, in path order, under the process guard. The completed entries
     // of a journal are for its own catalog: while another existing catalog is named, the journal
@@ -123,10 +126,12 @@ private:
     void stageCopy(const WriteRotationJournalEntry &entry, const QString &source,
                    const std::function<void(const QString &staged)> &finish, bool synced) const;
     WriteRotationRecovery recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog);
+    WriteRotationCompletedEntry completedEntry(const WriteRotationJournalEntry &entry) const;
     // The one check of the operations on originals, for the run's journal about to be written.
     void refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing = std::nullopt) const;
     void undoFile(Run &run, std::size_t index);
-    void beginReplacing(Run &run, std::size_t index, std::int64_t stagedSize, const QString &stagedHash);
+    // The staged copy's bytes and identity as staged records them.
+    void beginReplacing(Run &run, std::size_t index, const WriteRotationJournalEntry &staged);
     void replaceWithStaged(const WriteRotationJournalEntry &entry);
     // The run's first journal, written under the start lock once the one check let it start.
     void startJournal(Run &run, const std::optional<Uuid> &undoing = std::nullopt);

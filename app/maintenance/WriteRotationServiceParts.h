@@ -56,6 +56,14 @@ bool isWritten(const WriteRotationJournalEntry &entry);
 // Whether an entry's original still holds exactly the bytes its backup was made of: such a file
 // was never touched and is left as it is, with its dates.
 bool holdsOriginalBytes(const WriteRotationJournalEntry &entry);
+// Whether the original holds exactly the staged copy's bytes on record.
+bool holdsStagedBytes(const WriteRotationJournalEntry &entry);
+// Why an entry's backup, or its original, may not take part in a restore: a backup whose bytes are
+// not the ones the run recorded as it made it, an original that is neither the file the run
+// changed nor its staged copy. None when both may.
+std::optional<QString> distrustedBackup(const WriteRotationJournalEntry &entry);
+std::optional<QString> distrustedOriginal(const WriteRotationJournalEntry &entry);
+std::optional<QString> distrustedRestore(const WriteRotationJournalEntry &entry);
 // The catalog's new thumbnail, decoded from the file with its orientation applied.
 std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize);
 QString standardizedCatalog(const QUrl &url);

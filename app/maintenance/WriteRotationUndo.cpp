@@ -5,7 +5,6 @@
 #include "maintenance/OperationJournal.h"
 #include "maintenance/WriteRotationServiceParts.h"
 #include "platform/DurableFileWrites.h"
-#include "platform/FileValues.h"
 #include "platform/OrientationTag.h"
 #include "platform/WriteCheckpoint.h"
 
@@ -38,7 +37,8 @@ void WriteRotationService::undoFile(Run &run, std::size_t index)
     syncOrThrow(QFileInfo(entry.stagedPath).absolutePath());
     entry.stagedSize = entry.originalSize;
     entry.stagedSHA256 = entry.originalSHA256;
-    beginReplacing(run, index, entry.originalSize.value_or(0), *entry.originalSHA256);
+    entry.stagedIdentity = OperationFileIdentity::of(entry.stagedPath);
+    beginReplacing(run, index, entry);
     try {
         replaceWithStaged(entry);
         WriteCheckpoints::reach(WriteCheckpoint::rotationReplaced);
@@ -78,15 +78,17 @@ WriteRotationService::UndoOutcome WriteRotationService::undoWrite(const std::vec
         // Only the file the run wrote goes back; one changed since is the user's now.
         const std::optional<WriteRotationFileFacts> facts = WriteRotationFileFacts::collect(file.filePath);
         QString why;
-        QString backupHash;
         try {
             if (!facts || facts->size != file.size || sha256OfFile(file.filePath) != file.sha256)
                 why = QStringLiteral("it changed after the rotation was written");
             else if (!QFileInfo(file.backupPath).isFile() || QFileInfo(file.backupPath).isSymLink())
                 why = QStringLiteral("its backup is missing at ") + file.backupPath;
-            else
-                backupHash = sha256OfFile(file.backupPath);
+            // Another file put at the backup's name since is not the original's picture.
+            else if (file.backupSHA256.isEmpty() || !holdsBytes(file.backupPath, file.backupSize, file.backupSHA256))
+                why = QStringLiteral("its backup has changed since the rotation was written");
         } catch (const WriteRotationError &error) {
+            why = error.description();
+        } catch (const DurableFileError &error) {
             why = error.description();
         }
         if (!why.isEmpty()) {
@@ -110,8 +112,8 @@ WriteRotationService::UndoOutcome WriteRotationService::undoWrite(const std::vec
         entry.flippedVertically = file.flippedVertically;
         entry.inPlace = !ownFolder || facts->hasOtherLinks;
         entry.identity = facts->identity;
-        entry.originalSize = readFileValues(file.backupPath).sizeBytes;
-        entry.originalSHA256 = backupHash;
+        entry.originalSize = file.backupSize;
+        entry.originalSHA256 = file.backupSHA256;
         if (std::find(run.journal.backupFolders.begin(), run.journal.backupFolders.end(), backupFolder) ==
             run.journal.backupFolders.end())
             run.journal.backupFolders.push_back(backupFolder);

@@ -2,14 +2,19 @@
 // each followed by the catalog's save and its finish, killed with SIGKILL at every step of both.
 // Before the next open a rename in another catalog is never refused; after it every original is
 // whole at the path the saved catalog records, carrying its turn exactly when the catalog no
-// longer does, and no journal, staged copy or temporary name is left. A package moved after a
-// kill finds its journals at its new place.
+// longer does, its record holding the file's hash, and no journal, staged copy or temporary name
+// is left once the open's corrections are saved, also when the open that made them was killed
+// before it saved. A package moved after a kill finds its journals at its new place.
 #include "RenameFixture.h"
 #include "WriteRotationFixture.h"
 
+#include "browser/CatalogBrowserModel.h"
+#include "browser/WindowStatusModel.h"
+#include "catalog/CatalogDocumentSession.h"
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationCatalog.h"
 #include "support/KilledChild.h"
+#include "support/WaitUntil.h"
 
 #include <QSaveFile>
 #include <QTextStream>
@@ -31,10 +36,13 @@ QString qPath(const fs::path &path)
     return QString::fromStdString(path.string());
 }
 
-// What the catalog's package records of one item: where its original is and the turn it shows.
+// What the catalog's package records of one item: where its original is, the turn it shows and
+// the hash of the file it knows (none before a write).
 struct Record {
     QString path;
     int rotation = catalogTurn;
+    QString sha256;
+    friend bool operator==(const Record &, const Record &) = default;
 };
 using Catalog = std::map<Uuid, Record>;
 
@@ -63,7 +71,8 @@ struct Case {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QTextStream out(&file);
         for (const auto &[id, record] : catalog)
-            out << QString::fromStdString(id.uuidString()) << '\t' << record.rotation << '\t' << record.path << '\n';
+            out << QString::fromStdString(id.uuidString()) << '\t' << record.rotation << '\t' << record.sha256 << '\t'
+                << record.path << '\n';
         out.flush();
         ASSERT_TRUE(file.commit());
     }
@@ -72,8 +81,9 @@ struct Case {
         Catalog catalog;
         for (const QByteArray &line : readFile(qPath(root / package / "records")).split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() == 3)
-                catalog[*Uuid::parse(fields[0].toStdString())] = {QString::fromUtf8(fields[2]), fields[1].toInt()};
+            if (fields.size() == 4)
+                catalog[*Uuid::parse(fields[0].toStdString())] = {QString::fromUtf8(fields[3]), fields[1].toInt(),
+                                                                  QString::fromLatin1(fields[2])};
         }
         return catalog;
     }
@@ -91,7 +101,7 @@ Case prepare(const fs::path &root, const QString &order, std::vector<QByteArray>
         const QString path = qPath(root / "originals") + QStringLiteral("/IMG_%1.jpg").arg(index);
         testing::writeTaggedPicture(path, 1, "JPEG", index);
         originals.push_back(readFile(path));
-        catalog[Uuid::random()] = {path, catalogTurn};
+        catalog[Uuid::random()] = {path, catalogTurn, {}};
     }
     testing::writeFile(qPath(root / "other" / "x.jpg"), "another catalog's original");
     testing::writeFile(qPath(root / "order"), order.toUtf8());
@@ -135,8 +145,10 @@ void rotateAndSave(const Case &at, Catalog &catalog, std::vector<WriteRotationWr
     options.maxConcurrentFiles = 1; // one order of steps, so each kill lands where it is meant to
     const WriteRotationOutcome outcome = service.write(candidates, options);
     ASSERT_FALSE(outcome.failure);
-    for (const WriteRotationWrittenFile &written : outcome.written)
+    for (const WriteRotationWrittenFile &written : outcome.written) {
         catalog[written.itemID].rotation = 0;
+        catalog[written.itemID].sha256 = written.sha256;
+    }
     if (writtenFiles)
         *writtenFiles = outcome.written;
     at.save(catalog);
@@ -169,8 +181,9 @@ TEST(OriginalOperationsKill, DISABLED_Child)
 }
 
 // The next open: the engine's one reconciliation with the paths the saved catalog records, and
-// the completed rotations taken into the catalog as the window takes them.
-Catalog openCatalog(const Case &at, const QUrl &catalogURL)
+// the recoveries taken into the catalog as the window takes them. An open that saves writes the
+// catalog and finishes as a save does; one that does not stands for an open killed before its save.
+Catalog openCatalog(const Case &at, const QUrl &catalogURL, bool saves = true)
 {
     Catalog catalog = at.saved();
     std::unordered_map<Uuid, QUrl> recorded;
@@ -180,22 +193,46 @@ Catalog openCatalog(const Case &at, const QUrl &catalogURL)
         BrowserItem item = testing::RenameFolder::item(record.path);
         item.id = id;
         item.rotationDegrees = record.rotation;
+        if (!record.sha256.isEmpty())
+            item.originalContentSHA256 = record.sha256;
         items.push_back(std::move(item));
     }
+    WindowStatusModel status;
+    auto session = std::make_shared<CatalogDocumentSession>();
+    session->setItems(std::move(items));
+    CatalogBrowserModel browser(status, *session);
     const auto reconciled = OriginalOperations(at.folders()).reconcileAtOpen(catalogURL, recorded);
     EXPECT_FALSE(reconciled.renameError) << reconciled.renameError->toStdString();
     EXPECT_FALSE(reconciled.rotationError) << reconciled.rotationError->toStdString();
     for (const WriteRotationRecovery &recovery : reconciled.rotations) {
         EXPECT_TRUE(recovery.forOpenedCatalog);
         EXPECT_TRUE(recovery.damaged.empty());
-        if (recovery.undoesWrite)
-            applyUndoneRotationToCatalog(recovery.completed, items);
-        else
-            applyCompletedRotationToCatalog(recovery.completed, items);
     }
-    for (const BrowserItem &item : items)
-        catalog[item.id].rotation = int(item.rotationDegrees);
+    applyWriteRotationRecoveries(reconciled.rotations, browser, *session, status, at.folders());
+    // A journal whose corrections this catalog already holds goes at once; the others wait for
+    // the save.
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return OriginalOperations(at.folders()).pending().journals.size() <=
+               session->pendingWriteRotationJournalIDs().size();
+    }));
+    for (const BrowserItem &item : session->items())
+        catalog[item.id] = {item.fileURL->toLocalFile(), int(item.rotationDegrees),
+                            item.originalContentSHA256.value_or(QString())};
+    if (saves) {
+        at.save(catalog);
+        const auto finish =
+            OriginalOperations(at.folders()).finishAfterSave(std::nullopt, session->pendingWriteRotationJournalIDs());
+        EXPECT_FALSE(finish.rotationError) << finish.rotationError->toStdString();
+    }
     return catalog;
+}
+
+// The open that settles the kill's journals is itself killed before it saves; the open after it
+// settles them again.
+Catalog openAfterAnUnsavedOpen(const Case &at)
+{
+    openCatalog(at, at.catalogURL(), false);
+    return openCatalog(at, at.catalogURL());
 }
 
 bool hasOwnLeftovers(const fs::path &folder)
@@ -221,6 +258,11 @@ void expectWholeOriginals(const Case &at, const Catalog &catalog, const std::vec
             EXPECT_EQ(record.rotation, 0);
             EXPECT_EQ(OrientationTag::read(record.path), 6) << record.path.toStdString();
             EXPECT_EQ(testing::jpegScanData(bytes), testing::jpegScanData(originals[std::size_t(index)]));
+            EXPECT_FALSE(record.sha256.isEmpty()) << record.path.toStdString();
+        }
+        // A record that knows a hash knows the file's own.
+        if (!record.sha256.isEmpty()) {
+            EXPECT_EQ(record.sha256, WriteRotationService::sha256OfFile(record.path)) << record.path.toStdString();
         }
     }
     EXPECT_FALSE(hasOwnLeftovers(at.root / "originals"));
@@ -272,10 +314,10 @@ TEST(OriginalOperationsKill, EveryStepOfARenameAndARotationOfTheSameFilesIsSettl
             ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
 
             expectOtherCatalogRenames(at);
-            const Catalog opened = openCatalog(at, at.catalogURL());
+            const Catalog opened = openAfterAnUnsavedOpen(at);
             expectWholeOriginals(at, opened, originals);
             // A second open finds nothing left to do.
-            EXPECT_EQ(openCatalog(at, at.catalogURL()).size(), opened.size());
+            EXPECT_EQ(openCatalog(at, at.catalogURL()), opened);
         }
     }
 }
@@ -294,9 +336,9 @@ TEST(OriginalOperationsKill, ABatchRecordedReplacingWithSomeFilesReplacedIsSettl
             ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
 
             expectOtherCatalogRenames(at);
-            const Catalog opened = openCatalog(at, at.catalogURL());
+            const Catalog opened = openAfterAnUnsavedOpen(at);
             expectWholeOriginals(at, opened, originals);
-            EXPECT_EQ(openCatalog(at, at.catalogURL()).size(), opened.size());
+            EXPECT_EQ(openCatalog(at, at.catalogURL()), opened);
         }
     }
 }
@@ -320,7 +362,7 @@ TEST(OriginalOperationsKill, EveryStepOfAnUndoOfWrittenRotationIsSettledAtTheNex
         const Case at = prepare(folder.path(), QStringLiteral("rotation undone"), originals);
         ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
         expectOtherCatalogRenames(at);
-        expectWholeOriginals(at, openCatalog(at, at.catalogURL()), originals);
+        expectWholeOriginals(at, openAfterAnUnsavedOpen(at), originals);
     }
 }
 

@@ -106,21 +106,70 @@ TEST_F(WriteRotationCatalogTests, AnUndoOfADeletedItemDoesNotBringItBack)
     EXPECT_EQ(applyWrittenRotationToCatalog({}, Uuid::random(), browser, session, &undo, status), 0);
 }
 
-TEST(WriteRotationCompletedEntries, RecoveryResetsOnlyRecordsOfTheSameFileAndTurn)
+WriteRotationCompletedEntry completedFor(const BrowserItem &item, const char *path, int catalogRotation)
+{
+    WriteRotationCompletedEntry entry;
+    entry.itemID = item.id;
+    entry.filePath = QString::fromUtf8(path);
+    entry.newOrientation = {90, false};
+    entry.catalogRotation = catalogRotation;
+    entry.size = 4321;
+    entry.modified = 1700000100.25;
+    entry.sha256 = QString(64, u'w');
+    entry.thumbnailJPEG = QByteArray("written thumbnail");
+    return entry;
+}
+
+// A recovery's record shows the picture exactly as its file now carries it: turned once, with the
+// file's hash, dates, size and thumbnail; a record that knows the file by its hash, another
+// file's record and a record without a file stay as they are; applying it again changes nothing.
+TEST(WriteRotationCompletedEntries, RecoveryLeavesEachRecordOfAWrittenFileShowingTheFilesTurnOnce)
 {
     std::vector<BrowserItem> items{rotatedItem("/p/a.jpg", 450), rotatedItem("/p/moved.jpg", 90),
-                                   rotatedItem("/p/c.jpg", 90)};
+                                   rotatedItem("/p/c.jpg", 90), rotatedItem("/p/saved.jpg", 90),
+                                   rotatedItem("/p/half.jpg", 90)};
     items[2].fileURL = std::nullopt;
-    const auto entry = [](const BrowserItem &item, const char *path) {
-        return WriteRotationCompletedEntry{item.id, QString::fromUtf8(path), {90, false}, 90, false, false};
-    };
-    const std::vector<WriteRotationCompletedEntry> completed{entry(items[0], "/p/a.jpg"), entry(items[1], "/p/b.jpg"),
-                                                             entry(items[2], "/p/c.jpg")};
-    EXPECT_EQ(applyCompletedRotationToCatalog(completed, items), 1);
-    EXPECT_EQ(items[0].rotationDegrees, 0);
-    EXPECT_FALSE(items[0].originalContentSHA256);
-    EXPECT_EQ(items[1].rotationDegrees, 90);
-    EXPECT_EQ(items[2].rotationDegrees, 90);
+    // Saved after the write: the record holds the written file's hash and a turn made since.
+    items[3].originalContentSHA256 = QString(64, u'w');
+    // 90 degrees saved, 90 more unsaved, 180 written into the file.
+    const std::vector<WriteRotationCompletedEntry> completed{
+        completedFor(items[0], "/p/a.jpg", 90), completedFor(items[1], "/p/b.jpg", 90),
+        completedFor(items[2], "/p/c.jpg", 90), completedFor(items[3], "/p/saved.jpg", 0),
+        completedFor(items[4], "/p/half.jpg", 180)};
+    EXPECT_EQ(applyCompletedRotationToCatalog(completed, items), 2);
+    for (const std::size_t i : {std::size_t(0), std::size_t(4)}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].rotationDegrees, 0);
+        EXPECT_EQ(items[i].originalContentSHA256, QString(64, u'w'));
+        EXPECT_EQ(items[i].thumbnailData, QByteArray("written thumbnail"));
+        EXPECT_FALSE(items[i].thumbnailFileURL);
+        EXPECT_EQ(items[i].filesystemModifiedAt, 1700000100.25);
+        ASSERT_TRUE(items[i].metadata);
+        EXPECT_EQ(items[i].metadata->fileSizeBytes, 4321);
+    }
+    for (const std::size_t i : {std::size_t(1), std::size_t(2), std::size_t(3)}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].rotationDegrees, 90);
+        EXPECT_EQ(items[i].thumbnailData, QByteArray("old thumbnail"));
+    }
+    const std::vector<BrowserItem> once = items;
+    EXPECT_EQ(applyCompletedRotationToCatalog(completed, items), 0);
+    EXPECT_EQ(items[0].rotationDegrees, once[0].rotationDegrees);
+}
+
+// An undo's recovery gives the turn back to a record that still shows the written file, with the
+// facts of the file put back, and only once.
+TEST(WriteRotationCompletedEntries, AnUndosRecoveryGivesTheTurnBackOnceToRecordsThatStillShowTheWrite)
+{
+    std::vector<BrowserItem> items{rotatedItem("/p/a.jpg", 0), rotatedItem("/p/b.jpg", 270)};
+    const std::vector<WriteRotationCompletedEntry> undone{completedFor(items[0], "/p/a.jpg", 90),
+                                                          completedFor(items[1], "/p/b.jpg", 90)};
+    EXPECT_EQ(applyUndoneRotationToCatalog(undone, items), 1);
+    EXPECT_EQ(items[0].rotationDegrees, 90);
+    EXPECT_EQ(items[0].originalContentSHA256, QString(64, u'w'));
+    EXPECT_EQ(items[1].rotationDegrees, 270);
+    EXPECT_EQ(applyUndoneRotationToCatalog(undone, items), 0);
+    EXPECT_EQ(items[0].rotationDegrees, 90);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace pondlark {
 namespace {
 
@@ -79,6 +81,22 @@ TEST(WriteRotationKill, DISABLED_Child)
     writeInChild(folder.toStdString(), candidatesIn(folder.toStdString()));
 }
 
+// A file the recovery did not touch keeps its inode and modification time.
+std::pair<ino_t, std::int64_t> fileStamp(const QString &path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return {status.st_ino, std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+// The save of the catalog that took the recovery's corrections, which removes the settled journal.
+void saveAfter(const WriteRotationService &service, const std::vector<WriteRotationRecovery> &recoveries)
+{
+    for (const WriteRotationRecovery &recovery : recoveries)
+        if (recovery.settledJournal)
+            service.deleteJournal(*recovery.settledJournal);
+}
+
 bool hasOwnLeftovers(const fs::path &folder)
 {
     for (const auto &entry : fs::recursive_directory_iterator(folder))
@@ -126,15 +144,26 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
         }
         const std::vector<WriteRotationCandidate> candidates = candidatesIn(folder.path());
         ASSERT_TRUE(testing::runKilledChild(childTest, folder.path(), kill.step, kill.pass));
+        std::vector<std::pair<ino_t, std::int64_t>> stampsAfterKill;
+        for (const WriteRotationCandidate &candidate : candidates)
+            stampsAfterKill.push_back(fileStamp(candidate.filePath));
 
         WriteRotationService service = serviceIn(folder.path());
         const std::vector<WriteRotationRecovery> recoveries = service.recover(catalogIn(folder.path()));
         ASSERT_LE(recoveries.size(), 1u);
         // The child made its own item identifiers; the files name the entries.
         std::set<QString> completed;
-        for (const auto &recovery : recoveries)
+        std::set<QString> restored;
+        for (const auto &recovery : recoveries) {
             for (const auto &entry : recovery.completed)
                 completed.insert(entry.filePath);
+            restored.insert(recovery.restored.begin(), recovery.restored.end());
+        }
+        // Only files actually put back count as restored.
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const QString &path = candidates[i].filePath;
+            EXPECT_EQ(restored.count(path) == 1, fileStamp(path) != stampsAfterKill[i]) << i;
+        }
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const QString &path = candidates[i].filePath;
             const QByteArray now = readFile(path);
@@ -158,6 +187,23 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
             }
         }
         EXPECT_FALSE(hasOwnLeftovers(folder.path()));
+
+        // The recovering open killed before any save: the next open finds the same files written,
+        // puts nothing back and touches no file.
+        std::vector<std::pair<ino_t, std::int64_t>> stampsAfterRecovery;
+        for (const WriteRotationCandidate &candidate : candidates)
+            stampsAfterRecovery.push_back(fileStamp(candidate.filePath));
+        const std::vector<WriteRotationRecovery> again = service.recover(catalogIn(folder.path()));
+        std::set<QString> completedAgain;
+        for (const auto &recovery : again) {
+            EXPECT_TRUE(recovery.restored.empty());
+            for (const auto &entry : recovery.completed)
+                completedAgain.insert(entry.filePath);
+        }
+        EXPECT_EQ(completedAgain, completed);
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            EXPECT_EQ(fileStamp(candidates[i].filePath), stampsAfterRecovery[i]) << i;
+        saveAfter(service, again);
         EXPECT_TRUE(service.pendingJournalPaths().empty());
     }
 }
@@ -224,6 +270,7 @@ TEST(WriteRotationKill, EveryInPlaceWriteIsRecoveredByTheStagedCopysBytes)
             ASSERT_EQ(recoveries[0].completed.size(), 1u);
         }
         EXPECT_FALSE(hasOwnLeftovers(folder.path()));
+        saveAfter(service, recoveries);
         EXPECT_TRUE(service.pendingJournalPaths().empty());
     }
 }

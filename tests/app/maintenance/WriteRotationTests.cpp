@@ -419,6 +419,14 @@ struct RunFolder {
     }
     // Every original holds its old bytes or the new tag over the same picture; nothing of ours
     // is left beside it.
+    // The save of the catalog that took a recovery's corrections: the settled journal goes.
+    void saveAfter(const std::vector<WriteRotationRecovery> &recoveries) const
+    {
+        for (const WriteRotationRecovery &recovery : recoveries)
+            if (recovery.settledJournal)
+                service.deleteJournal(*recovery.settledJournal);
+    }
+
     void expectSettled(const std::vector<bool> &written) const
     {
         for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -740,6 +748,7 @@ TEST(WriteRotationRun, TheEarliestFailureIsReportedWhileTheFileInFlightFinishes)
     const auto recoveries = run.service.recover(std::nullopt);
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].completed.size(), written.size());
+    run.saveAfter(recoveries);
     EXPECT_TRUE(run.service.pendingJournalPaths().empty());
     std::vector<bool> expected;
     for (const auto &candidate : run.candidates)
@@ -793,8 +802,10 @@ TEST(WriteRotationRecovery, ACrashBeforeTheReplacementRestoresAndOneAfterItCompl
         const auto recoveries = run.service.recover(options.catalogURL);
         ASSERT_EQ(recoveries.size(), 1u);
         EXPECT_EQ(recoveries[0].completed.size(), crashBeforeReplace ? 0u : 1u);
-        EXPECT_EQ(recoveries[0].restored.size(), crashBeforeReplace ? 1u : 1u);
+        // The file the crash came before was never touched: nothing was put back.
+        EXPECT_TRUE(recoveries[0].restored.empty());
         run.expectSettled({!crashBeforeReplace, false});
+        run.saveAfter(recoveries);
         EXPECT_TRUE(run.service.pendingJournalPaths().empty());
     }
 }
@@ -825,8 +836,10 @@ TEST(WriteRotationRecovery, OriginalsRecordedReplacingButNeverTouchedAreLeftAsTh
     const auto recoveries = run.service.recover(std::nullopt);
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].completed.size(), 2u);
+    EXPECT_TRUE(recoveries[0].restored.empty());
     EXPECT_EQ(std::pair(fileState(2), fileState(3)), untouched);
     run.expectSettled({true, true, false, false});
+    run.saveAfter(recoveries);
     EXPECT_TRUE(run.service.pendingJournalPaths().empty());
 }
 
@@ -849,10 +862,13 @@ TEST(WriteRotationRecovery, AJournalOfAnotherExistingCatalogKeepsItsCompletedEnt
     EXPECT_FALSE(own[0].keptForItsCatalog);
     ASSERT_EQ(own[0].completed.size(), 1u);
     EXPECT_EQ(own[0].completed[0].itemID, run.candidates[0].itemID);
+    run.saveAfter(own);
     EXPECT_TRUE(run.service.pendingJournalPaths().empty());
 }
 
-TEST(WriteRotationRecovery, ABackupThatNoLongerMatchesIsRefusedAndTheJournalStays)
+// A file cut mid-write whose backup was replaced since is not put back from it: the entry is
+// named and kept, and nothing is copied.
+TEST(WriteRotationRecovery, ABackupThatNoLongerMatchesCopiesNothingAndTheEntryStays)
 {
     RunFolder run;
     run.add("a.jpg");
@@ -861,14 +877,21 @@ TEST(WriteRotationRecovery, ABackupThatNoLongerMatchesIsRefusedAndTheJournalStay
     EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
     const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
     writeFile(journal.entries[0].backupPath, "damaged");
-    try {
-        run.service.recover(std::nullopt);
-        ADD_FAILURE();
-    } catch (const WriteRotationError &error) {
-        EXPECT_EQ(error.description(), QStringLiteral("Could not restore a.jpg from its backup: backup does not match the journal"));
+    const QByteArray cut = run.originals[0].left(run.originals[0].size() / 2);
+    {
+        // Cut in place, as a kill mid-overwrite leaves it: the same file, fewer bytes.
+        QFile original(run.candidates[0].filePath);
+        ASSERT_TRUE(original.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(original.resize(cut.size()));
     }
+    const auto recoveries = run.service.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_TRUE(recoveries[0].restored.empty());
+    ASSERT_EQ(recoveries[0].damaged.size(), 1u);
+    EXPECT_EQ(recoveries[0].damaged[0].reason, QStringLiteral("backup does not match the journal"));
     EXPECT_EQ(run.service.pendingJournalPaths().size(), 1u);
-    EXPECT_EQ(readFile(run.candidates[0].filePath), run.originals[0]);
+    EXPECT_EQ(readFile(run.candidates[0].filePath), cut);
+    EXPECT_EQ(readFile(journal.entries[0].backupPath), "damaged");
 }
 
 TEST(WriteRotationGuard, ASecondRunOrRecoveryIsRefusedAtOnce)
