@@ -8,6 +8,7 @@
 #include "document/CatalogDocumentControllerSupport.h"
 #include "document/CatalogOpenSummary.h"
 #include "document/RecentCatalogStore.h"
+#include "legacy/LegacyCatalogWriter.h"
 #include "legacy/LegacyJSONCatalogReading.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -42,6 +43,10 @@ void CatalogDocumentOpening::openLegacyJSONCatalog(const QUrl &url)
             const SecurityScopedBookmark::ScopedAccess access(resolved.toLocalFile());
             contents = std::make_shared<LegacyJSONCatalogContents>(
                 LegacyJSONCatalogContents::read(resolved.toLocalFile()));
+            // A killed save leaves a whole copy of the catalog beside it, which would otherwise
+            // stay until the next write into that folder. Only once the file has read: nothing is
+            // taken from beside a catalog that is missing or damaged.
+            LegacyCatalogWriter::removeAbandonedSaves(resolved.toLocalFile());
         } catch (const std::exception &error) {
             logCatalogOpenFailure(error, url, false);
             failure = std::current_exception();

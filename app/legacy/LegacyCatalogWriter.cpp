@@ -5,6 +5,7 @@
 #include "items/SmartCatalogSetEditingError.h"
 #include "platform/AtomicFileBatch.h"
 #include "platform/CancellationError.h"
+#include "platform/StagingNames.h"
 #include "records/StoredText.h"
 
 #include <QFileInfo>
@@ -228,6 +229,24 @@ void checkPreservable(const std::vector<SavedBrowserItem> &items)
     }
 }
 
+namespace {
+
+// A catalog reached through a link is written where the link leads, as it always was.
+QString writtenPath(const QString &path)
+{
+    if (const QFileInfo target(path); target.isSymLink() && target.exists())
+        return target.canonicalFilePath();
+    return path;
+}
+
+} // namespace
+
+int removeAbandonedSaves(const QString &path)
+{
+    const QFileInfo written(writtenPath(path));
+    return StagingNames::removeAbandoned(written.absolutePath(), written.fileName());
+}
+
 std::int64_t write(const PondlarkCatalogSnapshot &snapshot, const QUrl &destination,
                    const std::function<bool()> &isCancelled)
 {
@@ -240,12 +259,10 @@ std::int64_t write(const PondlarkCatalogSnapshot &snapshot, const QUrl &destinat
     if (isCancelled && isCancelled())
         throw CancellationError();
 
-    // A catalog reached through a link is written where the link leads, as it always was. The
-    // batch stages under the program's staging names, so what a killed save leaves is swept by the
-    // next write into the folder, and a failure gives the system's own reason.
-    QString path = destination.toLocalFile();
-    if (const QFileInfo target(path); target.isSymLink() && target.exists())
-        path = target.canonicalFilePath();
+    // The batch stages under the program's staging names, so what a killed save leaves is swept by
+    // the next write into the folder or the next open of the catalog, and a failure gives the
+    // system's own reason.
+    const QString path = writtenPath(destination.toLocalFile());
     AtomicFileBatch batch(AtomicFileBatch::Sync::eachFile);
     std::optional<MoveFailure> failure =
         batch.stage(path, QByteArray::fromRawData(data.data(), qsizetype(data.size())));

@@ -42,6 +42,9 @@ void checkPreservable(const std::vector<SavedBrowserItem> &items);
 // encoding and before writing; when it answers true, CancellationError is thrown.
 std::int64_t write(const PondlarkCatalogSnapshot &snapshot, const QUrl &destination,
                    const std::function<bool()> &isCancelled = {});
+// Removes the copies that killed saves of the catalog at path left beside the file they were to
+// replace, and nothing else: not a live save's, nor another file's. Best effort; how many went.
+int removeAbandonedSaves(const QString &path);
 
 } // namespace LegacyCatalogWriter
 } // namespace pondlark

@@ -86,6 +86,26 @@ std::optional<WriteError> writePNGInCopy(const QString &path, int exifValue)
     return std::nullopt;
 }
 
+// A PNG is checked as the program shows it: its tag as our chunk reader, which the decoders turn
+// it by, finds it (the metadata library reads further than that reader looks), and its header as
+// Qt's PNG reader takes it.
+std::optional<QString> verifyPNG(RegularFile file, int exifValue)
+{
+    const std::optional<int> found = PNGOrientation::read(file);
+    if (!found)
+        return QStringLiteral("the file could not be opened as an image");
+    if (*found != exifValue)
+        return QStringLiteral("orientation tag is %1, expected %2").arg(*found).arg(exifValue);
+    QFile device;
+    if (!file.moveInto(device))
+        return QStringLiteral("the file could not be opened as an image");
+    QImageReader reader(&device, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return QStringLiteral("the image header could not be decoded");
+    return std::nullopt;
+}
+
 // ---- HEIF: the format's own transformations, read and written by our box code; libheif, which
 // decodes by them, checks what was written.
 
@@ -210,7 +230,9 @@ std::optional<WriteError> writeInCopy(const QString &path, int exifValue)
 std::optional<QString> verify(const QString &path, int exifValue)
 {
     ImageProperties::initialize();
-    const std::optional<RegularFile> file = RegularFile::open(path);
+    std::optional<RegularFile> file = RegularFile::open(path);
+    if (file && isPNG(*file))
+        return verifyPNG(std::move(*file), exifValue);
     if (file && isHEIF(*file))
         return verifyHEIF(*file, exifValue);
     Exiv2::Image::AutoPtr image;

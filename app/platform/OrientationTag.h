@@ -32,7 +32,7 @@ std::optional<int> read(const QString &path);
 std::optional<WriteError> writeInCopy(const QString &path, int exifValue);
 
 // Whether the file at path, read back, carries the value and a decodable header: none when it
-// passes, else a short lower-case reason.
+// passes, else a short lower-case reason. A PNG is read back as its decoders read it.
 std::optional<QString> verify(const QString &path, int exifValue);
 
 // How many images the file holds (the pages of a TIFF), 0 when it cannot be read as an image. A

@@ -7,6 +7,8 @@
 #include "platform/RegularFile.h"
 #include "platform/ZlibData.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,7 +22,8 @@ constexpr QByteArrayView signature("\x89PNG\r\n\x1a\n", 8);
 constexpr QByteArrayView exifHeader("Exif\0\0", 6);
 constexpr std::uint32_t maximumChunkLength = 0x7fffffff;
 // The decoders read eXIf and text chunks up to this size, and look at this many chunks before
-// the image data at most.
+// the image data at most. The writer refuses to put an eXIf past either: a tag no decoder here
+// reads would be a turn the catalog lets go of while the picture still shows unturned.
 constexpr qint64 maximumMetadataChunkBytes = 1'048'576;
 constexpr int maximumHeadChunks = 4'096;
 constexpr qsizetype maximumKeywordBytes = 79;
@@ -474,6 +477,12 @@ std::optional<int> readWith(qint64 size, const ReadAt &readAt)
 
 // ---- Writing
 
+// A count in a refusal, grouped as the program's other counts are: "4,095".
+QString groupedCount(qint64 count)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
+}
+
 struct Chunk {
     qsizetype offset = 0;
     qsizetype length = 0;
@@ -507,8 +516,8 @@ Rewritten withOrientation(QByteArrayView png, int exifValue)
         result.damaged = true;
         return result;
     };
-    const auto refused = [&](const char *problem) {
-        result.problem = QString::fromLatin1(problem);
+    const auto refused = [&](const QString &problem) {
+        result.problem = problem;
         return result;
     };
     if (!hasSignature(png))
@@ -600,12 +609,22 @@ Rewritten withOrientation(QByteArrayView png, int exifValue)
         replacements[index] = chunk(typeOf(index), *data);
     }
 
+    // The eXIf stays where it stands when that is before the image data, which decoders read up to.
+    const std::size_t exifPlace = exifChunk ? std::min(*exifChunk, *firstIDAT) : *firstIDAT;
+    const auto droppedBefore = std::count(dropped.begin(), dropped.begin() + std::ptrdiff_t(exifPlace), true);
+    if (exifPlace - std::size_t(droppedBefore) >= std::size_t(maximumHeadChunks))
+        return refused(QStringLiteral("the image data comes after more than %1 other chunks, past what the "
+                                      "orientation can be read from")
+                           .arg(groupedCount(maximumHeadChunks - 1)));
+    if (newTIFF.size() > maximumMetadataChunkBytes)
+        return refused(QStringLiteral("the Exif would be larger than %1 bytes, more than the orientation can be "
+                                      "read from")
+                           .arg(groupedCount(maximumMetadataChunkBytes)));
+
     const QByteArray exif = chunk("eXIf", newTIFF);
     QByteArray out;
     out.reserve(png.size() + exif.size());
     out.append(signature);
-    // The eXIf stays where it stands when that is before the image data, which decoders read up to.
-    const std::size_t exifPlace = exifChunk ? std::min(*exifChunk, *firstIDAT) : *firstIDAT;
     for (std::size_t index = 0; index < chunks.size(); ++index) {
         if (index == exifPlace)
             out.append(exif);

@@ -39,7 +39,9 @@ struct Rewritten {
 // The PNG with its orientation set to exifValue: the eXIf chunk replaced with only its orientation
 // changed (where it stands, or before the first IDAT when it stood after it), or a minimal one
 // inserted before the first IDAT; a legacy Exif text chunk kept in step, or dropped when it holds
-// nothing but the new eXIf's Exif; every other chunk copied byte for byte.
+// nothing but the new eXIf's Exif; every other chunk copied byte for byte. Refused where the new
+// eXIf would stand past the chunks read looks at, or be larger than it reads, so that what is
+// written is what the decoders show.
 Rewritten withOrientation(QByteArrayView png, int exifValue);
 
 } // namespace pondlark::PNGOrientation

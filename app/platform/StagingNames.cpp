@@ -217,10 +217,11 @@ std::optional<Parsed> parse(QStringView name)
     const QStringView head = name.first(tokenStart);
     for (const Prefix &fixed : fixedPrefixes) {
         if (head == fixed.text)
-            return Parsed{fixed.kind, *owner};
+            return Parsed{fixed.kind, *owner, {}};
     }
     if (head.startsWith(u'.') && head.endsWith(replacementSuffix) && head.size() > 1 + replacementSuffix.size())
-        return Parsed{StagingKind::replacement, *owner};
+        return Parsed{StagingKind::replacement, *owner,
+                      head.sliced(1, head.size() - 1 - replacementSuffix.size()).toString()};
     return std::nullopt;
 }
 
@@ -244,14 +245,16 @@ bool isAbandoned(const Owner &owner)
     return ::kill(process, 0) != 0 && errno == ESRCH;
 }
 
-int removeAbandoned(int folder)
+int removeAbandoned(int folder, const std::optional<QString> &replacedName)
 {
     int removed = 0;
     for (const QByteArray &name : entryNames(folder)) {
         if (!name.startsWith('.'))
             continue;
         const std::optional<Parsed> parsed = parse(QFile::decodeName(name));
-        if (!parsed || !isAbandoned(parsed->owner))
+        if (!parsed ||
+            (replacedName && (parsed->kind != StagingKind::replacement || parsed->replacedName != *replacedName)) ||
+            !isAbandoned(parsed->owner))
             continue;
         struct stat status {};
         if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -266,12 +269,12 @@ int removeAbandoned(int folder)
     return removed;
 }
 
-int removeAbandoned(const QString &folder)
+int removeAbandoned(const QString &folder, const std::optional<QString> &replacedName)
 {
     const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return 0;
-    const int removed = removeAbandoned(descriptor);
+    const int removed = removeAbandoned(descriptor, replacedName);
     ::close(descriptor);
     return removed;
 }

@@ -51,6 +51,8 @@ QString make(StagingKind kind, QStringView targetName = {});
 struct Parsed {
     StagingKind kind;
     Owner owner;
+    // The name of the file a replacement stages for; empty for the other kinds.
+    QString replacedName;
 };
 std::optional<Parsed> parse(QStringView name);
 
@@ -59,11 +61,11 @@ std::optional<Parsed> parse(QStringView name);
 bool isAbandoned(const Owner &owner);
 
 // Removes from the folder (open at the descriptor, or by path) each staging entry of this program
-// whose owner is gone, a folder with all it holds. Nothing else is touched: a name of another
-// form, a link, or an entry of the wrong type for its kind stays. Best effort; returns how many
-// entries went.
-int removeAbandoned(int folder);
-int removeAbandoned(const QString &folder);
+// whose owner is gone, a folder with all it holds; with replacedName, only the replacements staged
+// for the file of that name in it. Nothing else is touched: a name of another form, a link, or an
+// entry of the wrong type for its kind stays. Best effort; returns how many entries went.
+int removeAbandoned(int folder, const std::optional<QString> &replacedName = std::nullopt);
+int removeAbandoned(const QString &folder, const std::optional<QString> &replacedName = std::nullopt);
 
 } // namespace StagingNames
 

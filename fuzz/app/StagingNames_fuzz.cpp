@@ -1,5 +1,5 @@
 // The names in a folder the sweep looks through are anyone's: reading them must take any bytes,
-// and a name read as ours must be one this program could have made, owner and all.
+// and a name read as ours must be one this program could have made, owner and replaced file and all.
 #include "platform/StagingNames.h"
 
 #include <QFile>
@@ -13,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString name = QFile::decodeName(bytes);
     if (const std::optional<pondlark::StagingNames::Parsed> parsed = pondlark::StagingNames::parse(name)) {
         if (!name.startsWith(u'.') || !name.contains(pondlark::StagingNames::ownerToken(parsed->owner)))
+            __builtin_trap();
+        // A replacement names the file it stages for, which a narrowed sweep goes by.
+        if ((parsed->kind == pondlark::StagingKind::replacement) == parsed->replacedName.isEmpty() ||
+            (!parsed->replacedName.isEmpty() &&
+             !name.startsWith(u'.' + parsed->replacedName + QStringLiteral(".pondlark-"))))
             __builtin_trap();
         (void)pondlark::StagingNames::isAbandoned(parsed->owner);
     }

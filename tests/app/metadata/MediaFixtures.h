@@ -2,6 +2,8 @@
 // structures (a tiny DNG among them) written byte by byte.
 #pragma once
 
+#include "support/GeneratedPictures.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -71,6 +73,22 @@ inline QByteArray textChunk(const QByteArray &keyword, const QByteArray &text)
 inline QByteArray minimalPNG(const QByteArray &chunksBeforeData = {})
 {
     return pngSignature() + pngHeader(1, 1) + chunksBeforeData + pngImageData() + pngEnd();
+}
+
+// The drawn picture as Qt writes it, with small text chunks after its header so that its first
+// image data chunk is the chunk of that index (at least where Qt put it).
+inline QByteArray drawnPNGWithImageDataAt(std::size_t index)
+{
+    auto chunks = testing::pngChunks(testing::drawnPicture("PNG"));
+    std::size_t firstData = 0;
+    while (firstData < chunks.size() && chunks[firstData].first != "IDAT")
+        ++firstData;
+    if (index > firstData)
+        chunks.insert(chunks.begin() + 1, index - firstData, {"tEXt", QByteArray("Comment\0x", 9)});
+    QByteArray png = pngSignature();
+    for (const auto &[type, data] : chunks)
+        png += pngChunk(type, data);
+    return png;
 }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)

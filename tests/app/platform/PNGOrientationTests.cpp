@@ -1,5 +1,6 @@
 // A PNG's orientation: written into its Exif by our own chunk writer and read back by the
-// metadata library, and applied by the decoders exactly as Qt applies a JPEG's.
+// metadata library, applied by the decoders exactly as Qt applies a JPEG's, and written only where
+// the decoders' reader reaches.
 #include "app/metadata/MediaFixtures.h"
 #include "platform/ImageProperties.h"
 #include "platform/ImageThumbnailSource.h"
@@ -129,7 +130,7 @@ TEST(PNGOrientation, AMinimalEXIfGoesBeforeTheImageDataAndEveryOtherChunkStays)
     withoutExif.remove(once.indexOf("eXIf") - 4, chunkData(once, "eXIf").size() + 12);
     EXPECT_EQ(withoutExif, before);
     EXPECT_EQ(OrientationTag::read(path), 6);
-    EXPECT_FALSE(OrientationTag::verify(path, 6)) << "the metadata library reads it back";
+    EXPECT_FALSE(OrientationTag::verify(path, 6));
 
     // A second write changes that chunk where it stands.
     ASSERT_FALSE(OrientationTag::writeInCopy(path, 3));
@@ -294,6 +295,83 @@ TEST(PNGOrientation, DecodersTurnATaggedPNGAsQtTurnsATaggedJPEG)
     const auto turned = ImageThumbnailSource::fromFile(inFolder(folder, "tagged.png"));
     EXPECT_EQ(testing::redCorner(*turned->thumbnail(64, ImageThumbnailSource::Creation::fromImageAlways)), "bl")
         << "8 turns the picture a quarter anticlockwise";
+}
+
+// An eXIf lands just before the first IDAT: the decoders' reader looks at the first 4,096 chunks,
+// so image data at index 4,095 takes one that the program shows, and image data any later is
+// refused untouched rather than given a tag only other programs would read.
+TEST(PNGOrientation, AnEXIfIsWrittenOnlyWhereTheDecodersReaderReachesIt)
+{
+    const QString tooFar = QStringLiteral(
+        "the image data comes after more than 4,095 other chunks, past what the orientation can be read from");
+    struct Case {
+        std::size_t imageDataAt;
+        bool written;
+    };
+    testing::TemporaryDirectory folder;
+    for (const Case &c : {Case{4'095, true}, Case{4'096, false}, Case{5'000, false}}) {
+        SCOPED_TRACE(c.imageDataAt);
+        const QString path = inFolder(folder, "many.png");
+        const QByteArray before = fixtures::drawnPNGWithImageDataAt(c.imageDataAt);
+        ASSERT_EQ(pngChunks(before).at(c.imageDataAt).first, QByteArray("IDAT"));
+        writeFile(path, before);
+        const auto failure = OrientationTag::writeInCopy(path, 6);
+        if (!c.written) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->failure, OrientationTag::WriteFailure::writeFailed);
+            EXPECT_EQ(failure->message, tooFar);
+            EXPECT_EQ(readFile(path), before);
+            continue;
+        }
+        ASSERT_FALSE(failure) << failure->message.toStdString();
+        EXPECT_EQ(typesOf(readFile(path)).at(c.imageDataAt), QByteArray("eXIf"));
+        EXPECT_EQ(OrientationTag::read(path), 6);
+        EXPECT_FALSE(OrientationTag::verify(path, 6));
+        const auto source = ImageThumbnailSource::fromFile(path);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->header().transformation, QImageIOHandler::TransformationRotate90);
+        const std::optional<QImage> shown = source->thumbnail(64, ImageThumbnailSource::Creation::fromImageAlways);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->size(), QSize(40, 64));
+        EXPECT_EQ(testing::redCorner(*shown), QStringLiteral("tr"));
+    }
+
+    // A legacy chunk the new eXIf makes redundant goes, and with it one chunk before the image data.
+    Chunks withLegacy = pngChunks(fixtures::drawnPNGWithImageDataAt(4'096));
+    withLegacy[1] = {"zTXt", legacyChunkData(QByteArray("Exif\0\0", 6) + tiffBlock(false, 1), true)};
+    const PNGOrientation::Rewritten shifted = PNGOrientation::withOrientation(assembled(withLegacy), 6);
+    ASSERT_FALSE(shifted.bytes.isEmpty()) << shifted.problem.toStdString();
+    EXPECT_EQ(typesOf(shifted.bytes).at(4'095), QByteArray("eXIf"));
+    EXPECT_EQ(PNGOrientation::read(shifted.bytes), 6);
+
+    // An eXIf already standing past the reach, or one larger than the reader takes, is refused too.
+    Chunks farExif = pngChunks(fixtures::drawnPNGWithImageDataAt(4'097));
+    farExif.insert(farExif.begin() + 4'096, {"eXIf", tiffBlock(true, 1)});
+    EXPECT_EQ(PNGOrientation::withOrientation(assembled(farExif), 6).problem, tooFar);
+    const PNGOrientation::Rewritten large =
+        PNGOrientation::withOrientation(pictureWith({{"eXIf", tiffBlock(true, 1) + QByteArray(1'048'576, '\0')}}), 6);
+    EXPECT_TRUE(large.bytes.isEmpty());
+    EXPECT_EQ(large.problem, QStringLiteral("the Exif would be larger than 1,048,576 bytes, more than the orientation "
+                                            "can be read from"));
+}
+
+// The check reads a PNG as the decoders do: a tag past their reach, which the metadata library
+// still finds, does not pass, and neither does a header Qt's reader cannot take.
+TEST(PNGOrientation, TheCheckReadsTheTagTheDecodersApply)
+{
+    testing::TemporaryDirectory folder;
+    const QString path = inFolder(folder, "far.png");
+    Chunks chunks = pngChunks(fixtures::drawnPNGWithImageDataAt(5'000));
+    chunks.insert(chunks.begin() + 5'000, {"eXIf", tiffBlock(false, 6)});
+    writeFile(path, assembled(chunks));
+    EXPECT_EQ(makeOf(path), QStringLiteral("Pondcam")) << "the metadata library reads that far";
+    EXPECT_EQ(OrientationTag::verify(path, 6), QStringLiteral("orientation tag is 1, expected 6"));
+    EXPECT_EQ(OrientationTag::read(path), 1);
+
+    Chunks zeroWide = pngChunks(pictureWith({{"eXIf", tiffBlock(false, 6)}}));
+    zeroWide[0].second.replace(0, 4, QByteArray(4, '\0'));
+    writeFile(path, assembled(zeroWide));
+    EXPECT_EQ(OrientationTag::verify(path, 6), QStringLiteral("the image header could not be decoded"));
 }
 
 } // namespace

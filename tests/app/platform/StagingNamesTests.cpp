@@ -58,8 +58,12 @@ TEST(StagingNames, EachKindIsMadeAndReadBackWhileOtherNamesAreNotOurs)
         ASSERT_TRUE(parsed);
         EXPECT_EQ(parsed->kind, kind);
         EXPECT_EQ(parsed->owner, self);
+        EXPECT_EQ(parsed->replacedName, kind == StagingKind::replacement ? QStringLiteral("IMG_0.xmp") : QString());
         EXPECT_NE(StagingNames::make(kind, u"IMG_0.xmp"), name) << "each name is fresh";
     }
+    // A replaced file's own name may look like a staging name.
+    EXPECT_EQ(StagingNames::parse(StagingNames::make(StagingKind::replacement, u"a.pondlark-b"))->replacedName,
+              QStringLiteral("a.pondlark-b"));
     EXPECT_TRUE(StagingNames::make(StagingKind::replacement, u"IMG_0.xmp").startsWith(u".IMG_0.xmp.pondlark-"));
     EXPECT_TRUE(StagingNames::make(StagingKind::collectionExport).startsWith(u".pondlark-export-"));
 
@@ -152,7 +156,15 @@ TEST(StagingNames, TheSweepTakesOnlyTheLeftoversOfGoneWriters)
     const std::set<std::string> kept{"IMG_0.jpg", notOurs,    live,          liveExport,
                                      remoteCopy,  otherForm, folderForFile, linkForFile, fileForFolder};
 
-    EXPECT_EQ(StagingNames::removeAbandoned(QFile::decodeName(folder.path().c_str())), int(goneNames.size()) + 1);
+    // Narrowed to one replaced file, the sweep takes its leftover alone.
+    const std::string otherFile = ownedBy(QStringLiteral(".IMG_0.xmp.pondlark-x.pondlark-"), gone).toStdString();
+    std::ofstream(folder / otherFile) << "part";
+    EXPECT_EQ(StagingNames::removeAbandoned(QFile::decodeName(folder.path().c_str()), QStringLiteral("IMG_0.xmp")), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / ownedBy(QStringLiteral(".IMG_0.xmp.pondlark-"), gone).toStdString()));
+    EXPECT_TRUE(std::filesystem::exists(folder / otherFile));
+    std::ofstream(folder / ownedBy(QStringLiteral(".IMG_0.xmp.pondlark-"), gone).toStdString()) << "part";
+
+    EXPECT_EQ(StagingNames::removeAbandoned(QFile::decodeName(folder.path().c_str())), int(goneNames.size()) + 2);
     EXPECT_EQ(namesIn(folder.path()), kept);
     EXPECT_EQ(namesIn(outside.path()), std::set<std::string>{"kept.jpg"});
 }
