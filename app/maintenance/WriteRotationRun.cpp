@@ -142,7 +142,8 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
                     case OrientationTag::WriteFailure::unsupportedType:
                         throw WriteRotationError::other(orientationUnsupportedTypeText(original));
                     case OrientationTag::WriteFailure::writeFailed:
-                        throw WriteRotationError::other(orientationWriteFailedText(staged, failure->message));
+                        // The user knows the file by its own name, not by its staged copy's.
+                        throw WriteRotationError::other(orientationWriteFailedText(original, failure->message));
                     }
                 }
                 if (const auto message = OrientationTag::verify(staged, newValue))

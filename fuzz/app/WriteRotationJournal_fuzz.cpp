@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const WriteRotationJournal again = WriteRotationJournal::decoded(journal.encoded());
         if (again.entries != journal.entries || again.catalogURL != journal.catalogURL ||
             again.backupFolders != journal.backupFolders || again.operationID != journal.operationID ||
-            again.catalogIdentity != journal.catalogIdentity)
+            again.catalogIdentity != journal.catalogIdentity || again.settled != journal.settled ||
+            again.undoes != journal.undoes)
             __builtin_trap();
         // The engine's one record of it names every file the journal may touch and its catalog.
         const OperationJournal record = OperationJournal::of({}, journal);

@@ -43,7 +43,8 @@ TEST(PNGChunkLimit, ARunRefusesAPNGWhoseTagTheDecodersWouldNotReachAndWritesOneJ
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->filePath, refused.filePath);
     EXPECT_EQ(outcome.failure->itemID, refused.itemID);
-    EXPECT_TRUE(outcome.failure->message.startsWith(QStringLiteral("Could not write ")));
+    EXPECT_TRUE(outcome.failure->message.startsWith(QStringLiteral("Could not write ") + QFileInfo(far).fileName()))
+        << outcome.failure->message.toStdString();
     EXPECT_TRUE(outcome.failure->message.endsWith(
         QStringLiteral(": the image data comes after more than 4,095 other chunks, past what the orientation can be "
                        "read from")))
