@@ -350,15 +350,22 @@ void CatalogDocumentOpening::failCatalogOpen(const Ticket &ticket, const QUrl &u
     status_.setWorkProgressText(std::nullopt);
     status_.setStatusText(QStringLiteral("Could not open ") + lastPathComponent(url) + QStringLiteral(": ") +
                           CatalogOpenFailureAlert(error, url).message);
-    const bool windowGoes = windowGoesAfterFailedOpen();
+    const bool windowGoes = windowGoesAfterFailedOpen(error);
     finishOpeningState(ticket);
     presentCatalogOpenFailure(error, url, windowGoes);
 }
 
-bool CatalogDocumentOpening::windowGoesAfterFailedOpen()
+bool CatalogDocumentOpening::windowGoesAfterFailedOpen(const std::exception &error)
 {
     const std::function<bool()> mayGo = std::exchange(windowGoesIfOpenFails_, {});
-    return mayGo && owner_.window() && owner_.canOpenCatalogInCurrentWindow() && mayGo();
+    // A cancelled open takes no window with it, as it shows no alert.
+    if (dynamic_cast<const CancellationError *>(&error) || !mayGo || !owner_.window() ||
+        !owner_.canOpenCatalogInCurrentWindow() || !mayGo())
+        return false;
+    // Counted as gone from now on, though its close comes on the next turn: an open of another
+    // window that fails before then must not take that window too, when it is the last.
+    goingAfterFailedOpen_ = true;
+    return true;
 }
 
 void CatalogDocumentOpening::completeCatalogOpen(PackageLoad &load)

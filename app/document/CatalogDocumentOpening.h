@@ -96,8 +96,11 @@ public:
     void presentCatalogOpenFailure(const std::exception &error, const QUrl &catalogURL, bool windowGoes = false);
     // For a window made to open one catalog, before it starts that open: when the open fails with
     // the window still holding nothing, the window goes, provided mayGo answers true (it is not
-    // the last window), so that a failed open leaves no window of its own behind.
+    // the last window: another is on screen that is not going itself), so that a failed open
+    // leaves no window of its own behind.
     void closeWindowIfOpenFails(std::function<bool()> mayGo) { windowGoesIfOpenFails_ = std::move(mayGo); }
+    // From the moment a failed open decided the window goes, before its close has run.
+    bool isWindowGoingAfterFailedOpen() const { return goingAfterFailedOpen_; }
 
     void checkCatalogChangedOnDisk();
     bool hasBackgroundCatalogWork() const;
@@ -136,7 +139,7 @@ private:
     void failCatalogOpen(const PackageLoad &load, const std::exception &error);
     void failCatalogOpen(const CatalogOpenRequestGate::Ticket &ticket, const QUrl &url, const std::exception &error);
     // Whether the window goes after the failed open ending now; asked once.
-    bool windowGoesAfterFailedOpen();
+    bool windowGoesAfterFailedOpen(const std::exception &error);
     void installLegacyJSONCatalog(LegacyJSONCatalogContents contents, const QUrl &url);
     void observeApplicationActivation();
     void deferCatalogChangeCheck();
@@ -164,6 +167,7 @@ private:
     OperationsReconciliation operationsReconciliation_;
     // Set for the one open a window was made for; cleared when that open ends either way.
     std::function<bool()> windowGoesIfOpenFails_;
+    bool goingAfterFailedOpen_ = false;
     QPointer<QTimer> deferredChangeCheck_;
     QMetaObject::Connection appActivationConnection_;
 };

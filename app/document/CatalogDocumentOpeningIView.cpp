@@ -221,7 +221,7 @@ void CatalogDocumentOpening::failIViewCatalogOpen(const IViewLoad &load, const s
     else
         status_.setStatusText(QStringLiteral("Could not open ") + load.name + QStringLiteral(": ") +
                               CatalogOpenFailureAlert(error, load.catalogURL).message);
-    const bool windowGoes = !dynamic_cast<const CancellationError *>(&error) && windowGoesAfterFailedOpen();
+    const bool windowGoes = windowGoesAfterFailedOpen(error);
     finishOpeningState(load.ticket);
     presentCatalogOpenFailure(error, load.catalogURL, windowGoes);
 }

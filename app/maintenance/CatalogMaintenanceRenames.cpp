@@ -268,7 +268,9 @@ void CatalogMaintenanceRenames::finishRenameCatalogChange(const QString &statusT
 {
     browser().noteCatalogChanged();
     browser().selection().clearTransientMetadata();
-    browser().scans().refreshOriginalAvailability(browser().displayed().sortKey() == BrowserSortKey::fileSize);
+    // The status line keeps what the rename, its undo or its redo says it did.
+    browser().scans().refreshOriginalAvailability(browser().displayed().sortKey() == BrowserSortKey::fileSize,
+                                                  BrowserScans::AvailabilityReport::quiet);
     browser().selection().loadSelectedItemMetadata();
     status().setStatusText(statusText);
 }

@@ -9,13 +9,17 @@
 
 #include <QFile>
 
+#include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pondlark::TextRecognizer {
@@ -40,30 +44,61 @@ struct EngineDeleter {
 };
 using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 
+// Leptonica, which Tesseract's page layout calls, prints its warnings and errors on the terminal;
+// they come here instead. The layout repeats the same few complaints for picture after picture
+// (a region it found ends outside the page), so each text is logged once a run, and a run that
+// meets many different ones stops logging them after the first few dozen.
+void logLeptonicaMessage(const char *message)
+{
+    constexpr std::size_t mostTexts = 32;
+    static std::mutex mutex;
+    static std::unordered_set<std::string> logged;
+    std::string text(message ? message : "");
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty())
+        return;
+    {
+        const std::lock_guard lock(mutex);
+        if (logged.size() >= mostTexts || !logged.insert(text).second)
+            return;
+    }
+    appendIndexingLog(QStringLiteral("TEXT LEPTONICA message=") + quotedLogValue(QString::fromUtf8(text)));
+}
+
 Engine startEngine(const std::optional<std::string> &dataPath)
 {
     if (!dataPath)
         return nullptr;
     Engine engine(new tesseract::TessBaseAPI);
+    // Tesseract's own lines (resolution estimates, an empty page, a data file it cannot read) go to
+    // its debug file, else to the terminal; set before Init, so that Init's go there too. What of
+    // them matters, that the engine did not start, the pool logs itself.
+    engine->SetVariable("debug_file", "/dev/null");
     if (engine->Init(dataPath->c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
     engine->SetPageSegMode(tesseract::PSM_AUTO);
     // Layout analysis would otherwise take sideways lines as vertical text and read them turned.
     engine->SetVariable("textord_tabfind_vertical_text", "0");
-    // Recognition must not print its warnings on the program's terminal.
-    engine->SetVariable("debug_file", "/dev/null");
     return engine;
 }
 
 LeasedEngines<tesseract::TessBaseAPI, EngineDeleter> &engines()
 {
-    static LeasedEngines<tesseract::TessBaseAPI, EngineDeleter> pool([path = findData()] { return startEngine(path); },
-                                                                      [] {
-                                                                          appendIndexingLog(QStringLiteral(
-                                                                              "TEXT unavailable data=eng.traineddata "
-                                                                              "(install tesseract-ocr-eng); no text is "
-                                                                              "recognised"));
-                                                                      });
+    static LeasedEngines<tesseract::TessBaseAPI, EngineDeleter> pool = [] {
+        // Process-wide settings of Leptonica, made once before the first engine could use it; its
+        // informational lines are not wanted even in the log.
+        setMsgSeverity(L_SEVERITY_WARNING);
+        leptSetStderrHandler(logLeptonicaMessage);
+        const std::optional<std::string> path = findData();
+        const QString unavailable = path
+                                        ? QString::fromStdString(*path) + QStringLiteral("/eng.traineddata (it does not load)")
+                                        : QStringLiteral("eng.traineddata (install tesseract-ocr-eng)");
+        return LeasedEngines<tesseract::TessBaseAPI, EngineDeleter>([path] { return startEngine(path); }, [&] {
+            appendIndexingLog(QStringLiteral("TEXT unavailable data=") + unavailable +
+                              QStringLiteral("; no text is recognised"));
+        });
+    }();
     return pool;
 }
 

@@ -1,6 +1,6 @@
 // Lines of printed text in a picture, the layer that stands in for the system's text recognition:
 // Tesseract's LSTM engine with the distribution's English data, reading the picture as given
-// (never turning the page itself). The only file that calls Tesseract.
+// (never turning the page itself). The only file that calls Tesseract, and the Leptonica beneath it.
 #pragma once
 
 #include <QImage>

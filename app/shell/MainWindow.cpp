@@ -723,7 +723,9 @@ void MainWindow::showEvent(QShowEvent *event)
             controllers_->document().opening().closeWindowIfOpenFails([window = QPointer<MainWindow>(this)] {
                 const QWidgetList windows = QApplication::topLevelWidgets();
                 return window && std::any_of(windows.begin(), windows.end(), [&](QWidget *each) {
-                           return each != window && qobject_cast<MainWindow *>(each) && each->isVisible();
+                           auto *other = qobject_cast<MainWindow *>(each);
+                           return other && other != window && other->isVisible() &&
+                                  !other->controllers().document().opening().isWindowGoingAfterFailedOpen();
                        });
             });
         controllers_->document().performWindowCommand(command);

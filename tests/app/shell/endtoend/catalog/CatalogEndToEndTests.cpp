@@ -1,12 +1,22 @@
 // A catalog's life as a user lives it: an empty window, photographs imported through the File
 // menu's panel, the grid searched by words, the catalog saved through the save panel, the program
-// quit, and the catalog opened again in a fresh window with everything it held.
+// quit, and the catalog opened again in a fresh window with everything it held. Catalogs that do
+// not open say so, and leave a window behind.
 #include "support/EndToEndProgram.h"
 
 #include "database/CatalogPaths.h"
 
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include <array>
+
 namespace pondlark {
 namespace {
+
+using Command = PondlarkWindowCommandDispatcher::Command;
+using testing::pathText;
+using testing::waitUntil;
 
 class CatalogEndToEnd : public testing::EndToEndProgram {
 protected:
@@ -15,6 +25,47 @@ protected:
         EndToEndProgram::SetUp();
         writePhotos({QStringLiteral("beach-sunset.jpg"), QStringLiteral("mountain-lake.jpg"), QStringLiteral("city-night.jpg")});
     }
+
+    // A package whose database is damaged: bytes that are no database at all.
+    std::filesystem::path damagedPackage(const std::string &name) const
+    {
+        const auto package = folder / name;
+        std::filesystem::create_directories(package);
+        std::ofstream(CatalogPaths::databaseURL(package)) << std::string(4096, 'x');
+        return package;
+    }
+};
+
+// While it stands, the browser windows the program makes come on screen without yet running the
+// command each was made for, until the test lets each one: so the test decides in which order
+// their opens start, and so in which order they fail.
+class HeldWindowCommands : public QObject {
+public:
+    explicit HeldWindowCommands(testing::RunningProgram &program) : program_(program)
+    {
+        program.windows.setMenuBarInstaller([this](QMainWindow &bar) {
+            program_.commands.installMenuBar(bar);
+            bar.installEventFilter(this);
+        });
+    }
+    ~HeldWindowCommands() override
+    {
+        program_.windows.setMenuBarInstaller(
+            [&program = program_](QMainWindow &bar) { program.commands.installMenuBar(bar); });
+    }
+    // The window comes on screen again, and runs its command now.
+    void release(QWidget &window)
+    {
+        window.removeEventFilter(this);
+        window.hide();
+        window.show();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Show; }
+
+private:
+    testing::RunningProgram &program_;
 };
 
 TEST_F(CatalogEndToEnd, ImportSearchSaveQuitAndReopen)
@@ -89,9 +140,7 @@ TEST_F(CatalogEndToEnd, QuittingWithUnsavedChangesAsksAndSaves)
 // as it was.
 TEST_F(CatalogEndToEnd, ADamagedCatalogGetsAClearMessage)
 {
-    const auto package = folder / "Broken.plk";
-    std::filesystem::create_directories(package);
-    std::ofstream(CatalogPaths::databaseURL(package)) << std::string(4096, 'x');
+    const auto package = damagedPackage("Broken.plk");
     choose(QStringLiteral("File"), QStringLiteral("Open Catalog..."));
     ASSERT_TRUE(testing::answerFilePanel(folder.path(), {QStringLiteral("Broken.plk")}));
     pressAlertButton(QStringLiteral("Could not open “Broken.plk”"), QStringLiteral("OK"));
@@ -104,6 +153,51 @@ TEST_F(CatalogEndToEnd, ADamagedCatalogGetsAClearMessage)
     // Nothing was written into the package.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(package), std::filesystem::directory_iterator()), 1);
     EXPECT_EQ(std::filesystem::file_size(CatalogPaths::databaseURL(package)), 4096u);
+}
+
+// Two damaged catalogs opened from outside while no window is open, each in a window made for it:
+// their failures reach the program one right after the other, before either window has gone. A
+// window made for an open goes with its failure unless it is the last; one window stays, the one
+// whose failure came last, whichever that is, and the program does not end.
+TEST_F(CatalogEndToEnd, TwoOpensThatFailTogetherLeaveTheLastWindow)
+{
+    const std::array<std::filesystem::path, 2> damaged{damagedPackage("First.plk"),
+                                                       damagedPackage("Second.plk")};
+    for (const std::array<int, 2> order : {std::array{0, 1}, std::array{1, 0}}) {
+        SCOPED_TRACE(damaged[order[0]].filename().string() + " fails first");
+        ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Close Window")));
+        ASSERT_TRUE(waitUntil([&] { return windows.windows().isEmpty(); })) << "the window stays open";
+        QSignalSpy programEnds(&windows, &WindowManager::lastWindowClosed);
+        const std::size_t alertsBefore = alerts->shown.size();
+
+        std::array<QPointer<MainWindow>, 2> made;
+        {
+            HeldWindowCommands held(*this);
+            for (const int index : {0, 1}) {
+                const Command open =
+                    Command::withURL(Command::Kind::openCatalogFile, QUrl::fromLocalFile(pathText(damaged[index])));
+                windows.openWindow(mainBrowserCommandWindowGroup, PondlarkWindowRequest{Uuid::random(), open});
+                made[index] = windows.windows().last();
+            }
+            // Each open fails in the background, and nothing reaches the windows until both have.
+            for (const int index : order) {
+                held.release(*made[index]);
+                QThreadPool::globalInstance()->waitForDone();
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return alerts->shown.size() == alertsBefore + 2; }))
+            << "each failure is told";
+        ASSERT_TRUE(waitUntil([&] { return !made[order[0]]; })) << "the window whose open failed first stays";
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(windows.windows().size(), 1) << windowTitles().toStdString();
+        ASSERT_TRUE(made[order[1]]);
+        EXPECT_TRUE(made[order[1]]->isVisible());
+        EXPECT_EQ(programEnds.count(), 0);
+        window = made[order[1]];
+        focus(*window);
+        EXPECT_EQ(title(), QStringLiteral("Pondlark"));
+    }
 }
 
 } // namespace

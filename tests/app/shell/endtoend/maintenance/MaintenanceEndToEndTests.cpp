@@ -1,8 +1,9 @@
 // The maintenance commands of the Image and File menus in a real catalog window: Auto-Rotate reads
 // printed pages, its review applies the turn and Edit > Undo takes it back; Write Rotation to
-// Originals writes the turn into the files; Rename Selected Originals renames the files and Undo
-// puts the names back. A run of each that is killed with SIGKILL halfway is settled by the next
-// File > Open Catalog…: every original is whole, and shows as it did before the run.
+// Originals writes the turn into the files; Rename Selected Originals renames the files, Undo puts
+// the names back and Redo renames them again, each step saying so on the status line. A run of
+// each that is killed with SIGKILL halfway is settled by the next File > Open Catalog…: every
+// original is whole, and shows as it did before the run.
 #include "app/maintenance/AutoRotateFixtures.h"
 #include "support/EndToEndProgram.h"
 #include "support/FileBytes.h"
@@ -251,7 +252,7 @@ TEST_F(MaintenanceEndToEnd, AWriteRotationKilledHalfwayIsSettledByTheNextOpen)
     EXPECT_TRUE(waitUntil([&] { return rotationJournals().isEmpty(); })) << statusLine().toStdString();
 }
 
-TEST_F(MaintenanceEndToEnd, RenameSelectedOriginalsRenamesTheFilesAndUndoPutsTheNamesBack)
+TEST_F(MaintenanceEndToEnd, RenameSelectedOriginalsRenamesTheFilesAndUndoAndRedoSayWhatTheyDid)
 {
     workIn(folder.path());
     writeShoot(false);
@@ -261,12 +262,31 @@ TEST_F(MaintenanceEndToEnd, RenameSelectedOriginalsRenamesTheFilesAndUndoPutsThe
     EXPECT_EQ(shootNames(), renamed);
     EXPECT_EQ(recordedNames(), renamed);
     EXPECT_EQ(undoTitle(), QStringLiteral("Undo Rename Originals"));
+    // The check of the originals each step starts ends without a word of its own.
+    const auto settledOn = [&](const QStringList &names) {
+        return waitUntil([&] {
+            return !window->controllers().status().isWorking() && recordedNames() == names &&
+                   !browser().scans().isAvailabilityRefreshing();
+        });
+    };
+    ASSERT_TRUE(settledOn(renamed));
+    settle();
+    EXPECT_EQ(statusLine(), QStringLiteral("Rename Originals"));
 
     EXPECT_EQ(chooseUndo(), QStringLiteral("Undo Rename Originals"));
     const QStringList old{"a.jpg", "b.jpg", "c.jpg"};
-    ASSERT_TRUE(waitUntil([&] { return !window->controllers().status().isWorking() && recordedNames() == old; }));
+    ASSERT_TRUE(settledOn(old));
+    settle();
+    EXPECT_EQ(statusLine(), QStringLiteral("Undid original-file rename"));
     EXPECT_EQ(shootNames(), old);
     EXPECT_TRUE(renameJournals().isEmpty());
+
+    EXPECT_EQ(chooseRedo(), QStringLiteral("Redo Rename Originals"));
+    ASSERT_TRUE(settledOn(renamed));
+    settle();
+    EXPECT_EQ(statusLine(), QStringLiteral("Redid original-file rename"));
+    EXPECT_EQ(shootNames(), renamed);
+    EXPECT_EQ(renameJournals().size(), 1) << "the redone rename waits for a save";
 }
 
 TEST_F(MaintenanceEndToEnd, DISABLED_RenameChild)
