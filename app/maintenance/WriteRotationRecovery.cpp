@@ -160,8 +160,10 @@ bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, co
            isBackupFolder(QFileInfo(entry.backupPath).absolutePath());
 }
 
-// The file of a finished entry as it stands now, for its catalog record.
-WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRotationJournalEntry &entry) const
+// The file of a finished entry as it stands now, for its catalog record; for another catalog's
+// journal, which corrects nothing here, the entry alone.
+WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRotationJournalEntry &entry,
+                                                                 bool withFileFacts) const
 {
     WriteRotationCompletedEntry completed;
     completed.itemID = entry.itemID;
@@ -170,6 +172,8 @@ WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRota
     completed.catalogRotation = entry.catalogRotation;
     completed.flippedHorizontally = entry.flippedHorizontally;
     completed.flippedVertically = entry.flippedVertically;
+    if (!withFileFacts)
+        return completed;
     const FileValues values = readFileValues(entry.filePath);
     completed.size = values.sizeBytes.value_or(0);
     completed.modified = values.modifiedAt.value_or(0);
@@ -236,7 +240,7 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         }
         if (!finished)
             continue;
-        recovery.completed.push_back(completedEntry(entry));
+        recovery.completed.push_back(completedEntry(entry, recovery.forOpenedCatalog));
         WriteRotationJournalEntry completed = entry;
         completed.state = WriteRotationEntryState::done;
         if (journal.undoes) {

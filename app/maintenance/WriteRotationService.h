@@ -126,7 +126,7 @@ private:
     void stageCopy(const WriteRotationJournalEntry &entry, const QString &source,
                    const std::function<void(const QString &staged)> &finish, bool synced) const;
     WriteRotationRecovery recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog);
-    WriteRotationCompletedEntry completedEntry(const WriteRotationJournalEntry &entry) const;
+    WriteRotationCompletedEntry completedEntry(const WriteRotationJournalEntry &entry, bool withFileFacts) const;
     // The one check of the operations on originals, for the run's journal about to be written.
     void refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing = std::nullopt) const;
     void undoFile(Run &run, std::size_t index);

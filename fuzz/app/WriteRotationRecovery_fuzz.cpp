@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QByteArray journal(reinterpret_cast<const char *>(data), qsizetype(size));
     journal.replace("@ROOT@", QFile::encodeName(folder));
-    WriteRotationService service(journals, folder + QStringLiteral("/support"));
-    put(service.journalPath(Uuid::random()), journal);
     try {
+        WriteRotationService service(journals, folder + QStringLiteral("/support"));
+        put(service.journalPath(Uuid::random()), journal);
         service.recover(std::nullopt);
     } catch (const WriteRotationError &) {
     }
