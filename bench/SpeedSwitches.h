@@ -81,4 +81,6 @@
 //                                                      BM_ScanCheckingEveryInstalledName/trustsInstalledNames:1
 // RelinkPlan::setMatchesOnAllCores                     Relink_bench: BM_MatchEntries/200000/4 and
 //   (originals/RelinkRecords.h)                        BM_MatchEntriesOneCore/200000/4
+// SidebarRowDelegate::setMeasuresEachNameOnce          SidebarView_bench: BM_ApplySections/rows:20000/measuredOnce:1
+//   (sidebar/SidebarRowDelegate.h)                     and /rows:20000/measuredOnce:0
 #pragma once

@@ -21,6 +21,8 @@ namespace {
 
 using namespace SidebarMetrics;
 
+bool measuresEachNameOnce = true;
+
 const SidebarRowModel *rowModel(const QModelIndex &index)
 {
     return qobject_cast<const SidebarRowModel *>(index.model());
@@ -108,14 +110,30 @@ void SidebarRowDelegate::setBaseFont(const QFont &font)
     badgeMetrics_ = QFontMetricsF(badgeFont_);
     markerMetrics_ = QFontMetricsF(markerFont_);
     calloutMetrics_ = QFontMetricsF(calloutFont_);
+    badgeDigitAdvance_ = badgeMetrics_.horizontalAdvance(QLatin1Char('0'));
+    markerDigitAdvance_ = markerMetrics_.horizontalAdvance(QLatin1Char('0'));
     lines_.clear();
+    titleWidths_.clear();
+    titleLines_.clear();
     badges_.clear();
 }
 
+namespace {
+
+// Digits are of one width in the counts' fonts: a count is as wide as its number of digits.
+int digitsWidth(qreal digitAdvance, std::int64_t count)
+{
+    int digits = count < 0 ? 2 : 1;
+    for (std::int64_t rest = count / 10; rest != 0; rest /= 10)
+        ++digits;
+    return qCeil(digitAdvance * digits);
+}
+
+} // namespace
+
 int SidebarRowDelegate::badgeWidth(std::int64_t count) const
 {
-    const int text = qCeil(badgeMetrics_.horizontalAdvance(QString::number(count)));
-    return std::max(badgeMinimumWidth, text + 2 * badgePadding);
+    return std::max(badgeMinimumWidth, digitsWidth(badgeDigitAdvance_, count) + 2 * badgePadding);
 }
 
 int SidebarRowDelegate::markerWidth(std::int64_t count) const
@@ -124,7 +142,7 @@ int SidebarRowDelegate::markerWidth(std::int64_t count) const
         return 0;
     if (count == 1)
         return controlHeight;
-    return 6 + 5 + 4 + qCeil(markerMetrics_.horizontalAdvance(QString::number(count))) + 6;
+    return 6 + 5 + 4 + digitsWidth(markerDigitAdvance_, count) + 6;
 }
 
 SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row, const QRect &rect) const
@@ -184,8 +202,10 @@ SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row,
     const SidebarFacetRow *facetRow = model.facetRow(row);
     if (!facetRow || (entry.kind != SidebarListRowKind::facet && entry.kind != SidebarListRowKind::folder))
         return parts;
-    int left = rect.left() + rowLeading + depthIndent * static_cast<int>(facetRow->depth);
-    if (entry.kind == SidebarListRowKind::folder) {
+    const bool folder = entry.kind == SidebarListRowKind::folder;
+    int left =
+        rect.left() + rowLeading + indentStep(model, row, rect.width()) * static_cast<int>(facetRow->depth);
+    if (folder) {
         // The disclosure, or a clear space as wide, so titles line up with and without children.
         if (folderHasChildren(model, *facetRow))
             parts.disclosure = band(left, disclosureWidth, controlHeight);
@@ -195,24 +215,96 @@ SidebarRowParts SidebarRowDelegate::parts(const SidebarRowModel &model, int row,
     const int badge = badgeWidth(facetRow->count);
     parts.badge = band(right - badge, badge, controlHeight);
     right = parts.badge.left() - spacing;
-    if (const int marker = markerWidth(look.folderSelectionCount); marker > 0) {
-        parts.marker = band(right - marker, marker, controlHeight);
-        right = parts.marker.left() - spacing;
-    }
-    // The name comes before the eye: on a row too narrow for both, the eye shows only while its
-    // row is hidden (the one state it must tell), and a wider sidebar brings it back.
-    const int titleLeftEdge = left + glyphWidth + spacing;
-    const bool roomForEye = right - eyeWidth - 2 * spacing - titleLeftEdge >= minimumTitleWidth;
-    if (hasVisibilityButton(*facetRow) && (roomForEye || look.excluded || !look.fileTypeEnabled)) {
-        parts.eye = band(right - eyeWidth, eyeWidth, controlHeight);
-        right = parts.eye.left() - spacing;
-    }
     parts.glyph = band(left, glyphWidth, controlHeight);
     const int titleLeft = parts.glyph.right() + 1 + spacing;
     // The flexible space before the trailing controls keeps at least its own width.
-    const int titleRight = right - spacing;
-    parts.title = QRect(titleLeft, rect.top(), std::max(0, titleRight - titleLeft), rect.height());
+    const auto titleRoom = [&] { return std::max(0, right - spacing - titleLeft); };
+    // The name comes before the eye: on a row too narrow for both, the eye shows only while its
+    // row is hidden (the one state it must tell), and a wider sidebar brings it back.
+    const bool roomForEye = titleRoom() - eyeWidth - spacing >= minimumTitleWidth;
+    const bool eye = hasVisibilityButton(*facetRow) && (roomForEye || look.excluded || !look.fileTypeEnabled);
+    // The selection marker stands in its own place while the name still fits on one line beside
+    // it; else it sits on the folder's glyph, so the folder the user is in keeps its name readable
+    // (and every row its height, selected or not).
+    if (const int marker = markerWidth(look.folderSelectionCount); marker > 0) {
+        if (titleWidth(facetRow->title) <= titleRoom() - (eye ? eyeWidth + spacing : 0) - marker - spacing) {
+            parts.marker = band(right - marker, marker, controlHeight);
+            right = parts.marker.left() - spacing;
+        } else {
+            parts.marker = QRect(parts.glyph.right() - glyphMarkerSide + 2, parts.glyph.center().y() + 1,
+                                 glyphMarkerSide, glyphMarkerSide);
+            parts.markerOnGlyph = true;
+        }
+    }
+    if (eye) {
+        parts.eye = band(right - eyeWidth, eyeWidth, controlHeight);
+        right = parts.eye.left() - spacing;
+    }
+    parts.title = QRect(titleLeft, rect.top(), titleRoom(), rect.height());
     return parts;
+}
+
+int SidebarRowDelegate::indentStep(const SidebarRowModel &model, int row, int rowWidth) const
+{
+    const std::int64_t deepest = model.deepestDepth(row);
+    if (deepest <= 0)
+        return depthIndent;
+    // The room a name has at the top of the section, beside the glyph and a badge of two digits.
+    const bool folder = isFolderRow(model, row);
+    const int room = rowWidth - rowLeading - (folder ? disclosureWidth : 0) - glyphWidth - 2 * spacing -
+                     badgeMinimumWidth - spacing - rowTrailing;
+    if (room - depthIndent * deepest >= minimumTitleWidth)
+        return depthIndent;
+    // A tree deeper than the sidebar is wide indents each level by less, all levels alike.
+    return std::clamp(static_cast<int>((room - minimumTitleWidth) / deepest), minimumDepthIndent,
+                      depthIndent);
+}
+
+void SidebarRowDelegate::setMeasuresEachNameOnce(bool on)
+{
+    measuresEachNameOnce = on;
+}
+
+qreal SidebarRowDelegate::titleWidth(const QString &text) const
+{
+    if (!measuresEachNameOnce)
+        return titleMetrics_.horizontalAdvance(text);
+    if (const auto found = titleWidths_.constFind(text); found != titleWidths_.cend())
+        return *found;
+    // One entry a distinct name: a catalog's facets, a few of them over again after a new catalog.
+    if (titleWidths_.size() > 200'000)
+        titleWidths_.clear();
+    return *titleWidths_.insert(text, titleMetrics_.horizontalAdvance(text));
+}
+
+WrappedLines SidebarRowDelegate::titleLines(const QString &text, int width) const
+{
+    if (width <= 0 || titleWidth(text) <= width)
+        return {{text}, 0, true};
+    const LineKey key{text, width, 0};
+    if (const auto found = titleLines_.constFind(key); found != titleLines_.cend())
+        return *found;
+    if (titleLines_.size() > 4000)
+        titleLines_.clear();
+    return *titleLines_.insert(key, WrappedLines::of(text, titleFont_, width, 2));
+}
+
+WrappedLines SidebarRowDelegate::shownTitle(const SidebarRowModel &model, int row, const QRect &rect) const
+{
+    if (row < 0 || row >= model.rowCount())
+        return {};
+    QString title;
+    if (const SidebarFacetRow *facetRow = model.facetRow(row))
+        title = facetRow->title;
+    else if (const SavedSlideshow *presentation = model.presentation(row))
+        title = presentation->qualifiedTitle();
+    return titleLines(title, parts(model, row, rect).title.width());
+}
+
+int SidebarRowDelegate::titleRowHeight(const SidebarRowModel &model, int row, int rowWidth) const
+{
+    const bool twoLines = shownTitle(model, row, QRect(0, 0, rowWidth, rowHeight)).lines.size() > 1;
+    return twoLines ? rowHeight + qCeil(titleMetrics_.lineSpacing()) : rowHeight;
 }
 
 SidebarRowPart SidebarRowDelegate::partAt(const SidebarRowModel &model, int row, const QRect &rect,
@@ -273,22 +365,26 @@ QString SidebarRowDelegate::toolTip(const SidebarRowModel &model, int row, Sideb
             return QString::number(look.folderSelectionCount) + QStringLiteral(" selected items in ") + facetRow->title;
         return {};
     default:
-        // Anywhere else on a folder row: the whole path, which the elided title may not show.
+        // Anywhere else on a folder row: the whole path, which the title may not show.
         return isFolderRow(model, row) ? facetRow->facet.text() : QString();
     }
 }
 
-QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const SidebarRowModel *model = rowModel(index);
     if (!model || index.row() >= model->rowCount())
         return {};
     switch (model->listRow(index.row()).kind) {
-    case SidebarListRowKind::header:
     case SidebarListRowKind::facet:
     case SidebarListRowKind::folder:
-    case SidebarListRowKind::presentationsHeader:
     case SidebarListRowKind::presentation:
+        // A name too long for one line takes a second, at the width the list gives its rows.
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+            return {1, titleRowHeight(*model, index.row(), view->viewport()->width())};
+        return {1, rowHeight};
+    case SidebarListRowKind::header:
+    case SidebarListRowKind::presentationsHeader:
     case SidebarListRowKind::noPresentations:
         return {1, rowHeight};
     case SidebarListRowKind::folderTools:
@@ -342,6 +438,23 @@ void SidebarRowDelegate::paintLine(QPainter &painter, const QRect &rect, const Q
     painter.setPen(color);
     const qreal top = rect.top() + (rect.height() - metrics.height()) / 2.0;
     painter.drawStaticText(QPointF(rect.left(), top), *line);
+}
+
+void SidebarRowDelegate::paintTitle(QPainter &painter, const QRect &rect, const QString &text,
+                                    const QColor &color) const
+{
+    const WrappedLines wrapped = titleLines(text, rect.width());
+    if (wrapped.lines.size() == 1) {
+        paintLine(painter, rect, wrapped.lines.front(), titleFont_, titleMetrics_, color);
+        return;
+    }
+    const int line = qCeil(titleMetrics_.lineSpacing());
+    int top = rect.top() + (rect.height() - line * int(wrapped.lines.size())) / 2;
+    for (const QString &each : wrapped.lines) {
+        paintLine(painter, QRect(rect.left(), top, rect.width(), line), each, titleFont_, titleMetrics_,
+                  color);
+        top += line;
+    }
 }
 
 void SidebarRowDelegate::paintBadge(QPainter &painter, const QRect &rect, std::int64_t count, bool active,
@@ -445,9 +558,9 @@ void SidebarRowDelegate::paintPresentationRow(QPainter &painter, const QStyleOpt
     const QColor secondary = AppPalette::secondaryText().resolve(palette);
     const QColor title = AppPalette::titleText().resolve(palette);
     paintSymbol(painter, QStringLiteral("rectangle.stack"), found.glyph, 11, secondary);
-    // Titles and group paths come from the catalog: plain text, elided.
-    paintLine(painter, found.title, presentation->qualifiedTitle(), titleFont_, titleMetrics_,
-              look.active ? AppPalette::primaryText().resolve(palette) : title);
+    // Titles and group paths come from the catalog: plain text, on two lines where one is short.
+    paintTitle(painter, found.title, presentation->qualifiedTitle(),
+               look.active ? AppPalette::primaryText().resolve(palette) : title);
     paintSymbol(painter, QStringLiteral("play.fill"), found.play, 9, look.active ? title : secondary);
     paintBadge(painter, found.badge, static_cast<std::int64_t>(presentation->items.size()), look.active, palette);
     paintDropOutline(painter, option.rect, look, palette);
@@ -503,9 +616,10 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
     }
 
     painter.setOpacity(look.opacity);
-    // Catalog names are drawn as plain text, elided, whatever characters they hold.
-    paintLine(painter, found.title, facetRow->title, titleFont_, titleMetrics_,
-              look.active ? AppPalette::primaryText().resolve(palette) : AppPalette::titleText().resolve(palette));
+    // Catalog names are drawn as plain text, whatever characters they hold.
+    paintTitle(painter, found.title, facetRow->title,
+               look.active ? AppPalette::primaryText().resolve(palette)
+                           : AppPalette::titleText().resolve(palette));
     painter.setOpacity(1.0);
 
     if (!found.eye.isEmpty()) {
@@ -518,7 +632,13 @@ void SidebarRowDelegate::paintFacetRow(QPainter &painter, const QStyleOptionView
     }
 
     painter.setOpacity(look.opacity);
-    if (look.folderSelectionCount == 1) {
+    if (found.markerOnGlyph) {
+        // A dot on the glyph's corner, ringed in the row's own fill so it stands off the symbol.
+        painter.setPen(QPen(
+            look.active ? AppPalette::well().resolve(palette) : AppPalette::panel().resolve(palette), 1.5));
+        painter.setBrush(accent);
+        painter.drawEllipse(QRectF(found.marker).adjusted(0.75, 0.75, -0.75, -0.75));
+    } else if (look.folderSelectionCount == 1) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
         painter.drawEllipse(QRectF(centredIn(found.marker, 7, 7)));
@@ -599,7 +719,13 @@ bool SidebarRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     if (!event || !view || !model || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const SidebarRowPart part = partAt(*model, index.row(), option.rect, event->pos());
-    const QString text = toolTip(*model, index.row(), part);
+    QString text = toolTip(*model, index.row(), part);
+    // A name longer than its two lines shows whole over the row.
+    if (text.isEmpty() && part == SidebarRowPart::row) {
+        if (!shownTitle(*model, index.row(), option.rect).whole)
+            text = model->presentation(index.row()) ? model->presentation(index.row())->qualifiedTitle()
+                                                    : model->facetRow(index.row())->title;
+    }
     if (text.isEmpty()) {
         QToolTip::hideText();
         return true;

@@ -7,6 +7,7 @@
 
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
+#include "appearance/WrappedLines.h"
 #include "sidebar/SidebarRowModel.h"
 #endif
 
@@ -52,6 +53,8 @@ struct SidebarRowParts {
     QRect marker;
     QRect badge;
     QRect play;
+    // The marker sits on the glyph: the row has no room for it beside the name.
+    bool markerOnGlyph = false;
 };
 
 // Sizes in logical pixels.
@@ -59,13 +62,18 @@ namespace SidebarMetrics {
 inline constexpr int rowHeight = 28;
 inline constexpr int rowLeading = 20;
 inline constexpr int depthIndent = 14;
+// The least a level of a tree deeper than the sidebar is wide still indents by.
+inline constexpr int minimumDepthIndent = 6;
 inline constexpr int rowTrailing = 10;
 inline constexpr int spacing = 8;
 inline constexpr int glyphWidth = 18;
 inline constexpr int disclosureWidth = 14;
 inline constexpr int eyeWidth = 16;
-// The narrowest name a facet or folder row gives up its eye for: about ten characters.
+// The narrowest name a facet or folder row gives up its eye for, and the least room a tree's
+// indentation leaves a name: about ten characters.
 inline constexpr int minimumTitleWidth = 72;
+// The selection marker when it sits on a folder's glyph.
+inline constexpr int glyphMarkerSide = 9;
 inline constexpr int controlHeight = 18;
 inline constexpr int badgeMinimumWidth = 24;
 inline constexpr int badgePadding = 7;
@@ -100,11 +108,18 @@ public:
     // The same with the row's look already at hand.
     SidebarRowParts parts(const SidebarRowModel &model, int row, const QRect &rect, const SidebarRowLook &look) const;
     SidebarRowPart partAt(const SidebarRowModel &model, int row, const QRect &rect, const QPoint &point) const;
+    // The row's name as drawn in that rectangle: on one line, or on two where one cannot hold it.
+    WrappedLines shownTitle(const SidebarRowModel &model, int row, const QRect &rect) const;
     // The tooltip of a part, as plain text; empty for none.
     QString toolTip(const SidebarRowModel &model, int row, SidebarRowPart part) const;
 
     // The fonts, by pixel size from the base family.
     void setBaseFont(const QFont &font);
+
+    // Speed switch, on by default: each row's name is measured once and its width kept, so that
+    // laying the list out again (its rows' heights follow their names) measures nothing new.
+    // Process-wide; benchmarks turn it off to measure it.
+    static void setMeasuresEachNameOnce(bool on);
 
 private:
     void paintHeader(QPainter &painter, const QStyleOptionViewItem &option, const SidebarRowModel &model,
@@ -121,6 +136,14 @@ private:
     // Text on one line, elided to the width; laid out once per text, width and font.
     void paintLine(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
                    const QFontMetricsF &metrics, const QColor &color) const;
+    // A row's name on its one or two lines, centred in the height of the rectangle.
+    void paintTitle(QPainter &painter, const QRect &rect, const QString &text, const QColor &color) const;
+    WrappedLines titleLines(const QString &text, int width) const;
+    // A name's width on one line, measured once.
+    qreal titleWidth(const QString &text) const;
+    int titleRowHeight(const SidebarRowModel &model, int row, int rowWidth) const;
+    // How far one level of the row's section indents at this width.
+    int indentStep(const SidebarRowModel &model, int row, int rowWidth) const;
     void paintBadge(QPainter &painter, const QRect &rect, std::int64_t count, bool active,
                     const QPalette &palette) const;
     int badgeWidth(std::int64_t count) const;
@@ -137,6 +160,8 @@ private:
     QFontMetricsF badgeMetrics_{QFont()};
     QFontMetricsF markerMetrics_{QFont()};
     QFontMetricsF calloutMetrics_{QFont()};
+    qreal badgeDigitAdvance_ = 0;
+    qreal markerDigitAdvance_ = 0;
     // Tinted symbols and drawn badges by what they show and the screen's pixel ratio, made once
     // each; the laid-out lines of the rows drawn lately.
     struct PixmapKey {
@@ -163,6 +188,9 @@ private:
     mutable QHash<PixmapKey, QPixmap> symbols_;
     mutable QHash<PixmapKey, QPixmap> badges_;
     mutable QCache<LineKey, QStaticText> lines_{4000};
+    mutable QHash<QString, qreal> titleWidths_;
+    // The names broken onto two lines, by name and width.
+    mutable QHash<LineKey, WrappedLines> titleLines_;
     int pressedRow_ = -1;
     SidebarRowPart pressedPart_ = SidebarRowPart::none;
 };

@@ -71,7 +71,21 @@ void SidebarRowModel::setRows(const std::vector<SidebarFacetSection> *sections, 
     sections_ = sections;
     presentations_ = presentations;
     rows_ = std::move(rows);
+    deepestDepthBySection_.assign(sections ? sections->size() : 0, 0);
+    for (int index = 0; index < static_cast<int>(rows_.size()); ++index)
+        if (const SidebarFacetRow *row = facetRow(index)) {
+            std::int64_t &deepest = deepestDepthBySection_[static_cast<std::size_t>(listRow(index).section)];
+            deepest = std::max(deepest, row->depth);
+        }
     endResetModel();
+}
+
+std::int64_t SidebarRowModel::deepestDepth(int index) const
+{
+    const int owner = index >= 0 && index < static_cast<int>(rows_.size()) ? listRow(index).section : -1;
+    return owner >= 0 && owner < static_cast<int>(deepestDepthBySection_.size())
+               ? deepestDepthBySection_[static_cast<std::size_t>(owner)]
+               : 0;
 }
 
 const SidebarFacetSection *SidebarRowModel::section(int index) const

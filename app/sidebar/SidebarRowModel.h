@@ -108,6 +108,8 @@ public:
     const SidebarFacetRow *facetRow(int index) const;
     // The displayed presentation of a presentation row; none for other rows.
     const SavedSlideshow *presentation(int index) const;
+    // The deepest level shown in the section of the row; 0 for a flat section.
+    std::int64_t deepestDepth(int index) const;
     // The list row of a folder path; -1 when it is not shown.
     int rowOfFolder(const QString &path) const;
 
@@ -134,6 +136,7 @@ private:
     const std::vector<SidebarFacetSection> *sections_ = nullptr;
     const std::vector<SavedSlideshow> *presentations_ = nullptr;
     std::vector<SidebarListRow> rows_;
+    std::vector<std::int64_t> deepestDepthBySection_;
 };
 
 } // namespace pondlark

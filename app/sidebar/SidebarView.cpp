@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -142,6 +143,22 @@ protected:
         pressRow_ = -1;
         QListView::mouseReleaseEvent(event);
     }
+
+    bool viewportEvent(QEvent *event) override
+    {
+        // Names wrap at the rows' width, so a new width may give rows another height.
+        if (event->type() == QEvent::Resize) {
+            const auto *resized = static_cast<QResizeEvent *>(event);
+            if (resized->size().width() != resized->oldSize().width())
+                scheduleDelayedItemsLayout();
+        }
+        return QListView::viewportEvent(event);
+    }
+
+public:
+    // The rows' heights are asked for again: a row that gains or loses its eye may wrap its name
+    // differently.
+    void relayoutRows() { scheduleDelayedItemsLayout(); }
 
 private:
     std::optional<SidebarDropTarget> targetAt(int row) const
@@ -553,6 +570,9 @@ void SidebarView::refreshLooks()
     looks.activeSlideshowID = inputs_.activeSlideshowID;
     looks.targetedDropSlideshowID = targetedDropSlideshowID_;
     const bool changed = !(looks == model_->lookInputs) || shownCountVersion_ != folderCountCache_.computeCount();
+    if (looks.excludedFacets != model_->lookInputs.excludedFacets ||
+        looks.disabledFileTypes != model_->lookInputs.disabledFileTypes)
+        list_->relayoutRows();
     model_->lookInputs = std::move(looks);
     model_->folderCounts = folderCounts_;
     shownCountVersion_ = folderCountCache_.computeCount();

@@ -2,6 +2,7 @@
 #include "window/MainStatusBarRegion.h"
 
 #include "appearance/AppPalette.h"
+#include "appearance/WrappedLines.h"
 #include "appearance/views/RegionColors.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -68,14 +69,18 @@ QFont barFont(bool monospaced)
 }
 
 // A label that asks for its whole text on one line and, when the row cannot give it that, goes
-// on to a second line, broken at a space where one fits; only a text longer than both lines is cut,
-// at its end. Widths are measured unrounded: a label given the rounded width of its text would find
+// on to further lines, broken where a word ends; only a text longer than all of them is cut, at
+// its end. Widths are measured unrounded: a label given the rounded width of its text would find
 // the text a fraction of a pixel too wide and cut it.
 class StatusLineLabel : public QLabel {
 public:
+    // The most lines a sentence takes: a result or refusal of a few clauses, read in full beside
+    // the counts at the window's first size.
+    static constexpr int maximumLines = 4;
+
     using QLabel::QLabel;
 
-    // Told when the text needs one line more or one less, so the bar can make room.
+    // Told when the text needs a line more or fewer, so the bar can make room.
     std::function<void(int)> onLineCountChanged;
 
     void setFullText(const QString &text)
@@ -83,18 +88,15 @@ public:
         if (text == fullText_)
             return;
         fullText_ = text;
+        laidOutWidth_ = -1;
         noteLineCount();
         updateGeometry();
         update();
     }
     const QString &fullText() const { return fullText_; }
-    // What is drawn, both lines as one text.
-    QString shownText() const
-    {
-        const Lines lines = laidOut();
-        return lines.second.isEmpty() ? lines.first : fullText_.left(lines.secondStart) + lines.second;
-    }
-    int lineCount() const { return laidOut().second.isEmpty() ? 1 : 2; }
+    // What is drawn, the lines as one text.
+    QString shownText() const { return laidOut().shown(fullText_); }
+    int lineCount() const { return int(laidOut().lines.size()); }
 
     QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
     QSize sizeHint() const override
@@ -111,56 +113,37 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
-        const Lines lines = laidOut();
+        const WrappedLines &wrapped = laidOut();
         const QRectF area(contentsRect());
-        if (lines.second.isEmpty()) {
-            painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, lines.first);
-            return;
-        }
         const double line = fontMetrics().height();
-        const double top = area.top() + (area.height() - 2 * line) / 2;
-        painter.drawText(QRectF(area.left(), top, area.width(), line), Qt::AlignLeft | Qt::TextSingleLine, lines.first);
-        painter.drawText(QRectF(area.left(), top + line, area.width(), line), Qt::AlignLeft | Qt::TextSingleLine,
-                         lines.second);
+        double top = area.top() + (area.height() - line * double(wrapped.lines.size())) / 2;
+        for (const QString &each : wrapped.lines) {
+            painter.drawText(QRectF(area.left(), top, area.width(), line),
+                             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, each);
+            top += line;
+        }
     }
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
         noteLineCount();
     }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            laidOutWidth_ = -1;
+    }
 
 private:
-    struct Lines {
-        QString first;
-        QString second;
-        qsizetype secondStart = 0;
-    };
-    Lines laidOut() const
+    const WrappedLines &laidOut() const
     {
-        const QFontMetricsF metrics(font());
-        const double width = contentsRect().width();
-        if (metrics.horizontalAdvance(fullText_) <= width)
-            return {fullText_, {}, 0};
-        // The longest start that fits, then back to its last space when it has one.
-        qsizetype low = 0;
-        qsizetype high = fullText_.size();
-        while (low < high) {
-            const qsizetype middle = (low + high + 1) / 2;
-            if (metrics.horizontalAdvance(fullText_.left(middle)) <= width)
-                low = middle;
-            else
-                high = middle - 1;
+        const int width = contentsRect().width();
+        if (width != laidOutWidth_) {
+            laidOutWidth_ = width;
+            wrapped_ = WrappedLines::of(fullText_, font(), width, maximumLines);
         }
-        qsizetype end = low;
-        qsizetype next = low;
-        // A word that is most of the line is broken where the line ends instead.
-        if (const qsizetype space = fullText_.lastIndexOf(u' ', low); space > low / 2) {
-            end = space;
-            next = space + 1;
-        }
-        if (end == 0)
-            return {metrics.elidedText(fullText_, Qt::ElideRight, width), {}, 0};
-        return {fullText_.left(end), metrics.elidedText(fullText_.mid(next), Qt::ElideRight, width), next};
+        return wrapped_;
     }
     void noteLineCount()
     {
@@ -174,6 +157,8 @@ private:
 
     QString fullText_;
     int shownLineCount_ = 1;
+    mutable int laidOutWidth_ = -1;
+    mutable WrappedLines wrapped_;
 };
 
 QPushButton *linkButton(QWidget *parent, const QString &help)
@@ -254,7 +239,7 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
     auto *statusLine = new StatusLineLabel(this);
     statusLabel_ = statusLine;
     statusLabel_->setFont(barFont(false));
-    // A second line makes the bar taller by one line, and its end gives that back.
+    // Each further line makes the bar taller by one line, and gives it back when it goes.
     statusLine->onLineCountChanged = [this, statusLine](int lines) {
         setFixedHeight(barHeight + (lines - 1) * statusLine->fontMetrics().height());
     };

@@ -6,6 +6,7 @@
 #include "SidebarBenchSupport.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/SidebarFacetBuildGate.h"
+#include "sidebar/SidebarRowDelegate.h"
 #include "sidebar/SidebarView.h"
 
 #include <QApplication>
@@ -142,9 +143,11 @@ std::vector<SidebarFacetSection> sectionsOfRows(std::size_t rows)
 }
 
 // Two cuts of the catalog's sections whose folder sections differ, applied in turn, so that every
-// apply rebuilds the folder tree as a build after a folder change does.
+// apply rebuilds the folder tree as a build after a folder change does. measuredOnce:0 measures
+// each row's name anew at every layout (the delegate's speed switch off).
 void BM_ApplySections(benchmark::State &state)
 {
+    SidebarRowDelegate::setMeasuresEachNameOnce(state.range(1) != 0);
     ShownSidebar shown;
     const std::vector<SidebarFacetSection> first = sectionsOfRows(static_cast<std::size_t>(state.range(0)));
     std::vector<SidebarFacetSection> second = first;
@@ -161,6 +164,7 @@ void BM_ApplySections(benchmark::State &state)
         finishLayout(*shown.view.list(), shown.view.rowModel());
     }
     state.counters["rows"] = static_cast<double>(shown.view.rowModel().rowCount());
+    SidebarRowDelegate::setMeasuresEachNameOnce(true);
 }
 
 void BM_BareModelReset(benchmark::State &state)
@@ -315,7 +319,11 @@ void BM_PaintFramePlainText(benchmark::State &state)
     paintFrames(state, list);
 }
 
-BENCHMARK(BM_ApplySections)->Arg(500)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplySections)
+    ->ArgNames({"rows", "measuredOnce"})
+    ->ArgsProduct({{500, 5'000, 20'000}, {1}})
+    ->Args({20'000, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareModelReset)->Arg(500)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheKeyPerUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowUnchangedInputs)->Unit(benchmark::kMicrosecond);

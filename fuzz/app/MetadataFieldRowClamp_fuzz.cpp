@@ -6,8 +6,9 @@
 // one); the rest, UTF-8, is the value.
 #include "metadata/views/MetadataFieldRow.h"
 
+#include "FuzzGuiApplication.h"
+
 #include <QFontDatabase>
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,17 +21,6 @@ void check(bool condition)
         __builtin_trap();
 }
 
-// Fonts and text layout want the application object; one for the whole run, drawn off any screen.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "MetadataFieldRowClamp_fuzz";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -38,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace pondlark;
     if (size < 1)
         return 0;
-    ensureApplication();
+    fuzzing::ensureGuiApplication();
     const int width = 8 + (data[0] & 0x1F) * 10;
     const int lines = data[0] & 0x80 ? 4 : 1;
     const QString value = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));

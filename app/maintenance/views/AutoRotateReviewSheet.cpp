@@ -4,6 +4,7 @@
 
 #include "platform/MainThread.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,20 +18,30 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pondlark {
 namespace {
 
 constexpr int pictureFrame = 84;
 constexpr int picturePixels = 160;
+// Between the list's frame and its rows, on either side.
+constexpr int listInset = 8;
+
+QFont labelFont(qreal scale = 1.0, bool bold = false)
+{
+    QFont font = QApplication::font("QLabel");
+    if (scale != 1.0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(bold);
+    return font;
+}
 
 QLabel *textLabel(const QString &text, qreal scale = 1.0, bool bold = false, bool secondary = false)
 {
     auto *label = new QLabel(text);
-    QFont font = label->font();
-    if (scale != 1.0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
+    label->setFont(labelFont(scale, bold));
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
@@ -101,68 +112,10 @@ AutoRotateReviewSheet::AutoRotateReviewSheet(std::shared_ptr<AutoRotateReviewShe
     column->addWidget(divider());
 
     const AutoRotateScanResult &scan = model_->review().scan;
-    if (!scan.proposals.empty()) {
-        auto *body = new QVBoxLayout;
-        body->setContentsMargins(16, 8, 16, 8);
-        auto *columns = new QHBoxLayout;
-        columns->setSpacing(12);
-        const auto heading = [&](const QString &text, int width, Qt::Alignment alignment) {
-            QLabel *label = textLabel(text, 0.85, false, true);
-            label->setWordWrap(false);
-            label->setAlignment(alignment);
-            if (width > 0)
-                label->setFixedWidth(width);
-            columns->addWidget(label);
-        };
-        columns->addSpacing(24);
-        heading(QStringLiteral("Current"), 96, Qt::AlignCenter);
-        heading(QStringLiteral("Proposed"), 96, Qt::AlignCenter);
-        heading(QStringLiteral("Image"), 0, Qt::AlignLeft);
-        columns->addStretch();
-        heading(QStringLiteral("Rotation"), 130, Qt::AlignLeft);
-        heading(QStringLiteral("Confidence"), 80, Qt::AlignRight);
-        heading(QStringLiteral("Detected by"), 80, Qt::AlignRight);
-        body->addLayout(columns);
-        auto *scroll = new QScrollArea;
-        list_ = scroll;
-        scroll->setWidgetResizable(true);
-        auto *listWidget = new QWidget;
-        auto *list = new QVBoxLayout(listWidget);
-        list->setSpacing(0);
-        for (const AutoRotateProposal &proposal : scan.proposals)
-            addRow(list, proposal);
-        list->addStretch();
-        scroll->setWidget(listWidget);
-        body->addWidget(scroll, 1);
-        column->addLayout(body, 1);
-    } else {
-        auto *empty = new QVBoxLayout;
-        empty->setContentsMargins(24, 24, 24, 24);
-        empty->setSpacing(8);
-        empty->addStretch();
-        QLabel *mark = textLabel(QStringLiteral("✓"), 2.5, false, true);
-        mark->setAlignment(Qt::AlignCenter);
-        empty->addWidget(mark);
-        QLabel *headline = textLabel(QStringLiteral("No rotations proposed."), 1.1, true);
-        headline->setAlignment(Qt::AlignCenter);
-        empty->addWidget(headline);
-        if (const std::optional<QString> explanation = model_->review().explanationText()) {
-            QLabel *text = textLabel(*explanation, 1.0, false, true);
-            text->setObjectName(QStringLiteral("auto-rotate-review-empty-explanation"));
-            text->setAlignment(Qt::AlignCenter);
-            text->setMaximumWidth(520);
-            empty->addWidget(text, 0, Qt::AlignHCenter);
-        }
-        QLabel *hint = textLabel(QStringLiteral("Auto-Rotate proposes a change only when it is sure: an EXIF "
-                                                "orientation tag, an upright face, or readable text. Rotate the rest "
-                                                "with Image ▸ Rotate Left / Rotate Right."),
-                                 0.85, false, true);
-        hint->setAlignment(Qt::AlignCenter);
-        hint->setMaximumWidth(520);
-        empty->addWidget(hint, 0, Qt::AlignHCenter);
-        empty->addStretch();
-        column->addLayout(empty, 1);
-    }
+    if (!scan.proposals.empty())
+        column->addLayout(proposalList(scan.proposals), 1);
+    else
+        column->addLayout(emptyState(), 1);
     column->addWidget(divider());
 
     auto *footer = new QHBoxLayout;
@@ -219,6 +172,121 @@ void AutoRotateReviewSheet::loadShownRows()
     }
 }
 
+QLayout *AutoRotateReviewSheet::proposalList(const std::vector<AutoRotateProposal> &proposals)
+{
+    // Each column as wide as the widest text it shows, heading included, and never narrower than
+    // its own minimum, so that no name wraps or hides.
+    const QFontMetricsF rowMetrics(labelFont());
+    const QFontMetricsF headingMetrics(labelFont(0.85));
+    const auto widest = [&](int minimum, const QString &heading, const auto &textOf) {
+        double width = headingMetrics.horizontalAdvance(heading);
+        for (const AutoRotateProposal &proposal : proposals)
+            width = std::max(width, rowMetrics.horizontalAdvance(textOf(proposal)));
+        return std::max(minimum, int(std::ceil(width)) + 2);
+    };
+    columns_.checkBox = QCheckBox().sizeHint().width();
+    columns_.arrow = int(std::ceil(rowMetrics.horizontalAdvance(QStringLiteral("→")))) + 2;
+    columns_.rotation =
+        widest(130, QStringLiteral("Rotation"), [](const auto &each) { return each.actionText(); });
+    columns_.confidence =
+        widest(80, QStringLiteral("Confidence"), [](const auto &each) { return each.confidenceText(); });
+    columns_.detector =
+        widest(80, QStringLiteral("Detected by"), [](const auto &each) { return each.judgeText(); });
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 8, 16, 8);
+    auto *headings = new QHBoxLayout;
+    headings->setSpacing(12);
+    const auto heading = [&](const QString &text, int width, Qt::Alignment alignment) {
+        QLabel *label = textLabel(text, 0.85, false, true);
+        label->setWordWrap(false);
+        label->setAlignment(alignment);
+        if (width > 0)
+            label->setFixedWidth(width);
+        headings->addWidget(label, width > 0 ? 0 : 1);
+    };
+    // Blank widgets, not spacings, over the columns without a heading: the layout puts its spacing
+    // beside widgets only.
+    const auto blank = [&](int width) {
+        auto *gap = new QWidget;
+        gap->setFixedWidth(width);
+        headings->addWidget(gap);
+    };
+    blank(columns_.checkBox);
+    heading(QStringLiteral("Current"), pictureFrame, Qt::AlignCenter);
+    blank(columns_.arrow);
+    heading(QStringLiteral("Proposed"), pictureFrame, Qt::AlignCenter);
+    heading(QStringLiteral("Image"), 0, Qt::AlignLeft);
+    heading(QStringLiteral("Rotation"), columns_.rotation, Qt::AlignLeft);
+    heading(QStringLiteral("Confidence"), columns_.confidence, Qt::AlignRight);
+    heading(QStringLiteral("Detected by"), columns_.detector, Qt::AlignRight);
+    body->addLayout(headings);
+
+    auto *scroll = new QScrollArea;
+    list_ = scroll;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *listWidget = new QWidget;
+    auto *list = new QVBoxLayout(listWidget);
+    list->setContentsMargins(listInset, 0, listInset, 0);
+    list->setSpacing(0);
+    for (const AutoRotateProposal &proposal : proposals)
+        addRow(list, proposal);
+    list->addStretch();
+    scroll->setWidget(listWidget);
+    body->addWidget(scroll, 1);
+    // The headings stand over the rows' columns: inset by the list's frame and margin, and on the
+    // right by its scroll bar too while it shows.
+    const auto alignHeadings = [scroll, headings] {
+        const int inset = scroll->frameWidth() + listInset;
+        const QScrollBar *bar = scroll->verticalScrollBar();
+        headings->setContentsMargins(
+            inset, 0, inset + (bar->maximum() > bar->minimum() ? bar->sizeHint().width() : 0), 0);
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, alignHeadings);
+    alignHeadings();
+    return body;
+}
+
+QLayout *AutoRotateReviewSheet::emptyState()
+{
+    // The texts stand in one centred column at most 520 wide; the layout, not an alignment of the
+    // labels, centres it, so that each wrapped text is given the height of all its lines.
+    auto *texts = new QWidget;
+    texts->setMaximumWidth(520);
+    texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *textColumn = new QVBoxLayout(texts);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    textColumn->setSpacing(8);
+    const auto centred = [textColumn](QLabel *label) {
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        textColumn->addWidget(label);
+        return label;
+    };
+    centred(textLabel(QStringLiteral("✓"), 2.5, false, true));
+    centred(textLabel(QStringLiteral("No rotations proposed."), 1.1, true));
+    if (const std::optional<QString> explanation = model_->review().explanationText())
+        centred(textLabel(*explanation, 1.0, false, true))
+            ->setObjectName(QStringLiteral("auto-rotate-review-empty-explanation"));
+    centred(textLabel(QStringLiteral(
+                          "Auto-Rotate proposes a change only when it is sure: an EXIF orientation tag, an "
+                          "upright face, or readable text. Rotate the rest with Image ▸ Rotate Left / "
+                          "Rotate Right."),
+                      0.85, false, true))
+        ->setObjectName(QStringLiteral("auto-rotate-review-empty-hint"));
+
+    auto *across = new QHBoxLayout;
+    across->addStretch(1);
+    across->addWidget(texts, 100);
+    across->addStretch(1);
+    auto *empty = new QVBoxLayout;
+    empty->setContentsMargins(24, 24, 24, 24);
+    empty->addStretch(1);
+    empty->addLayout(across);
+    empty->addStretch(1);
+    return empty;
+}
+
 void AutoRotateReviewSheet::addRow(QVBoxLayout *list, const AutoRotateProposal &proposal)
 {
     Row row;
@@ -228,6 +296,7 @@ void AutoRotateReviewSheet::addRow(QVBoxLayout *list, const AutoRotateProposal &
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(12);
     row.checkBox = new QCheckBox;
+    row.checkBox->setFixedWidth(columns_.checkBox);
     const Uuid itemID = proposal.itemID;
     connect(row.checkBox, &QCheckBox::toggled, this, [this, itemID](bool checked) {
         if (model_->review().selectedIDs.contains(itemID) != checked)
@@ -239,25 +308,27 @@ void AutoRotateReviewSheet::addRow(QVBoxLayout *list, const AutoRotateProposal &
     line->addWidget(row.current);
     QLabel *arrow = textLabel(QStringLiteral("→"), 1.0, false, true);
     arrow->setWordWrap(false);
+    arrow->setFixedWidth(columns_.arrow);
+    arrow->setAlignment(Qt::AlignCenter);
     line->addWidget(arrow);
     line->addWidget(row.proposed);
     QLabel *title = textLabel(proposal.title);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     line->addWidget(title, 1);
-    QLabel *action = textLabel(proposal.actionText());
-    action->setFixedWidth(130);
-    line->addWidget(action);
-    QLabel *confidence = textLabel(proposal.confidenceText());
+    const auto column = [line](QLabel *label, int width, Qt::Alignment alignment) {
+        label->setWordWrap(false);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        label->setFixedWidth(width);
+        line->addWidget(label);
+        return label;
+    };
+    column(textLabel(proposal.actionText()), columns_.rotation, Qt::AlignLeft);
+    QLabel *confidence = column(textLabel(proposal.confidenceText()), columns_.confidence, Qt::AlignRight);
     QFont digits = confidence->font();
     digits.setStyleHint(QFont::Monospace);
     confidence->setFont(digits);
-    confidence->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    confidence->setFixedWidth(80);
-    line->addWidget(confidence);
-    QLabel *detector = textLabel(proposal.judgeText(), 1.0, false, true);
-    detector->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    detector->setFixedWidth(80);
-    line->addWidget(detector);
+    column(textLabel(proposal.judgeText(), 1.0, false, true), columns_.detector, Qt::AlignRight)
+        ->setObjectName(QStringLiteral("auto-rotate-review-detector"));
     list->addWidget(row.line);
     rows_[itemID] = row;
 }

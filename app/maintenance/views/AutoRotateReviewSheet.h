@@ -17,6 +17,7 @@
 #endif
 
 class QCheckBox;
+class QLayout;
 class QScrollArea;
 class QLabel;
 class QPushButton;
@@ -54,6 +55,16 @@ private:
         QLabel *current = nullptr;
         QLabel *proposed = nullptr;
     };
+    // The widths of the list's columns, shared by its headings and its rows.
+    struct Columns {
+        int checkBox = 0;
+        int arrow = 0;
+        int rotation = 0;
+        int confidence = 0;
+        int detector = 0;
+    };
+    QLayout *proposalList(const std::vector<AutoRotateProposal> &proposals);
+    QLayout *emptyState();
     void addRow(QVBoxLayout *list, const AutoRotateProposal &proposal);
     void loadPictures(const AutoRotateProposal &proposal);
     // Starts the pictures of the rows the list shows that have none coming yet.
@@ -63,6 +74,7 @@ private:
 
     std::shared_ptr<AutoRotateReviewSheetModel> model_;
     std::map<Uuid, Row> rows_;
+    Columns columns_;
     QScrollArea *list_ = nullptr;
     QLabel *summary_ = nullptr;
     QPushButton *applyButton_ = nullptr;

@@ -110,6 +110,47 @@ TEST_F(AutoRotateReviewSheetTest, ShowsARowPerProposalAndAppliesTheTickedOnesOnR
     EXPECT_TRUE(reviewed->finished);
 }
 
+// Each heading stands over its column, with the list's scroll bar and without, and each column
+// holds its widest text on one line.
+TEST_F(AutoRotateReviewSheetTest, EachHeadingStandsOverItsColumnWhichHoldsItsTexts)
+{
+    for (const int count : {1, 12}) {
+        AutoRotateScanResult scan;
+        for (int index = 0; index < count; ++index)
+            scan.proposals.push_back({Uuid::random(), QStringLiteral("IMG_%1.jpg").arg(index), 0, 90, 0.875,
+                                      index % 2 ? Kind::siglip : Kind::vision, true});
+        auto reviewed = std::make_shared<AutoRotateReviewSheetModel>(
+            AutoRotateReview::fromScan(scan), std::unordered_map<Uuid, AutoRotateImageLoader::Source>{});
+        AutoRotateReviewPresenter &presenter = open(reviewed);
+        AutoRotateReviewSheet &sheet = *presenter.sheet();
+        QCoreApplication::processEvents();
+        const auto placed = [&](const QWidget *widget) {
+            return QRect(widget->mapTo(&sheet, QPoint(0, 0)), widget->size());
+        };
+        const auto labelReading = [&](const QString &text) -> const QLabel * {
+            for (const QLabel *label : sheet.findChildren<QLabel *>())
+                if (label->text() == text && label->isVisibleTo(&sheet))
+                    return label;
+            return nullptr;
+        };
+        const Uuid first = scan.proposals[0].itemID;
+        const QLabel *detector = labelReading(QStringLiteral("Text"));
+        const QLabel *rotation = labelReading(QStringLiteral("Rotate right 90°"));
+        ASSERT_TRUE(detector && rotation && labelReading(QStringLiteral("Detected by")));
+        EXPECT_EQ(placed(labelReading(QStringLiteral("Detected by"))).right(), placed(detector).right())
+            << count;
+        EXPECT_EQ(placed(labelReading(QStringLiteral("Rotation"))).left(), placed(rotation).left()) << count;
+        EXPECT_EQ(placed(labelReading(QStringLiteral("Current"))).center().x(),
+                  placed(sheet.currentPictureOf(first)).center().x())
+            << count;
+        for (const QLabel *label :
+             sheet.findChildren<QLabel *>(QStringLiteral("auto-rotate-review-detector")))
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        presenter.window()->close();
+    }
+}
+
 TEST_F(AutoRotateReviewSheetTest, TheEmptyStateClosesWithOneCancel)
 {
     auto reviewed = model(0);

@@ -504,6 +504,64 @@ TEST_F(SidebarViewTests, ANestedFolderKeepsRoomForItsNameAtTheSidebarsFirstWidth
     EXPECT_GE(shown.title.width(), hidden.title.width() + SidebarMetrics::eyeWidth);
 }
 
+// At the sidebar's first width every name reads in full: one too long for its line takes a second
+// and its row grows, a tree deeper than the width indents each level by less, and the marker of a
+// folder holding the selection sits on its glyph where it would cost the name its room; only a
+// name longer than both lines is cut, at its end. A wide sidebar draws every row as before.
+TEST_F(SidebarViewTests, NamesReadInFullAtTheSidebarsFirstWidth)
+{
+    const QString twoLines = QStringLiteral("Harbour lights at dusk");
+    const QString tooLong =
+        QStringLiteral("Sunrise over the northern harbour wall, the old lighthouse and the pier");
+    items[1].keywords = {twoLines, tooLong};
+    items.push_back(itemAt(QStringLiteral("/p/2024/raw/Harbour Walk/e.jpg")));
+    selected = {items.back().id};
+    open();
+    const SidebarRowModel &model = view->rowModel();
+    const SidebarRowDelegate &rows = view->rowDelegate();
+    const auto drawn = [&](int row) { return rows.shownTitle(model, row, rowRect(row)).lines.join(u' '); };
+    const int keyword = rowTitled(twoLines, SidebarListRowKind::facet);
+    const int cut = rowTitled(tooLong, SidebarListRowKind::facet);
+    const QStringList chain{QStringLiteral("/p"), QStringLiteral("/p/2024"), QStringLiteral("/p/2024/raw"),
+                            QStringLiteral("/p/2024/raw/Harbour Walk")};
+    const int walk = folderRow(chain.back());
+    ASSERT_TRUE(keyword >= 0 && cut >= 0 && walk >= 0);
+
+    // The first width, 216, less the list's scroll bar.
+    view->resize(216, 1400);
+    ASSERT_TRUE(waitUntil([&] { return rowRect(keyword).height() > SidebarMetrics::rowHeight; }));
+    EXPECT_EQ(drawn(keyword).toStdString(), twoLines.toStdString());
+    EXPECT_EQ(drawn(walk).toStdString(), "Harbour Walk");
+    EXPECT_TRUE(rows.parts(model, walk, rowRect(walk)).markerOnGlyph);
+    EXPECT_FALSE(rows.parts(model, walk, rowRect(walk)).marker.isEmpty());
+    for (qsizetype level = 1; level < chain.size(); ++level)
+        EXPECT_GT(
+            rows.parts(model, folderRow(chain[level]), rowRect(folderRow(chain[level]))).title.left(),
+            rows.parts(model, folderRow(chain[level - 1]), rowRect(folderRow(chain[level - 1]))).title.left())
+            << chain[level].toStdString();
+    EXPECT_GE(rows.parts(model, walk, rowRect(walk)).title.width(), SidebarMetrics::minimumTitleWidth);
+    const WrappedLines shortened = rows.shownTitle(model, cut, rowRect(cut));
+    ASSERT_EQ(shortened.lines.size(), 2);
+    EXPECT_FALSE(shortened.whole);
+    EXPECT_TRUE(shortened.lines.back().endsWith(u'…')) << shortened.lines.back().toStdString();
+    EXPECT_TRUE(tooLong.startsWith(shortened.lines.front())) << shortened.lines.front().toStdString();
+
+    // Wide, the shorter name on one line and the longer whole on two, each level 14 in, and the
+    // marker in its own place.
+    view->resize(400, 1400);
+    ASSERT_TRUE(waitUntil([&] { return rowRect(keyword).height() == SidebarMetrics::rowHeight; }));
+    EXPECT_EQ(drawn(cut).toStdString(), tooLong.toStdString());
+    const SidebarRowParts wide = rows.parts(model, walk, rowRect(walk));
+    EXPECT_FALSE(wide.markerOnGlyph);
+    // Name, eye, marker and badge, left to right, each in a place of its own.
+    EXPECT_LT(wide.title.right(), wide.eye.left());
+    EXPECT_LT(wide.eye.right(), wide.marker.left());
+    EXPECT_LT(wide.marker.right(), wide.badge.left());
+    EXPECT_EQ(rows.parts(model, walk, rowRect(walk)).title.left() -
+                  rows.parts(model, folderRow(chain[2]), rowRect(folderRow(chain[2]))).title.left(),
+              SidebarMetrics::depthIndent);
+}
+
 TEST_F(SidebarViewTests, ANewSelectionLooksUpOnlyTheSelectedItems)
 {
     open();

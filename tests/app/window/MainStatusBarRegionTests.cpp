@@ -195,8 +195,8 @@ TEST_F(StatusBarFixture, TheLinksRunTheirOperationsAndGo)
 }
 
 // A window 1180 or 1920 pixels wide has room for each of these lines whole; a line longer than the
-// room goes on to a second line, and one longer than both keeps its start and is cut at its end,
-// never in its middle.
+// room goes on to further lines, and one longer than all of them keeps its start and is cut at its
+// end, never in its middle.
 TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
 {
     const auto items = window.setItems({regionItem("a.jpg"), regionItem("b.jpg")});
@@ -212,19 +212,24 @@ TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
             settle();
             EXPECT_EQ(bar->shownStatusLine(), line) << width << " px";
         }
-        // A line a little longer than the room goes on to a second line, whole, and the bar makes
-        // room for it; a shorter one gives the room back.
-        QString twoLines = QStringLiteral("Wrote rotation into 7 original files (Undo restores the catalog records "
-                                          "only; the files stay written)");
-        while (QFontMetricsF(bar->statusLabel()->font()).horizontalAdvance(twoLines) < width * 1.2)
-            twoLines += QStringLiteral("; and more of the same");
-        window.status().setStatusText(twoLines);
-        settle();
-        EXPECT_EQ(bar->shownStatusLine(), twoLines) << width << " px";
-        EXPECT_GT(bar->height(), MainStatusBarRegion::barHeight);
-        window.status().setStatusText(lines.front());
-        settle();
-        EXPECT_EQ(bar->height(), MainStatusBarRegion::barHeight);
+        // A line longer than the room goes on to further lines, whole, and the bar makes room for
+        // them; a shorter one gives the room back.
+        for (const double rooms : {1.2, 2.5}) {
+            QString longer =
+                QStringLiteral("Wrote rotation into 7 original files (Undo restores the catalog records "
+                               "only; the files stay written)");
+            while (QFontMetricsF(bar->statusLabel()->font()).horizontalAdvance(longer) < width * rooms)
+                longer += QStringLiteral("; and more of the same");
+            window.status().setStatusText(longer);
+            settle();
+            EXPECT_EQ(bar->shownStatusLine(), longer) << width << " px, " << rooms;
+            EXPECT_GE(bar->height(), MainStatusBarRegion::barHeight +
+                                         int(rooms) * bar->statusLabel()->fontMetrics().height())
+                << width << " px, " << rooms;
+            window.status().setStatusText(lines.front());
+            settle();
+            EXPECT_EQ(bar->height(), MainStatusBarRegion::barHeight);
+        }
 
         const QString longLine = QStringLiteral("Imported ") + QString(1200, u'x') + QStringLiteral(" end");
         window.status().setStatusText(longLine);
