@@ -78,7 +78,9 @@
 // VisualSimilarityScanner::setRemembersCheckedThumbnailNames
 //                                                      FeaturePrints_bench: BM_ScanWithEveryPrintCached/
 //                                                      trustsInstalledNames:1 and
-//                                                      BM_ScanCheckingEveryInstalledName/trustsInstalledNames:1
+//                                                      BM_ScanCheckingEveryInstalledName/trustsInstalledNames:1;
+//                                                      BM_FirstScanOfCachedPrints, the scan that
+//                                                      remembers, beside the same without row
 // RelinkPlan::setMatchesOnAllCores                     Relink_bench: BM_MatchEntries/200000/4 and
 //   (originals/RelinkRecords.h)                        BM_MatchEntriesOneCore/200000/4
 // SidebarRowDelegate::setMeasuresEachNameOnce          SidebarView_bench: BM_ApplySections/rows:20000/measuredOnce:1

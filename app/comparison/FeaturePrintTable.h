@@ -68,36 +68,38 @@ public:
     {
         const Entry &entry = entries_[index];
         return entry.checked.state.load(std::memory_order_acquire) == Checked::held &&
-               entry.checked.name.sharesCharactersWith(name) && entry.checked.folder.sharesCharactersWith(folder);
+               entry.checked.name.sharesCharactersWith(name) &&
+               entry.checked.folder->text.sharesCharactersWith(folder);
     }
     // The bytes before a print's values in our format: its magic and its count.
     static constexpr std::size_t ourPrintHeaderBytes = 10;
     // The values of the item's print (`count` little-endian floats, every one finite) when the row
-    // at `index` is the item's, made by `revision` in our format, and found to have its installed
-    // thumbnail at the path these very texts spell; null when anything else must be looked at.
-    // Read in place, valid until the table next changes.
-    const std::uint8_t *rememberedPrintValues(std::size_t index, const Uuid &itemID,
-                                              const OptionalText &folder, const OptionalText &name,
-                                              std::int64_t revision, std::size_t count) const
+    // at `index` is the item's, made by `revision` in our format from a thumbnail a save installed;
+    // null when anything else must be looked at. Whether that thumbnail is still the item's is the
+    // caller's to know (wasCheckedAgainst tells when a scan found it so). Read in place, valid
+    // until the table next changes.
+    const std::uint8_t *installedThumbnailPrintValues(std::size_t index, const Uuid &itemID, std::int64_t revision,
+                                                      std::size_t count) const
     {
         if (!isRowOf(index, itemID))
             return nullptr;
         const Entry &entry = entries_[index];
         if (entry.requestRevision != revision || !entry.hasFinitePrint || entry.installedPathSize == 0 ||
-            entry.featureSize != ourPrintHeaderBytes + 4 * count || !wasCheckedAgainst(index, folder, name))
+            entry.featureSize != ourPrintHeaderBytes + 4 * count)
             return nullptr;
         return prints_.data() + entry.printOffset + ourPrintHeaderBytes;
     }
     // Remembers that the row's installed thumbnail path is the path the texts spell, for the scans
     // that follow, while several may read the table at once: the first to remember a row keeps
-    // it, and the row holds the texts so that no other text can take their place in memory.
+    // it. The row holds the name and the table the folder, so that no other text can take their
+    // place in memory.
     void rememberCheckedAgainst(std::size_t index, const OptionalText &folder, const OptionalText &name) const
     {
         Checked &checked = entries_[index].checked;
         std::uint8_t expected = Checked::none;
         if (!checked.state.compare_exchange_strong(expected, Checked::writing, std::memory_order_acquire))
             return;
-        checked.folder = folder;
+        checked.folder = heldFolders_.holding(folder);
         checked.name = name;
         checked.state.store(Checked::held, std::memory_order_release);
     }
@@ -114,12 +116,64 @@ public:
     void erase(const Uuid &itemID);
 
 private:
+    // The folder texts that rows remember, each held once by the table rather than by each row:
+    // a window's items share one text for their thumbnails' folder, and one count of its holders
+    // that every worker raised for every row would cost more than measuring the rows' distances.
+    // Added to by the scans that read the table, never removed while the table lives; a copy
+    // starts without them, as its rows do.
+    class HeldFolders {
+    public:
+        struct Folder {
+            OptionalText text;
+            const Folder *next = nullptr;
+        };
+        HeldFolders() = default;
+        HeldFolders(const HeldFolders &) {}
+        HeldFolders(HeldFolders &&other) noexcept : first_(other.first_.exchange(nullptr)) {}
+        HeldFolders &operator=(const HeldFolders &other)
+        {
+            if (this != &other)
+                *this = HeldFolders();
+            return *this;
+        }
+        HeldFolders &operator=(HeldFolders &&other) noexcept
+        {
+            if (this != &other)
+                release(first_.exchange(other.first_.exchange(nullptr)));
+            return *this;
+        }
+        ~HeldFolders() { release(first_.load()); }
+
+        // The held folder whose text is this one, added when there is none; two scans adding the
+        // same text at once may hold it twice, which only costs its place in the list.
+        const Folder *holding(const OptionalText &text) const
+        {
+            const Folder *first = first_.load(std::memory_order_acquire);
+            for (const Folder *folder = first; folder; folder = folder->next) {
+                if (folder->text.sharesCharactersWith(text))
+                    return folder;
+            }
+            auto *added = new Folder{text, first};
+            while (!first_.compare_exchange_weak(first, added, std::memory_order_release, std::memory_order_acquire))
+                added->next = first;
+            return added;
+        }
+
+    private:
+        static void release(const Folder *folder)
+        {
+            while (folder)
+                delete std::exchange(folder, folder->next);
+        }
+        mutable std::atomic<const Folder *> first_ = nullptr;
+    };
+
     // What a scan remembered of a row; written by the scans that read the table, and never copied
     // with it (a copy starts without it), so that a copy made while a scan runs reads none of it.
     struct Checked {
         enum : std::uint8_t { none, writing, held };
         std::atomic<std::uint8_t> state = none;
-        OptionalText folder;
+        const HeldFolders::Folder *folder = nullptr;
         OptionalText name;
 
         Checked() = default;
@@ -132,7 +186,7 @@ private:
         void reset()
         {
             state.store(none, std::memory_order_relaxed);
-            folder.reset();
+            folder = nullptr;
             name.reset();
         }
     };
@@ -169,6 +223,7 @@ private:
     std::vector<std::uint8_t> fingerprints_;
     std::unordered_map<Uuid, std::size_t> rowByItemID_;
     std::size_t erasedBytes_ = 0;
+    HeldFolders heldFolders_;
 };
 
 } // namespace pondlark

@@ -191,6 +191,19 @@ bool isThumbnailPath(const OptionalFileURL &url, std::string_view path, Thumbnai
     return QAnyStringView::equal(QUtf8StringView(path), cleaned);
 }
 
+// Whether the row's installed thumbnail is the item's: remembered so for the item's very texts, or
+// found so now by reading both paths and remembered for the scans that follow.
+bool isRememberedThumbnailPath(const FeaturePrintTable &table, std::size_t index, const BrowserItem &item,
+                               const LocalPathTexts &texts, ThumbnailFolder &folder)
+{
+    if (table.wasCheckedAgainst(index, texts.folder, texts.name))
+        return true;
+    if (!isThumbnailPath(item.thumbnailFileURL, table.row(index).installedThumbnailPath, folder))
+        return false;
+    table.rememberCheckedAgainst(index, texts.folder, texts.name);
+    return true;
+}
+
 // Whether the item's print comes from its thumbnail file: no original or presentation asset to
 // look at first, and a thumbnail of its own file rather than a range of another.
 bool isInstalledThumbnailSource(const BrowserItem &item)
@@ -218,13 +231,12 @@ std::optional<StoredFeaturePrint> installedThumbnailPrint(const BrowserItem &ite
         record->installedThumbnailPath.empty())
         return std::nullopt;
     const std::optional<LocalPathTexts> texts = item.thumbnailFileURL.localPathTexts();
-    const bool remembers = texts && remembersCheckedThumbnailNames.load(std::memory_order_relaxed);
-    if (!remembers || !record->table->wasCheckedAgainst(record->index, texts->folder, texts->name)) {
-        if (!isThumbnailPath(item.thumbnailFileURL, record->installedThumbnailPath, folder))
-            return std::nullopt;
-        if (remembers)
-            record->table->rememberCheckedAgainst(record->index, texts->folder, texts->name);
-    }
+    const bool isItems =
+        texts && remembersCheckedThumbnailNames.load(std::memory_order_relaxed)
+            ? isRememberedThumbnailPath(*record->table, record->index, item, *texts, folder)
+            : isThumbnailPath(item.thumbnailFileURL, record->installedThumbnailPath, folder);
+    if (!isItems)
+        return std::nullopt;
     return ourStoredPrint(*record, records.printLength);
 }
 
@@ -318,9 +330,11 @@ struct WalkState {
 Comparison compare(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
                    const RecordLookup &records, const FeaturePrintGenerator *generator, WalkState &walk);
 
-// What compare() gives for the usual item of a window searched before, in the few reads a walk over
-// every item affords: the window's row where the walk expects it, remembering the item's installed
-// thumbnail for its very texts. False, with nothing changed, when compare() must decide.
+// What compare() gives for the usual item of a window's cache, in the few reads a walk over every
+// item affords: the window's row where the walk expects it, made from the item's installed
+// thumbnail. A row that a scan found to be that thumbnail for the item's very texts is measured
+// at once; any other has its path read once, as compare() reads it, and remembers the texts for
+// the scans that follow. False, with nothing changed, when compare() must decide.
 bool measureRemembered(const BrowserItem &item, const Uuid &targetID, const FeaturePrint &targetPrint,
                        const RecordLookup &records, WalkState &walk, Comparison &comparison)
 {
@@ -331,10 +345,13 @@ bool measureRemembered(const BrowserItem &item, const Uuid &targetID, const Feat
     const std::optional<LocalPathTexts> texts = item.thumbnailFileURL.localPathTexts();
     if (!texts)
         return false;
+    const FeaturePrintTable &table = records.caller;
+    const std::size_t row = walk.cursor.caller;
     const std::uint8_t *values =
-        records.caller.rememberedPrintValues(walk.cursor.caller, item.id, texts->folder, texts->name,
-                                             VisualSimilarityScanner::requestRevision, count);
+        table.installedThumbnailPrintValues(row, item.id, VisualSimilarityScanner::requestRevision, count);
     if (!values)
+        return false;
+    if (!isRememberedThumbnailPath(table, row, item, *texts, walk.folder))
         return false;
     ++walk.cursor.caller;
     const auto distance = float(std::sqrt(squaredDistance(targetPrint.values.data(), values, count)));

@@ -2,10 +2,11 @@
 // scan of 100,000 items whose thumbnail files are on disk under the names a save installs them by
 // and whose prints are all cached, with the prints known current by their recorded paths (/1),
 // also with those paths read again by every scan (BM_ScanCheckingEveryInstalledName), and with
-// every file looked at (/0), beside a bare distance loop over the same prints held as one
+// every file looked at (/0); a window's first scan of such a cache, which no scan went over yet
+// (BM_FirstScanOfCachedPrints); beside a bare distance loop over the same prints held as one
 // matrix and one statx per source file, each on as many threads; and making prints of large JPEGs
 // beside their scaled decode alone. The cache's memory for 100,000 prints is reported with the
-// scan; the scan and its references measure the CPU time of the whole process.
+// scan; the scans and their references give wall time and the CPU time of the whole process.
 #include "BareDistanceLoop.h"
 #include "QtBenchmarkMain.h"
 #include "comparison/FeaturePrintDescriptor.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace pondlark {
 namespace {
@@ -98,6 +100,27 @@ void BM_ScanWithEveryPrintCached(benchmark::State &state)
     }
     VisualSimilarityScanner::setTrustsInstalledThumbnailNames(true);
     state.counters["cacheMB"] = double(f.cache.memoryBytes()) / 1e6;
+}
+
+// A window's first scan: its cache as the window built it, which no scan has gone over yet, so
+// that every item's installed thumbnail name is checked for the first time. Each scan is given a
+// fresh copy of the cache (a copy remembers nothing), made while the clock is stopped.
+void BM_FirstScanOfCachedPrints(benchmark::State &state)
+{
+    CachedScan &f = cachedScan();
+    const ThumbnailFeaturePrintGenerator generator;
+    std::optional<FeaturePrintTable> fresh;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh.reset();
+        fresh.emplace(f.cache);
+        state.ResumeTiming();
+        const VisualSimilarityScanResult result =
+            VisualSimilarityScanner::scan(f.items[0], f.items, *fresh, std::nullopt, &generator);
+        if (result.generatedCount != 0)
+            state.SkipWithError("a cached print was made again");
+        benchmark::DoNotOptimize(result.rankedItemIDs.size());
+    }
 }
 
 // The same scan with nothing remembered from one scan to the next: every installed path is read
@@ -206,6 +229,7 @@ BENCHMARK(BM_ScanWithEveryPrintCached)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_FirstScanOfCachedPrints)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ScanCheckingEveryInstalledName)
     ->ArgName("trustsInstalledNames")
     ->Arg(1)

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     // A window's cache outlives its scans: the first remembers the installed row, the next
-    // measures from it, and whatever print the row holds, the two give the same.
+    // measures from it, and whatever print the row holds, the two give what the lookups give.
     BrowserItem remembered = installed;
     remembered.thumbnailFileURL = OptionalFileURL::fromLocalFile(folder, name);
     FeaturePrintTable table;
@@ -104,11 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                           std::vector<std::uint8_t>(bytes.begin(), bytes.end()), 0});
     table.insertOrAssign({target.id, fingerprint, 1, encodeFeaturePrint({{1.0f, 2.0f}}), 0});
     const std::vector<BrowserItem> items{remembered, target};
+    VisualSimilarityScanner::setRemembersCheckedThumbnailNames(false);
+    const VisualSimilarityScanResult looked = VisualSimilarityScanner::scan(target, items, table, std::nullopt, &generator);
+    VisualSimilarityScanner::setRemembersCheckedThumbnailNames(true);
     const VisualSimilarityScanResult first = VisualSimilarityScanner::scan(target, items, table, std::nullopt, &generator);
     const VisualSimilarityScanResult again = VisualSimilarityScanner::scan(target, items, table, std::nullopt, &generator);
-    if (first.distanceByItemID != again.distanceByItemID || first.checkedCount != again.checkedCount ||
-        first.skippedCount != again.skippedCount || first.reusedCount != again.reusedCount ||
-        first.generatedCount != again.generatedCount)
-        std::abort();
+    for (const VisualSimilarityScanResult *scan : {&first, &again}) {
+        if (scan->distanceByItemID != looked.distanceByItemID || scan->checkedCount != looked.checkedCount ||
+            scan->skippedCount != looked.skippedCount || scan->reusedCount != looked.reusedCount ||
+            scan->generatedCount != looked.generatedCount ||
+            scan->recordsToCache.size() != looked.recordsToCache.size())
+            std::abort();
+    }
     return 0;
 }

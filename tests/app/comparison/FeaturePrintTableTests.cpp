@@ -116,6 +116,16 @@ TEST(FeaturePrintTable, RemembersACheckForItsTextsUntilTheRowChanges)
     EXPECT_FALSE(copy.wasCheckedAgainst(0, folder, name));
     expectRow(copy, first);
 
+    // Each row keeps the folder text it was told of, though the table holds each folder once.
+    const OptionalText otherFolder(QStringLiteral("/c/Thumbnails"));
+    table.rememberCheckedAgainst(1, otherFolder, name);
+    EXPECT_TRUE(table.wasCheckedAgainst(1, otherFolder, name));
+    EXPECT_FALSE(table.wasCheckedAgainst(1, folder, name));
+    EXPECT_TRUE(table.wasCheckedAgainst(0, folder, name));
+
+    table = FeaturePrintTable{};
+    table.insertOrAssign(first);
+    table.insertOrAssign(second);
     table.rememberCheckedAgainst(1, folder, name);
     table.insertOrAssign(record(first.itemID, "one", 16, 2));
     EXPECT_FALSE(table.wasCheckedAgainst(*table.find(first.itemID), folder, name));

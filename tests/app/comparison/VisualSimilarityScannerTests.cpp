@@ -304,14 +304,18 @@ TEST_F(ScannerTest, ACacheRemembersOnlyTheNamesItsPathsWereFoundToBe)
     std::filesystem::rename(second.toStdString() + ".away", second.toStdString());
 }
 
-// An item measured straight from the row that remembers its thumbnail gives what the general
-// lookups give, and every item that row cannot vouch for still takes them: a row replaced since,
-// an item given a presentation asset, a print of another length or with a value not finite, a
-// thumbnail that is a range of its file, an item listed twice, and rows out of the items' order.
-// Enough items that every worker's run holds many.
+// An item measured straight from its row, in a window's first scan (which reads the row's path
+// and remembers it) and in the scans after it (which read what was remembered), gives what the
+// general lookups give, and every item that row cannot vouch for still takes them: a row made
+// from a thumbnail of the same name in another folder, a row replaced since, an item given a
+// presentation asset, a print of another length or with a value not finite, a thumbnail that is
+// a range of its file, an item listed twice, and rows out of the items' order. Enough items that
+// every worker's run holds many.
 TEST_F(ScannerTest, AnItemMeasuredFromTheRowThatRemembersItGivesWhatTheLookupsGive)
 {
     const OptionalText folder(QString::fromStdString(directory.path().string()));
+    const OptionalText elsewhere(QString::fromStdString((directory / "elsewhere").string()));
+    std::filesystem::create_directories(directory / "elsewhere");
     std::vector<BrowserItem> items;
     FeaturePrintTable cache;
     std::vector<VisualFeaturePrintCacheRecord> laterRows;
@@ -322,10 +326,16 @@ TEST_F(ScannerTest, AnItemMeasuredFromTheRowThatRemembersItGivesWhatTheLookupsGi
         item.title = QStringLiteral("i%1").arg(index);
         const std::string name = Uuid::random().uuidString() + "-" + Uuid::random().uuidString() + ".jpg";
         writeFile(directory / name, std::to_string(index) + ".5");
+        std::optional<VisualFeaturePrintCacheRecord> ofOtherFolder;
+        if (index % 8 == 3) {
+            writeFile(directory / "elsewhere" / name, std::to_string(index));
+            item.thumbnailFileURL = OptionalFileURL::fromLocalFile(elsewhere, QString::fromStdString(name));
+            ofOtherFolder = recordFor(item, float(index));
+        }
         item.thumbnailFileURL = OptionalFileURL::fromLocalFile(folder, QString::fromStdString(name));
         if (index % 8 == 6)
             item.thumbnailByteRange = BrowserItemByteRange{0, 2};
-        VisualFeaturePrintCacheRecord record = recordFor(item, float(index));
+        VisualFeaturePrintCacheRecord record = ofOtherFolder.value_or(recordFor(item, float(index)));
         if (index % 8 == 4)
             record.featureData = encodeFeaturePrint({{float(index), 0.0f, 0.0f}});
         if (index % 8 == 5)
@@ -340,20 +350,19 @@ TEST_F(ScannerTest, AnItemMeasuredFromTheRowThatRemembersItGivesWhatTheLookupsGi
         cache.insertOrAssign(record);
     for (int index = 1; index <= count; index += 9)
         items.push_back(items[std::size_t(index)]);
-    // The reference is an item like the others, remembered by a search from another.
     const BrowserItem target = items[0];
-    VisualSimilarityScanner::scan(items[1], items, cache, std::nullopt, &generator);
 
     // Not remembering, a scan reads nothing remembered either: every item takes the lookups.
-    const auto scan = [&](bool remembering) {
+    const auto scanOf = [&](const FeaturePrintTable &table, bool remembering) {
         VisualSimilarityScanner::setRemembersCheckedThumbnailNames(remembering);
         VisualSimilarityScanResult result =
-            VisualSimilarityScanner::scan(target, items, cache, std::nullopt, &generator);
+            VisualSimilarityScanner::scan(target, items, table, std::nullopt, &generator);
         VisualSimilarityScanner::setRemembersCheckedThumbnailNames(true);
         for (VisualFeaturePrintCacheRecord &record : result.recordsToCache)
             record.generatedAt = 0;
         return result;
     };
+    const auto scan = [&](bool remembering) { return scanOf(cache, remembering); };
     const auto expectSame = [](const VisualSimilarityScanResult &direct,
                                const VisualSimilarityScanResult &looked) {
         EXPECT_EQ(direct.rankedItemIDs, looked.rankedItemIDs);
@@ -364,8 +373,17 @@ TEST_F(ScannerTest, AnItemMeasuredFromTheRowThatRemembersItGivesWhatTheLookupsGi
         EXPECT_EQ(direct.reusedCount, looked.reusedCount);
         EXPECT_EQ(direct.recordsToCache, looked.recordsToCache);
     };
+    // A window's first scan, of a cache no scan went over (a copy remembers nothing).
+    const VisualSimilarityScanResult first = scanOf(FeaturePrintTable(cache), true);
+    expectSame(first, scan(false));
+    EXPECT_EQ(first.distanceByItemID.at(items[3].id), 3.5f) << "the row of the other folder's thumbnail";
+    EXPECT_EQ(first.distanceByItemID.at(items[11].id), 11.5f);
+
+    // The reference is an item like the others, remembered by a search from another.
+    VisualSimilarityScanner::scan(items[1], items, cache, std::nullopt, &generator);
     const VisualSimilarityScanResult remembered = scan(true);
     expectSame(remembered, scan(false));
+    expectSame(remembered, first);
     EXPECT_EQ(remembered.distanceByItemID.at(items[1].id), 1.0f);
     EXPECT_EQ(remembered.distanceByItemID.at(items[5].id), 5.5f);
     EXPECT_EQ(remembered.distanceByItemID.at(items[7].id), 7.0f);
