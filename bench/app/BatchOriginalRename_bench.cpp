@@ -1,7 +1,10 @@
 // Renaming 10,000 originals of 4 KiB in one folder: execute of a prepared plan (the fingerprint
-// checks, the journal written and synced, both phases) against the same files renamed bare with
-// renameat2 from source to temporary to destination, in the same run; beside them one bare rename
-// per file, the planning, and the finalize after a save.
+// checks, the journal written and synced, both phases, the folder synced) against the same files
+// renamed bare with renameat2 from source to temporary to destination, which syncs nothing, in
+// the same run; beside them one bare rename per file, the planning, and the finalize after a
+// save. The run checks its files on the pool: every row takes wall time and the whole process's
+// CPU.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "maintenance/BatchOriginalRenameService.h"
@@ -100,7 +103,7 @@ void encodingTheJournal(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
 
-// The two calls of a two-phase move, and nothing else.
+// The two calls of a two-phase move, and nothing else: no check, no journal, no sync.
 void bareTwoPhaseRenames(benchmark::State &state)
 {
     std::optional<Folder> folder;
@@ -166,12 +169,12 @@ void finalizing(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
 
-BENCHMARK(executePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(encodingTheJournal)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(bareTwoPhaseRenames)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(bareOneRenamePerFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(planning)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(finalizing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(executePlan)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(encodingTheJournal)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(bareTwoPhaseRenames)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bareOneRenamePerFile)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(planning)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(finalizing)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
