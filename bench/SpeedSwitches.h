@@ -79,6 +79,8 @@
 //                                                      FeaturePrints_bench: BM_ScanWithEveryPrintCached/
 //                                                      trustsInstalledNames:1 and
 //                                                      BM_ScanCheckingEveryInstalledName/trustsInstalledNames:1
+// OperationJournalJSON::setSpellsPlainPathsDirectly    BatchOriginalRename_bench: executePlan and
+//   (maintenance/OperationJournalJSON.h)               executePlanURLsThroughQUrl, encodingTheJournal/1 and /0
 // RelinkPlan::setMatchesOnAllCores                     Relink_bench: BM_MatchEntries/200000/4 and
 //   (originals/RelinkRecords.h)                        BM_MatchEntriesOneCore/200000/4
 #pragma once

@@ -8,6 +8,7 @@
 #include "QtBenchmarkMain.h"
 
 #include "maintenance/BatchOriginalRenameService.h"
+#include "maintenance/OperationJournalJSON.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,9 +71,11 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
 }
 
 // Each iteration's folder and results go while the clock is paused: removing 10,000 files is no
-// part of the work measured.
-void executePlan(benchmark::State &state)
+// part of the work measured. executePlanURLsThroughQUrl spells every path of the journal through a
+// QUrl.
+void runPlan(benchmark::State &state, bool spellsPathsDirectly)
 {
+    OperationJournalJSON::setSpellsPlainPathsDirectly(spellsPathsDirectly);
     std::optional<Folder> folder;
     std::optional<BatchRenamePlan> executed;
     for (auto _ : state) {
@@ -86,11 +89,24 @@ void executePlan(benchmark::State &state)
         executed = service.execute(plan, std::nullopt);
     }
     state.SetItemsProcessed(state.iterations() * fileCount);
+    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
 }
 
-// The journal of a prepared plan's 10,000 moves and references encoded.
+void executePlan(benchmark::State &state)
+{
+    runPlan(state, true);
+}
+
+void executePlanURLsThroughQUrl(benchmark::State &state)
+{
+    runPlan(state, false);
+}
+
+// The journal of a prepared plan's 10,000 moves and references encoded, with its paths spelled
+// directly (/1) and through a QUrl (/0).
 void encodingTheJournal(benchmark::State &state)
 {
+    OperationJournalJSON::setSpellsPlainPathsDirectly(state.range(0) != 0);
     const Folder folder;
     const BatchOriginalRenameService service(folder.journals);
     const BatchRenamePlan plan = service.makePlan(folder.request());
@@ -101,6 +117,7 @@ void encodingTheJournal(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(journal.encoded());
     state.SetItemsProcessed(state.iterations() * fileCount);
+    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
 }
 
 // The two calls of a two-phase move, and nothing else: no check, no journal, no sync.
@@ -170,7 +187,16 @@ void finalizing(benchmark::State &state)
 }
 
 BENCHMARK(executePlan)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(encodingTheJournal)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(executePlanURLsThroughQUrl)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(encodingTheJournal)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Arg(1)
+    ->Arg(0);
 BENCHMARK(bareTwoPhaseRenames)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bareOneRenamePerFile)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(planning)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
