@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <set>
@@ -49,18 +50,20 @@ bool somethingExists(const QUrl &url)
     return somethingExists(nativePath(url));
 }
 
-// The content's part of the fingerprint of the file whose lstat status is given.
-BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &status)
-{
-    // Never through a link, and never blocked by a FIFO put in a file's place.
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0)
-        throw FileOperationError(errorNumberDescription(errno));
-    thread_local SHA256Context context;
-    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
-    std::vector<std::byte> buffer(std::clamp<std::size_t>(std::size_t(std::max<off_t>(status.st_size, 0)) + 1, 4096,
-                                                          std::size_t(1) << 20));
+// The digest and the count of the bytes read from an open file of the size given, to its end.
+struct ReadContent {
+    SHA256Digest digest;
     std::uint64_t byteCount = 0;
+};
+
+ReadContent readContent(int descriptor, off_t size, bool isRegular)
+{
+    thread_local SHA256Context context;
+    thread_local std::vector<std::byte> buffer;
+    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
+    buffer.resize(
+        std::clamp<std::size_t>(std::size_t(std::max<off_t>(size, 0)) + 1, 4096, std::size_t(1) << 20));
+    ReadContent content;
     for (;;) {
         const ssize_t read = ::read(descriptor, buffer.data(), buffer.size());
         if (read < 0) {
@@ -68,28 +71,91 @@ BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &
                 continue;
             const int error = errno;
             context.finish();
-            ::close(descriptor);
             throw FileOperationError(errorNumberDescription(error));
         }
         if (read == 0)
             break;
         context.update(buffer.data(), std::size_t(read));
-        byteCount += std::uint64_t(read);
+        content.byteCount += std::uint64_t(read);
+        // A regular file gives less than was asked for only at its end.
+        if (isRegular && std::size_t(read) < buffer.size())
+            break;
     }
-    ::close(descriptor);
-    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), byteCount, sha256HexString(context.finish())};
+    content.digest = context.finish();
+    return content;
 }
 
+// Never through a link, and never blocked by a FIFO put in a file's place.
+int openForFingerprint(const QByteArray &path)
+{
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+// The content's part of the fingerprint of the file whose lstat status is given.
+BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &status)
+{
+    const int descriptor = openForFingerprint(path);
+    if (descriptor < 0)
+        throw FileOperationError(errorNumberDescription(errno));
+    ReadContent content;
+    try {
+        content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    ::close(descriptor);
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), content.byteCount,
+            sha256HexString(content.digest)};
+}
+
+// Another file or a changed size needs no reading.
+bool sameFileAndSize(const struct stat &status, const BatchRenameFingerprint &fingerprint)
+{
+    return std::uint64_t(status.st_dev) == fingerprint.device &&
+           std::uint64_t(status.st_ino) == fingerprint.inode &&
+           (!S_ISREG(status.st_mode) || std::uint64_t(status.st_size) == fingerprint.byteCount);
+}
+
+bool sameDigest(const SHA256Digest &digest, const QString &sha256)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::array<char, 64> text{};
+    for (std::size_t index = 0; index < digest.size(); ++index) {
+        text[2 * index] = digits[digest[index] >> 4];
+        text[2 * index + 1] = digits[digest[index] & 0x0f];
+    }
+    return sha256 == QLatin1StringView(text.data(), qsizetype(text.size()));
+}
+
+// The file is opened first and described from the open file, so that a check costs one lookup of
+// its path; what cannot be opened is looked at as lstat sees it, as a fingerprint is made.
 bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
 {
+    const int descriptor = openForFingerprint(path);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !sameFileAndSize(status, fingerprint))
+            return false;
+        throw FileOperationError(errorNumberDescription(error));
+    }
     struct stat status {};
-    if (::lstat(path.constData(), &status) != 0)
-        return false;
-    // Another file or a changed size needs no reading.
-    if (std::uint64_t(status.st_dev) != fingerprint.device || std::uint64_t(status.st_ino) != fingerprint.inode ||
-        (S_ISREG(status.st_mode) && std::uint64_t(status.st_size) != fingerprint.byteCount))
-        return false;
-    return fingerprintOf(path, status) == fingerprint;
+    bool matches = false;
+    try {
+        if (::fstat(descriptor, &status) != 0)
+            throw FileOperationError(errorNumberDescription(errno));
+        if (sameFileAndSize(status, fingerprint)) {
+            const ReadContent content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
+            matches =
+                content.byteCount == fingerprint.byteCount && sameDigest(content.digest, fingerprint.sha256);
+        }
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    ::close(descriptor);
+    return matches;
 }
 
 // A run's three names of one move in the file system's bytes, made once for its checks and moves.

@@ -5,9 +5,11 @@
 
 #include <QFile>
 
+#include <functional>
 #include <future>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -119,6 +121,59 @@ TEST(BatchOriginalRenameService, ASourceChangedSincePlanningStopsTheRunBeforeThe
                   service.execute(nothing, std::nullopt);
               }),
               "There are no files to rename.");
+}
+
+// Whatever stands at the file's name now, only the same file with the same bytes matches; a FIFO
+// there is told apart without waiting on it.
+TEST(BatchOriginalRenameService, OnlyTheSameFileWithTheSameBytesMatchesItsFingerprint)
+{
+    const RenameFolder folder;
+    const QString path = folder.add("a.jpg");
+    const BatchRenameFingerprint fingerprint =
+        BatchOriginalRenameService::makeFingerprint(folder.url("a.jpg"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray aside = QFile::encodeName(folder.path("aside"));
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        bool matches;
+    } cases[] = {
+        {"none", [] {}, true},
+        {"other bytes of the same size", [&] { testing::writeFile(path, "original b.jpg"); }, false},
+        {"grown", [&] { testing::writeFile(path, "original a.jpg and more"); }, false},
+        {"a copy in its place",
+         [&] {
+             ASSERT_EQ(::rename(name, aside), 0);
+             testing::writeFile(path, "original a.jpg");
+         },
+         false},
+        {"a link in its place",
+         [&] {
+             ASSERT_EQ(::rename(name, aside), 0);
+             ASSERT_EQ(::symlink(aside, name), 0);
+         },
+         false},
+        {"a FIFO in its place",
+         [&] {
+             ASSERT_EQ(::rename(name, aside), 0);
+             ASSERT_EQ(::mkfifo(name, 0600), 0);
+         },
+         false},
+        {"gone", [&] { ASSERT_EQ(::rename(name, aside), 0); }, false},
+    };
+    for (const auto &each : cases) {
+        each.make();
+        EXPECT_EQ(BatchOriginalRenameService::fileMatchesFingerprint(folder.url("a.jpg"), fingerprint),
+                  each.matches)
+            << each.change;
+        if (::access(aside, F_OK) == 0) {
+            ::unlink(name);
+            ASSERT_EQ(::rename(aside, name), 0);
+        } else {
+            testing::writeFile(path, "original a.jpg");
+        }
+        ASSERT_TRUE(BatchOriginalRenameService::fileMatchesFingerprint(folder.url("a.jpg"), fingerprint));
+    }
 }
 
 TEST(BatchOriginalRenameService, RecoveryAfterACrashBetweenThePhasesPutsEveryFileBack)
