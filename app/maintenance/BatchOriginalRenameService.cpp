@@ -20,14 +20,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <exception>
 #include <set>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -109,6 +113,15 @@ BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &
             sha256HexString(content.digest)};
 }
 
+// The lstat status a fingerprint is read under; a file that cannot be examined throws.
+struct stat describedForFingerprint(const QByteArray &path)
+{
+    struct stat status {};
+    if (path.isEmpty() || ::lstat(path.constData(), &status) != 0)
+        throw FileOperationError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
+    return status;
+}
+
 // Another file or a changed size needs no reading.
 bool sameFileAndSize(const struct stat &status, const BatchRenameFingerprint &fingerprint)
 {
@@ -188,6 +201,58 @@ void syncFolders(const std::vector<BatchRenameMove> &moves)
     }
 }
 
+std::int64_t systemNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::atomic<bool> trustsUnchangedSources{true};
+
+BatchRenameSourceStatus sourceStatusOf(const struct stat &status)
+{
+    return {std::uint64_t(status.st_dev),         std::uint64_t(status.st_ino),
+            std::int64_t(status.st_size),         std::int64_t(status.st_mtim.tv_sec),
+            std::int64_t(status.st_mtim.tv_nsec), std::int64_t(status.st_ctim.tv_sec),
+            std::int64_t(status.st_ctim.tv_nsec)};
+}
+
+// Whether the status of a source, taken just before its fingerprint was read, stands for those
+// bytes until the file changes again: every write or other change of a file sets its change time
+// to the kernel's clock at that moment, which the local file systems named here keep to the
+// nanosecond. A change more than a second before the plan cannot share its time with a change
+// after it, so the same change time shows that none came since. A change time of a whole second is
+// taken for a file system that keeps only seconds, whose times two changes may share.
+bool standsForItsBytes(const QByteArray &path, const struct stat &status, std::int64_t plannedAt)
+{
+    constexpr std::int64_t settled = 1'000'000'000;
+    const std::int64_t changed = std::int64_t(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+    if (!S_ISREG(status.st_mode) || status.st_ctim.tv_nsec == 0 || changed > plannedAt - settled)
+        return false;
+    struct statfs system {};
+    if (::statfs(path.constData(), &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The source stands at its name as lstat described it when its fingerprint was read.
+bool unchangedSince(const QByteArray &path, const BatchRenameSourceStatus &readUnder)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+           sourceStatusOf(status) == readUnder;
+}
+
 std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
 {
     if (!url)
@@ -200,13 +265,21 @@ std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
 BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> journalDirectory,
                                                        MoveOperation moveOperation,
                                                        std::function<Uuid()> temporaryIdentifiers,
-                                                       std::optional<QString> rotationJournalDirectory)
+                                                       std::optional<QString> rotationJournalDirectory,
+                                                       Clock clock)
     : store_(journalDirectory.value_or(defaultJournalDirectory()), batchRenameJournalPrefix),
       rotationJournals_(rotationJournalDirectory.value_or(WriteRotationService::defaultJournalFolder())),
       moveOperation_(std::move(moveOperation)),
-      temporaryIdentifiers_(temporaryIdentifiers ? std::move(temporaryIdentifiers) : std::function<Uuid()>(&Uuid::random))
+      temporaryIdentifiers_(temporaryIdentifiers ? std::move(temporaryIdentifiers)
+                                                 : std::function<Uuid()>(&Uuid::random)),
+      clock_(clock ? std::move(clock) : Clock(&systemNanoseconds))
 {
     store_.createFolder();
+}
+
+void BatchOriginalRenameService::setTrustsUnchangedSources(bool on)
+{
+    trustsUnchangedSources.store(on, std::memory_order_relaxed);
 }
 
 QString BatchOriginalRenameService::defaultJournalDirectory()
@@ -274,7 +347,12 @@ std::optional<BatchRenameMove> BatchOriginalRenameService::prepareMove(const QUr
     move.source = source;
     move.temporary = reserveTemporaryURL(source, reserved);
     move.destination = destination;
-    move.fingerprint = makeFingerprint(source);
+    const std::int64_t plannedAt = clock_();
+    const QByteArray path = nativePath(source);
+    const struct stat status = describedForFingerprint(path);
+    move.fingerprint = fingerprintOf(path, status);
+    if (standsForItsBytes(path, status, plannedAt))
+        move.readUnder = sourceStatusOf(status);
     move.isSidecar = isSidecar;
     return move;
 }
@@ -282,10 +360,7 @@ std::optional<BatchRenameMove> BatchOriginalRenameService::prepareMove(const QUr
 BatchRenameFingerprint BatchOriginalRenameService::makeFingerprint(const QUrl &url)
 {
     const QByteArray path = nativePath(url);
-    struct stat status {};
-    if (path.isEmpty() || ::lstat(path.constData(), &status) != 0)
-        throw FileOperationError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
-    return fingerprintOf(path, status);
+    return fingerprintOf(path, describedForFingerprint(path));
 }
 
 bool BatchOriginalRenameService::fileMatchesFingerprint(const QUrl &url, const BatchRenameFingerprint &fingerprint)
@@ -364,6 +439,7 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
     // is the one reported. The moves' paths are made there too, so that the moves only move.
     std::vector<std::exception_ptr> failures(journal.moves.size());
     std::vector<NativeMove> paths(journal.moves.size());
+    const bool trusts = trustsUnchangedSources.load(std::memory_order_relaxed);
     forEachChunkOnPool(journal.moves.size(), 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end; ++index) {
             const BatchRenameMove &move = journal.moves[index];
@@ -371,7 +447,9 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
             try {
                 path = {nativePath(move.source), nativePath(move.temporary), nativePath(move.destination)};
                 // A source that is gone counts as changed, as one with other bytes does.
-                if (!matchesFingerprint(path.source, move.fingerprint))
+                const bool unchanged =
+                    trusts && move.readUnder && unchangedSince(path.source, *move.readUnder);
+                if (!unchanged && !matchesFingerprint(path.source, move.fingerprint))
                     throw BatchRenameError::changed(move.source);
                 if (somethingExists(path.temporary))
                     throw BatchRenameError::destinationExists(move.temporary);

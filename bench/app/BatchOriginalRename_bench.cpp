@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -71,11 +73,14 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
 }
 
 // Each iteration's folder and results go while the clock is paused: removing 10,000 files is no
-// part of the work measured. executePlanURLsThroughQUrl spells every path of the journal through a
-// QUrl.
-void runPlan(benchmark::State &state, bool spellsPathsDirectly)
+// part of the work measured. The files then wait out the second after their last change in which
+// a run reads them again, as a user's originals are older than that. executePlanURLsThroughQUrl
+// spells every path of the journal through a QUrl; executePlanReadingEverySource reads every
+// source again in the run's checks.
+void runPlan(benchmark::State &state, bool spellsPathsDirectly, bool trustsUnchangedSources)
 {
     OperationJournalJSON::setSpellsPlainPathsDirectly(spellsPathsDirectly);
+    BatchOriginalRenameService::setTrustsUnchangedSources(trustsUnchangedSources);
     std::optional<Folder> folder;
     std::optional<BatchRenamePlan> executed;
     for (auto _ : state) {
@@ -83,6 +88,7 @@ void runPlan(benchmark::State &state, bool spellsPathsDirectly)
         executed.reset();
         folder.reset();
         folder.emplace();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         const BatchOriginalRenameService service(folder->journals);
         const BatchRenamePlan plan = service.makePlan(folder->request());
         state.ResumeTiming();
@@ -90,16 +96,22 @@ void runPlan(benchmark::State &state, bool spellsPathsDirectly)
     }
     state.SetItemsProcessed(state.iterations() * fileCount);
     OperationJournalJSON::setSpellsPlainPathsDirectly(true);
+    BatchOriginalRenameService::setTrustsUnchangedSources(true);
 }
 
 void executePlan(benchmark::State &state)
 {
-    runPlan(state, true);
+    runPlan(state, true, true);
 }
 
 void executePlanURLsThroughQUrl(benchmark::State &state)
 {
-    runPlan(state, false);
+    runPlan(state, false, true);
+}
+
+void executePlanReadingEverySource(benchmark::State &state)
+{
+    runPlan(state, true, false);
 }
 
 // The journal of a prepared plan's 10,000 moves and references encoded, with its paths spelled
@@ -187,6 +199,10 @@ void finalizing(benchmark::State &state)
 }
 
 BENCHMARK(executePlan)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(executePlanReadingEverySource)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(executePlanURLsThroughQUrl)
     ->Apply(bench::wholeProcess)
     ->Unit(benchmark::kMillisecond)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <ctime>
 #include <functional>
 #include <future>
 #include <thread>
@@ -174,6 +175,37 @@ TEST(BatchOriginalRenameService, OnlyTheSameFileWithTheSameBytesMatchesItsFinger
         }
         ASSERT_TRUE(BatchOriginalRenameService::fileMatchesFingerprint(folder.url("a.jpg"), fingerprint));
     }
+}
+
+// A source whose last change lay well before its plan is taken as unchanged by its status alone;
+// any change since, even one that keeps its size, gives it another change time and is read again.
+TEST(BatchOriginalRenameService, ASourceSettledBeforeItsPlanIsCheckedByItsStatusAndStillCaughtWhenEdited)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    const auto later = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return (std::int64_t(now.tv_sec) + 10) * 1'000'000'000 + now.tv_nsec;
+    };
+    const BatchOriginalRenameService settled(folder.journals(), {}, {}, std::nullopt, later);
+    BatchRenamePlan plan = planOf(folder, settled, {"a.jpg", "b.jpg"});
+    if (!plan.moves[0].readUnder)
+        GTEST_SKIP() << "the file system keeps no change times to the nanosecond";
+    EXPECT_FALSE(planOf(folder, folder.service(), {"a.jpg"}).moves[0].readUnder) << "changed just now";
+    // The status is no part of the journal, nor of a move's equality.
+    BatchRenameJournal journal;
+    journal.moves = plan.moves;
+    EXPECT_EQ(BatchRenameJournal::decoded(journal.encoded()).moves, plan.moves);
+
+    testing::writeFile(folder.path("b.jpg"), "original x.jpg");
+    EXPECT_EQ(failureOf([&] { settled.execute(plan, std::nullopt); }),
+              "The file changed after preview: " + folder.path("b.jpg"));
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+    plan = planOf(folder, settled, {"a.jpg", "b.jpg"});
+    settled.execute(plan, std::nullopt);
+    EXPECT_EQ(folder.names(), QStringList({"1.jpg", "2.jpg"}));
 }
 
 TEST(BatchOriginalRenameService, RecoveryAfterACrashBetweenThePhasesPutsEveryFileBack)
