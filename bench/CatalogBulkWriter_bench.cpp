@@ -1,6 +1,7 @@
 // A full save: openQueue plus writeAll into a new catalog and over an existing one, beside a plain
 // insert of the same rows into the same tables without the guard triggers.
 #include "CatalogBenchSupport.h"
+#include "WholeProcessTime.h"
 #include "database/CatalogHandleAccess.h"
 #include "database/CatalogPaths.h"
 #include "database/CatalogReading.h"
@@ -333,31 +334,38 @@ void BM_RawInsert(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_OpenQueueAndWriteAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenQueueAndWriteAll)
+    ->Apply(wholeProcess)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueueAndWriteAllOverExisting)
+    ->Apply(wholeProcess)
     ->Args({100'000, 1, 1})
     ->Args({100'000, 0, 1})
     ->Args({100'000, 1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveInPlaceAfterEditing)
+    ->Apply(wholeProcess)
     ->ArgsProduct({{100'000}, {100, 1000}, {1, 0}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveInPlaceUpdatingChangedItems)
+    ->Apply(wholeProcess)
     ->ArgsProduct({{100'000}, {100, 1000}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_SaveInPlaceAfterEditingEveryItem)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveInPlaceAfterEditingEveryItem)
+    ->Apply(wholeProcess)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalSettingFullWriteOverExisting)
+    ->Apply(wholeProcess)
     ->ArgsProduct({{100'000}, benchmark::CreateDenseRange(0, std::size(journalSettings) - 1, 1)})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalSettingSaveInPlaceAfterEditing)
+    ->Apply(wholeProcess)
     ->ArgsProduct({{100'000}, {100, 1000}, benchmark::CreateDenseRange(0, std::size(journalSettings) - 1, 1)})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_RawInsert)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsert)->Apply(wholeProcess)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pondlark::bench

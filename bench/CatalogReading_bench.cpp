@@ -1,6 +1,7 @@
 // Opening a catalog: the whole read, split into side tables, row stepping and decoding, beside a
 // single-connection scan of the same rows that copies every column (the open's reference).
 #include "CatalogBenchSupport.h"
+#include "WholeProcessTime.h"
 #include "database/CatalogItemRows.h"
 #include "database/CatalogReading.h"
 
@@ -202,12 +203,12 @@ void sizes(benchmark::internal::Benchmark *benchmark)
         benchmark->Args({count, 0});
     benchmark->Args({100'000, 8});
     benchmark->Args({100'000, 1});
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark->Apply(wholeProcess)->Unit(benchmark::kMillisecond);
 }
 
 void plainSizes(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->Args({10'000, 0})->Args({100'000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark->Args({10'000, 0})->Args({100'000, 0})->Apply(wholeProcess)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_OpenAndReadDocument)->Apply(sizes);

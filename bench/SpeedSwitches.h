@@ -81,6 +81,11 @@
 //                                                      BM_ScanCheckingEveryInstalledName/trustsInstalledNames:1;
 //                                                      BM_FirstScanOfCachedPrints, the scan that
 //                                                      remembers, beside the same without row
+// OperationJournalJSON::setSpellsPlainPathsDirectly    BatchOriginalRename_bench: executePlan and
+//   (maintenance/OperationJournalJSON.h)               executePlanURLsThroughQUrl, encodingTheJournal/1 and /0
+// BatchOriginalRenameService::setTrustsUnchangedSources
+//   (maintenance/BatchOriginalRenameService.h)         BatchOriginalRename_bench: executePlan and
+//                                                      executePlanReadingEverySource
 // RelinkPlan::setMatchesOnAllCores                     Relink_bench: BM_MatchEntries/200000/4 and
 //   (originals/RelinkRecords.h)                        BM_MatchEntriesOneCore/200000/4
 // SidebarRowDelegate::setMeasuresEachNameOnce          SidebarView_bench: BM_ApplySections/rows:20000/measuredOnce:1

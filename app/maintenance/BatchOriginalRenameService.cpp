@@ -19,14 +19,19 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <exception>
 #include <set>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -49,18 +54,20 @@ bool somethingExists(const QUrl &url)
     return somethingExists(nativePath(url));
 }
 
-// The content's part of the fingerprint of the file whose lstat status is given.
-BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &status)
-{
-    // Never through a link, and never blocked by a FIFO put in a file's place.
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0)
-        throw FileOperationError(errorNumberDescription(errno));
-    thread_local SHA256Context context;
-    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
-    std::vector<std::byte> buffer(std::clamp<std::size_t>(std::size_t(std::max<off_t>(status.st_size, 0)) + 1, 4096,
-                                                          std::size_t(1) << 20));
+// The digest and the count of the bytes read from an open file of the size given, to its end.
+struct ReadContent {
+    SHA256Digest digest;
     std::uint64_t byteCount = 0;
+};
+
+ReadContent readContent(int descriptor, off_t size, bool isRegular)
+{
+    thread_local SHA256Context context;
+    thread_local std::vector<std::byte> buffer;
+    // At most 1 MiB at a time; a small file needs no more than its size and the read of its end.
+    buffer.resize(
+        std::clamp<std::size_t>(std::size_t(std::max<off_t>(size, 0)) + 1, 4096, std::size_t(1) << 20));
+    ReadContent content;
     for (;;) {
         const ssize_t read = ::read(descriptor, buffer.data(), buffer.size());
         if (read < 0) {
@@ -68,28 +75,100 @@ BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &
                 continue;
             const int error = errno;
             context.finish();
-            ::close(descriptor);
             throw FileOperationError(errorNumberDescription(error));
         }
         if (read == 0)
             break;
         context.update(buffer.data(), std::size_t(read));
-        byteCount += std::uint64_t(read);
+        content.byteCount += std::uint64_t(read);
+        // A regular file gives less than was asked for only at its end.
+        if (isRegular && std::size_t(read) < buffer.size())
+            break;
     }
-    ::close(descriptor);
-    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), byteCount, sha256HexString(context.finish())};
+    content.digest = context.finish();
+    return content;
 }
 
-bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
+// Never through a link, and never blocked by a FIFO put in a file's place.
+int openForFingerprint(const QByteArray &path)
+{
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+// The content's part of the fingerprint of the file whose lstat status is given.
+BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &status)
+{
+    const int descriptor = openForFingerprint(path);
+    if (descriptor < 0)
+        throw FileOperationError(errorNumberDescription(errno));
+    ReadContent content;
+    try {
+        content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    ::close(descriptor);
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), content.byteCount,
+            sha256HexString(content.digest)};
+}
+
+// The lstat status a fingerprint is read under; a file that cannot be examined throws.
+struct stat describedForFingerprint(const QByteArray &path)
 {
     struct stat status {};
-    if (::lstat(path.constData(), &status) != 0)
-        return false;
-    // Another file or a changed size needs no reading.
-    if (std::uint64_t(status.st_dev) != fingerprint.device || std::uint64_t(status.st_ino) != fingerprint.inode ||
-        (S_ISREG(status.st_mode) && std::uint64_t(status.st_size) != fingerprint.byteCount))
-        return false;
-    return fingerprintOf(path, status) == fingerprint;
+    if (path.isEmpty() || ::lstat(path.constData(), &status) != 0)
+        throw FileOperationError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
+    return status;
+}
+
+// Another file or a changed size needs no reading.
+bool sameFileAndSize(const struct stat &status, const BatchRenameFingerprint &fingerprint)
+{
+    return std::uint64_t(status.st_dev) == fingerprint.device &&
+           std::uint64_t(status.st_ino) == fingerprint.inode &&
+           (!S_ISREG(status.st_mode) || std::uint64_t(status.st_size) == fingerprint.byteCount);
+}
+
+bool sameDigest(const SHA256Digest &digest, const QString &sha256)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::array<char, 64> text{};
+    for (std::size_t index = 0; index < digest.size(); ++index) {
+        text[2 * index] = digits[digest[index] >> 4];
+        text[2 * index + 1] = digits[digest[index] & 0x0f];
+    }
+    return sha256 == QLatin1StringView(text.data(), qsizetype(text.size()));
+}
+
+// The file is opened first and described from the open file, so that a check costs one lookup of
+// its path; what cannot be opened is looked at as lstat sees it, as a fingerprint is made.
+bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
+{
+    const int descriptor = openForFingerprint(path);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !sameFileAndSize(status, fingerprint))
+            return false;
+        throw FileOperationError(errorNumberDescription(error));
+    }
+    struct stat status {};
+    bool matches = false;
+    try {
+        if (::fstat(descriptor, &status) != 0)
+            throw FileOperationError(errorNumberDescription(errno));
+        if (sameFileAndSize(status, fingerprint)) {
+            const ReadContent content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
+            matches =
+                content.byteCount == fingerprint.byteCount && sameDigest(content.digest, fingerprint.sha256);
+        }
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    ::close(descriptor);
+    return matches;
 }
 
 // A run's three names of one move in the file system's bytes, made once for its checks and moves.
@@ -122,6 +201,58 @@ void syncFolders(const std::vector<BatchRenameMove> &moves)
     }
 }
 
+std::int64_t systemNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::atomic<bool> trustsUnchangedSources{true};
+
+BatchRenameSourceStatus sourceStatusOf(const struct stat &status)
+{
+    return {std::uint64_t(status.st_dev),         std::uint64_t(status.st_ino),
+            std::int64_t(status.st_size),         std::int64_t(status.st_mtim.tv_sec),
+            std::int64_t(status.st_mtim.tv_nsec), std::int64_t(status.st_ctim.tv_sec),
+            std::int64_t(status.st_ctim.tv_nsec)};
+}
+
+// Whether the status of a source, taken just before its fingerprint was read, stands for those
+// bytes until the file changes again: every write or other change of a file sets its change time
+// to the kernel's clock at that moment, which the local file systems named here keep to the
+// nanosecond. A change more than a second before the plan cannot share its time with a change
+// after it, so the same change time shows that none came since. A change time of a whole second is
+// taken for a file system that keeps only seconds, whose times two changes may share.
+bool standsForItsBytes(const QByteArray &path, const struct stat &status, std::int64_t plannedAt)
+{
+    constexpr std::int64_t settled = 1'000'000'000;
+    const std::int64_t changed = std::int64_t(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+    if (!S_ISREG(status.st_mode) || status.st_ctim.tv_nsec == 0 || changed > plannedAt - settled)
+        return false;
+    struct statfs system {};
+    if (::statfs(path.constData(), &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The source stands at its name as lstat described it when its fingerprint was read.
+bool unchangedSince(const QByteArray &path, const BatchRenameSourceStatus &readUnder)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+           sourceStatusOf(status) == readUnder;
+}
+
 std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
 {
     if (!url)
@@ -134,13 +265,21 @@ std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
 BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> journalDirectory,
                                                        MoveOperation moveOperation,
                                                        std::function<Uuid()> temporaryIdentifiers,
-                                                       std::optional<QString> rotationJournalDirectory)
+                                                       std::optional<QString> rotationJournalDirectory,
+                                                       Clock clock)
     : store_(journalDirectory.value_or(defaultJournalDirectory()), batchRenameJournalPrefix),
       rotationJournals_(rotationJournalDirectory.value_or(WriteRotationService::defaultJournalFolder())),
       moveOperation_(std::move(moveOperation)),
-      temporaryIdentifiers_(temporaryIdentifiers ? std::move(temporaryIdentifiers) : std::function<Uuid()>(&Uuid::random))
+      temporaryIdentifiers_(temporaryIdentifiers ? std::move(temporaryIdentifiers)
+                                                 : std::function<Uuid()>(&Uuid::random)),
+      clock_(clock ? std::move(clock) : Clock(&systemNanoseconds))
 {
     store_.createFolder();
+}
+
+void BatchOriginalRenameService::setTrustsUnchangedSources(bool on)
+{
+    trustsUnchangedSources.store(on, std::memory_order_relaxed);
 }
 
 QString BatchOriginalRenameService::defaultJournalDirectory()
@@ -208,7 +347,12 @@ std::optional<BatchRenameMove> BatchOriginalRenameService::prepareMove(const QUr
     move.source = source;
     move.temporary = reserveTemporaryURL(source, reserved);
     move.destination = destination;
-    move.fingerprint = makeFingerprint(source);
+    const std::int64_t plannedAt = clock_();
+    const QByteArray path = nativePath(source);
+    const struct stat status = describedForFingerprint(path);
+    move.fingerprint = fingerprintOf(path, status);
+    if (standsForItsBytes(path, status, plannedAt))
+        move.readUnder = sourceStatusOf(status);
     move.isSidecar = isSidecar;
     return move;
 }
@@ -216,10 +360,7 @@ std::optional<BatchRenameMove> BatchOriginalRenameService::prepareMove(const QUr
 BatchRenameFingerprint BatchOriginalRenameService::makeFingerprint(const QUrl &url)
 {
     const QByteArray path = nativePath(url);
-    struct stat status {};
-    if (path.isEmpty() || ::lstat(path.constData(), &status) != 0)
-        throw FileOperationError(errorNumberDescription(path.isEmpty() ? ENOENT : errno));
-    return fingerprintOf(path, status);
+    return fingerprintOf(path, describedForFingerprint(path));
 }
 
 bool BatchOriginalRenameService::fileMatchesFingerprint(const QUrl &url, const BatchRenameFingerprint &fingerprint)
@@ -298,6 +439,7 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
     // is the one reported. The moves' paths are made there too, so that the moves only move.
     std::vector<std::exception_ptr> failures(journal.moves.size());
     std::vector<NativeMove> paths(journal.moves.size());
+    const bool trusts = trustsUnchangedSources.load(std::memory_order_relaxed);
     forEachChunkOnPool(journal.moves.size(), 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end; ++index) {
             const BatchRenameMove &move = journal.moves[index];
@@ -305,7 +447,9 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
             try {
                 path = {nativePath(move.source), nativePath(move.temporary), nativePath(move.destination)};
                 // A source that is gone counts as changed, as one with other bytes does.
-                if (!matchesFingerprint(path.source, move.fingerprint))
+                const bool unchanged =
+                    trusts && move.readUnder && unchangedSince(path.source, *move.readUnder);
+                if (!unchanged && !matchesFingerprint(path.source, move.fingerprint))
                     throw BatchRenameError::changed(move.source);
                 if (somethingExists(path.temporary))
                     throw BatchRenameError::destinationExists(move.temporary);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -35,10 +36,20 @@ public:
     // Temporary names take new random identifiers; a test may hand out its own.
     // The written rotation's journals (by default in their own folder of the program's data) are
     // read by the check before a run.
+    // The clock (nanoseconds since 1970, by default the system's) tells how long ago a source last
+    // changed when it is planned; a test may set it ahead.
+    using Clock = std::function<std::int64_t()>;
     explicit BatchOriginalRenameService(std::optional<QString> journalDirectory = std::nullopt,
                                         MoveOperation moveOperation = {},
                                         std::function<Uuid()> temporaryIdentifiers = {},
-                                        std::optional<QString> rotationJournalDirectory = std::nullopt);
+                                        std::optional<QString> rotationJournalDirectory = std::nullopt,
+                                        Clock clock = {});
+    // Speed switch, on by default: a run takes a source as unchanged since its plan without reading
+    // it again when lstat describes it exactly as when its fingerprint was read, to the nanosecond
+    // of its last change, and that change lay well before the plan on a file system that keeps
+    // such times (the planner sets readUnder only then). Off, every source is read again.
+    // Process-wide; for benchmarks.
+    static void setTrustsUnchangedSources(bool on);
     static QString defaultJournalDirectory();
     // moveWithoutReplacing: never a plain rename or a copy; another file system fails the move.
     static void defaultMove(const QUrl &from, const QUrl &to);
@@ -101,6 +112,7 @@ private:
     // Empty for the default move.
     MoveOperation moveOperation_;
     std::function<Uuid()> temporaryIdentifiers_;
+    Clock clock_;
 };
 
 } // namespace pondlark

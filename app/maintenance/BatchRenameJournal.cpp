@@ -198,6 +198,11 @@ QByteArray BatchRenameJournal::encoded() const
     const std::vector<std::string> referenceTexts(std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)),
                                                   std::make_move_iterator(runs.end()));
     auto [text, afterMoves] = JSON::splitAtEmptyList(whole, "moves");
+    std::size_t size = text.size() + afterMoves.size() + 8;
+    for (const std::vector<std::string> *texts : {&moveTexts, &referenceTexts})
+        for (const std::string &run : *texts)
+            size += run.size() + JSON::listSeparator.size();
+    text.reserve(size);
     JSON::appendListElements(text, moveTexts);
     text += ']';
     if (references) {

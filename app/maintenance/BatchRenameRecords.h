@@ -57,6 +57,20 @@ struct BatchRenameFingerprint {
     friend bool operator==(const BatchRenameFingerprint &, const BatchRenameFingerprint &) = default;
 };
 
+// How lstat described a source just before its fingerprint was read: its identity, size and the
+// times of its last write and last change, to the nanosecond.
+struct BatchRenameSourceStatus {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+
+    friend bool operator==(const BatchRenameSourceStatus &, const BatchRenameSourceStatus &) = default;
+};
+
 struct BatchRenameMove {
     Uuid id;
     QUrl source;
@@ -65,8 +79,16 @@ struct BatchRenameMove {
     QUrl destination;
     BatchRenameFingerprint fingerprint;
     bool isSidecar = false;
+    // Set by the planner when the source's status stands for the bytes its fingerprint was read
+    // from until the file changes again (see BatchOriginalRenameService::prepareMove); held in
+    // memory only, never in a journal, and no part of a move's equality.
+    std::optional<BatchRenameSourceStatus> readUnder;
 
-    friend bool operator==(const BatchRenameMove &, const BatchRenameMove &) = default;
+    friend bool operator==(const BatchRenameMove &a, const BatchRenameMove &b)
+    {
+        return a.id == b.id && a.source == b.source && a.temporary == b.temporary &&
+               a.destination == b.destination && a.fingerprint == b.fingerprint && a.isSidecar == b.isSidecar;
+    }
 };
 
 struct BatchRenamePlan {

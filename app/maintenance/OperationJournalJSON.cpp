@@ -5,11 +5,50 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 
 #include <sys/stat.h>
 
 namespace pondlark {
+namespace {
+
+std::atomic<bool> spellsPlainPathsDirectly{true};
+
+// A path whose file URL is "file://" and the path itself, with each space as "%20": absolute,
+// naming no host, and of letters, digits, "-._~/" and spaces alone, as nearly every path is. A
+// rename writes thousands of such URLs, which need no QUrl.
+bool hasPlainURL(const QString &path)
+{
+    return spellsPlainPathsDirectly.load(std::memory_order_relaxed) && path.startsWith(u'/') &&
+           !path.startsWith(u"//") && std::ranges::all_of(path, [](QChar character) {
+               const char16_t code = character.unicode();
+               return (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') ||
+                      (code >= u'0' && code <= u'9') || code == u'-' || code == u'.' || code == u'_' ||
+                      code == u'~' || code == u'/' || code == u' ';
+           });
+}
+
+// Such a path as its URL has it after "file://", each slash written as slash.
+void appendPlainURLPath(std::string &out, const QString &path, std::string_view slash)
+{
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(path.size()) * std::max<std::size_t>(3, slash.size()));
+    char *at = out.data() + start;
+    for (const QChar character : path) {
+        if (character == u'/') {
+            at = std::copy(slash.begin(), slash.end(), at);
+        } else if (character == u' ') {
+            at = std::copy_n("%20", 3, at);
+        } else {
+            *at++ = char(character.unicode());
+        }
+    }
+    out.resize(std::size_t(at - out.data()));
+}
+
+} // namespace
 
 std::optional<OperationFileIdentity> OperationFileIdentity::of(const QString &path)
 {
@@ -103,6 +142,13 @@ std::uint64_t OperationJournalJSON::unsignedAt(const JSONObjectReader &reader, s
 
 std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
 {
+    if (hasPlainURL(path)) {
+        std::string text = "file://";
+        appendPlainURLPath(text, path, "/");
+        if (folder && !path.endsWith(u'/'))
+            text += '/';
+        return text;
+    }
     QString text = path;
     if (folder && !text.endsWith(u'/'))
         text += u'/';
@@ -114,9 +160,22 @@ std::string OperationJournalJSON::fileURLText(const QUrl &url)
     return fileURLText(url.toLocalFile());
 }
 
+void OperationJournalJSON::setSpellsPlainPathsDirectly(bool spells)
+{
+    spellsPlainPathsDirectly.store(spells, std::memory_order_relaxed);
+}
+
 void OperationJournalJSON::appendFileURLString(std::string &out, const QUrl &url)
 {
-    json::appendText(out, fileURLText(url.toLocalFile()), true);
+    const QString path = url.toLocalFile();
+    // What appendText makes of a plain URL: nothing in it but its slashes needs an escape.
+    if (hasPlainURL(path)) {
+        out += "\"file:\\/\\/";
+        appendPlainURLPath(out, path, "\\/");
+        out += '"';
+        return;
+    }
+    json::appendText(out, fileURLText(path), true);
 }
 
 QString OperationJournalJSON::pathOfURLText(const JSONObjectReader &reader, std::string_view key,

@@ -62,6 +62,10 @@ public:
     static std::string fileURLText(const QUrl &url);
     // The text of fileURLText as a JSON string with its slashes escaped, as the journals write it.
     static void appendFileURLString(std::string &out, const QUrl &url);
+    // Speed switch, on by default: a plain path (letters, digits, "-._~/", spaces) is spelled as
+    // its URL here rather than through a QUrl, which gives the same text. Process-wide; for
+    // benchmarks.
+    static void setSpellsPlainPathsDirectly(bool spells);
     // The path of a URL text only when it is exactly what fileURLText gives for that path, and the
     // path is clean (a folder's with its slash, given without it); anything else is corrupted data.
     static QString pathOfURLText(const JSONObjectReader &reader, std::string_view key, const std::string &text,

@@ -4,6 +4,7 @@
 // text recognitions. The scan at one worker should cost at most 1.2 times the bare work, and at W
 // workers reach 0.75 x W times its one-worker rate, up to the physical cores.
 // PONDLARK_AUTOROTATE_BENCH_IMAGES sets the number of images (500 unless given).
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "import/IndexingPerformance.h"
 #include "maintenance/AutoRotateDetectorChain.h"
@@ -146,8 +147,12 @@ void workerCounts(benchmark::internal::Benchmark *benchmark)
 
 } // namespace
 
-BENCHMARK(bareWork)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(scan)->Apply(workerCounts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(bareWork)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(scan)
+    ->Apply(bench::wholeProcess)
+    ->Apply(workerCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {

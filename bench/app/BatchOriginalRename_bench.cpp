@@ -1,10 +1,14 @@
 // Renaming 10,000 originals of 4 KiB in one folder: execute of a prepared plan (the fingerprint
-// checks, the journal written and synced, both phases) against the same files renamed bare with
-// renameat2 from source to temporary to destination, in the same run; beside them one bare rename
-// per file, the planning, and the finalize after a save.
+// checks, the journal written and synced, both phases, the folder synced) against the same files
+// renamed bare with renameat2 from source to temporary to destination, which syncs nothing, in
+// the same run; beside them one bare rename per file, the planning, and the finalize after a
+// save. The run checks its files on the pool: every row takes wall time and the whole process's
+// CPU.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "maintenance/BatchOriginalRenameService.h"
+#include "maintenance/OperationJournalJSON.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +16,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -67,9 +73,14 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
 }
 
 // Each iteration's folder and results go while the clock is paused: removing 10,000 files is no
-// part of the work measured.
-void executePlan(benchmark::State &state)
+// part of the work measured. The files then wait out the second after their last change in which
+// a run reads them again, as a user's originals are older than that. executePlanURLsThroughQUrl
+// spells every path of the journal through a QUrl; executePlanReadingEverySource reads every
+// source again in the run's checks.
+void runPlan(benchmark::State &state, bool spellsPathsDirectly, bool trustsUnchangedSources)
 {
+    OperationJournalJSON::setSpellsPlainPathsDirectly(spellsPathsDirectly);
+    BatchOriginalRenameService::setTrustsUnchangedSources(trustsUnchangedSources);
     std::optional<Folder> folder;
     std::optional<BatchRenamePlan> executed;
     for (auto _ : state) {
@@ -77,17 +88,37 @@ void executePlan(benchmark::State &state)
         executed.reset();
         folder.reset();
         folder.emplace();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         const BatchOriginalRenameService service(folder->journals);
         const BatchRenamePlan plan = service.makePlan(folder->request());
         state.ResumeTiming();
         executed = service.execute(plan, std::nullopt);
     }
     state.SetItemsProcessed(state.iterations() * fileCount);
+    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
+    BatchOriginalRenameService::setTrustsUnchangedSources(true);
 }
 
-// The journal of a prepared plan's 10,000 moves and references encoded.
+void executePlan(benchmark::State &state)
+{
+    runPlan(state, true, true);
+}
+
+void executePlanURLsThroughQUrl(benchmark::State &state)
+{
+    runPlan(state, false, true);
+}
+
+void executePlanReadingEverySource(benchmark::State &state)
+{
+    runPlan(state, true, false);
+}
+
+// The journal of a prepared plan's 10,000 moves and references encoded, with its paths spelled
+// directly (/1) and through a QUrl (/0).
 void encodingTheJournal(benchmark::State &state)
 {
+    OperationJournalJSON::setSpellsPlainPathsDirectly(state.range(0) != 0);
     const Folder folder;
     const BatchOriginalRenameService service(folder.journals);
     const BatchRenamePlan plan = service.makePlan(folder.request());
@@ -98,9 +129,10 @@ void encodingTheJournal(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(journal.encoded());
     state.SetItemsProcessed(state.iterations() * fileCount);
+    OperationJournalJSON::setSpellsPlainPathsDirectly(true);
 }
 
-// The two calls of a two-phase move, and nothing else.
+// The two calls of a two-phase move, and nothing else: no check, no journal, no sync.
 void bareTwoPhaseRenames(benchmark::State &state)
 {
     std::optional<Folder> folder;
@@ -166,12 +198,25 @@ void finalizing(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
 
-BENCHMARK(executePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(encodingTheJournal)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(bareTwoPhaseRenames)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(bareOneRenamePerFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(planning)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(finalizing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(executePlan)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(executePlanReadingEverySource)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(executePlanURLsThroughQUrl)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(encodingTheJournal)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Arg(1)
+    ->Arg(0);
+BENCHMARK(bareTwoPhaseRenames)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bareOneRenamePerFile)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(planning)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(finalizing)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

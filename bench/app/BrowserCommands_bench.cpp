@@ -3,6 +3,7 @@
 // hidden items, ranking 100,000 cached prints and applying a date backfill; and the duplicate
 // scan's throughput beside OpenSSL's SHA-256 of the same bytes in memory and a plain read of the
 // same files.
+#include "../WholeProcessTime.h"
 #include "BareDistanceLoop.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
@@ -289,17 +290,19 @@ void BM_PlainRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * files.totalBytes());
 }
 
-BENCHMARK(BM_SelectAllWithPruning)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CatalogKeyPress)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PresentationMove)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChangeBrowserStateAndBackWithHiddenItems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayedRecomputeReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllWithPruning)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogKeyPress)->Apply(bench::wholeProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentationMove)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeBrowserStateAndBackWithHiddenItems)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayedRecomputeReference)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RankCachedPrints)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_BareDistanceLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_BackfillApply)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DuplicateScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSLSHA256InMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackfillApply)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicateScan)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSSLSHA256InMemory)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pondlark

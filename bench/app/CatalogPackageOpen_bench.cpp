@@ -1,8 +1,9 @@
 // Opening generated packages of 10,000 and 100,000 items with thumbnails: the whole load with its
 // phase times, item preparation chunked against serial, and resident memory per item; the open
 // also with and without the sharing of repeated texts.
-#include "QtBenchmarkMain.h"
 #include "../CatalogBenchSupport.h"
+#include "../WholeProcessTime.h"
+#include "QtBenchmarkMain.h"
 
 #include "catalog/PondlarkCatalogStore.h"
 
@@ -80,7 +81,12 @@ void BM_OpenPackage(benchmark::State &state)
 {
     openPackage(state, {});
 }
-BENCHMARK(BM_OpenPackage)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenPackage)
+    ->Apply(bench::wholeProcess)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same open with the repeated texts shared (second argument 1) and without (0).
 void BM_OpenPackageTextSharing(benchmark::State &state)
@@ -90,6 +96,7 @@ void BM_OpenPackageTextSharing(benchmark::State &state)
     openPackage(state, options);
 }
 BENCHMARK(BM_OpenPackageTextSharing)
+    ->Apply(bench::wholeProcess)
     ->ArgsProduct({{100'000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -114,6 +121,7 @@ void BM_PrepareItems(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PrepareItems)
+    ->Apply(bench::wholeProcess)
     ->Args({100'000, 1})
     ->Args({100'000, 0})
     ->Unit(benchmark::kMillisecond)

@@ -3,6 +3,7 @@
 // kit's full write of the same document, and a first save that generates thumbnails from JPEG
 // originals at 1 to 8 workers.
 #include "../CatalogBenchSupport.h"
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "catalog/PondlarkCatalogSave.h"
@@ -113,17 +114,22 @@ void saveInPlace(benchmark::State &state, std::uint32_t editEvery,
     state.counters["thumbnail bytes written"] = static_cast<double>(written);
 }
 
+void packageSizes(benchmark::internal::Benchmark *run)
+{
+    run->Apply(bench::wholeProcess)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
 void BM_NoOpSaveInPlace(benchmark::State &state)
 {
     saveInPlace(state, 0);
 }
-BENCHMARK(BM_NoOpSaveInPlace)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NoOpSaveInPlace)->Apply(packageSizes);
 
 void BM_OnePercentEditedSaveInPlace(benchmark::State &state)
 {
     saveInPlace(state, 100);
 }
-BENCHMARK(BM_OnePercentEditedSaveInPlace)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OnePercentEditedSaveInPlace)->Apply(packageSizes);
 
 // A save in place after editing some items (second argument) with and without writing only the
 // changed rows (third; without, the program's full save) and the journal layer (fourth).
@@ -137,6 +143,7 @@ void BM_EditedSaveInPlaceSwitches(benchmark::State &state)
                    (switches.gatherJournalWrites ? ", layer" : ", no layer"));
 }
 BENCHMARK(BM_EditedSaveInPlaceSwitches)
+    ->Apply(bench::wholeProcess)
     ->ArgsProduct({{100'000}, {100, 1000}, {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -152,6 +159,7 @@ void BM_OnePercentEditedSaveBesideReferences(benchmark::State &state)
     state.SetLabel(beside ? "beside the read" : "after the read");
 }
 BENCHMARK(BM_OnePercentEditedSaveBesideReferences)
+    ->Apply(bench::wholeProcess)
     ->ArgsProduct({{100'000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -177,7 +185,7 @@ void BM_SaveAs(benchmark::State &state)
     }
     clock.report(state);
 }
-BENCHMARK(BM_SaveAs)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveAs)->Apply(packageSizes);
 
 // The reference: the kit's full write of the same document into a new database.
 void BM_KitFullWrite(benchmark::State &state)
@@ -194,7 +202,7 @@ void BM_KitFullWrite(benchmark::State &state)
         });
     }
 }
-BENCHMARK(BM_KitFullWrite)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KitFullWrite)->Apply(packageSizes);
 
 // JPEG originals without thumbnails: each save decodes every original at 480 pixels.
 void BM_FirstSaveGeneratingThumbnails(benchmark::State &state)
@@ -247,13 +255,13 @@ void BM_FirstSaveGeneratingThumbnails(benchmark::State &state)
     state.counters["files/s"] = static_cast<double>(files) / seconds;
 }
 BENCHMARK(BM_FirstSaveGeneratingThumbnails)
+    ->Apply(bench::wholeProcess)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime();
+    ->Iterations(2);
 
 } // namespace
 } // namespace pondlark

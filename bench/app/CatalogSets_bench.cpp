@@ -2,6 +2,7 @@
 // only, with their undo step) and putting them back; renaming and deleting a set that every item
 // holds (nested under it); Save Results of all 100,000 displayed items. Each beside a reference
 // of one bare pass over the same items writing the same field in one write of the session.
+#include "../WholeProcessTime.h"
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
@@ -299,14 +300,14 @@ void BM_SaveResultsReference(benchmark::State &state)
 
 void options(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
 // Each run starts from a fresh catalog, which takes longer than the pass it measures: a fixed
 // count keeps the references from running hundreds of resets.
 void resetEachRun(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
 BENCHMARK(BM_RemoveItemsReference)->Apply(options);

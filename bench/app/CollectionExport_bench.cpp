@@ -2,8 +2,11 @@
 // generated originals (2 GB unless PONDLARK_BENCH_COLLECTION_MB says otherwise) beside `cp -r` of
 // the same folder; the ZIP export (its originals read straight into the archive, and copied aside
 // first) beside `zip -0 -r` of that folder and beside a plain read and a plain synced write of as
-// many bytes (the disk's rates); and the preflight of 20,000 entries
-// beside one realpath and one open per file.
+// many bytes (the disk's rates); and the preflight of 20,000 entries beside one realpath and one
+// open per file. The export reads and writes on threads of its own: every row takes wall time and
+// the whole process's CPU, and the programs a reference runs report theirs as children_cpu_ms.
+// Output folders are made and removed while the clock is paused.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "export/CollectionArchiveWriter.h"
 #include "export/CollectionExportPlan.h"
@@ -90,20 +93,19 @@ void BM_Export(benchmark::State &state)
     CollectionArchiveWriter::setStartsWritebackEarly(state.range(0) != 3);
     CollectionArchiveWriter::setWritesOnOwnThread(state.range(0) != 4);
     CollectionArchiveWriter::setWritesStoredDataItself(state.range(0) != 5);
-    for (auto _ : state) {
-        QTemporaryDir out;
+    bench::intoFreshFolderEachIteration(state, [&](const QTemporaryDir &out) {
         benchmark::DoNotOptimize(exportInto(out.path(), media().items, state.range(0) != 0, mechanisms));
-    }
+    });
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
 
 void BM_CpRecursive(benchmark::State &state)
 {
     media();
-    for (auto _ : state) {
-        QTemporaryDir out;
+    const bench::ChildrenCPU children(state);
+    bench::intoFreshFolderEachIteration(state, [](const QTemporaryDir &out) {
         QProcess::execute(QStringLiteral("/bin/cp"), {QStringLiteral("-r"), media().images, out.filePath("copy")});
-    }
+    });
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
 
@@ -112,11 +114,11 @@ void BM_CpRecursive(benchmark::State &state)
 void BM_CpRecursiveSynced(benchmark::State &state)
 {
     media();
-    for (auto _ : state) {
-        QTemporaryDir out;
+    const bench::ChildrenCPU children(state);
+    bench::intoFreshFolderEachIteration(state, [](const QTemporaryDir &out) {
         QProcess::execute(QStringLiteral("/bin/cp"), {QStringLiteral("-r"), media().images, out.filePath("copy")});
         QProcess::execute(QStringLiteral("/bin/sync"), {QStringLiteral("-f"), out.path()});
-    }
+    });
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
 
@@ -124,8 +126,8 @@ void BM_CpRecursiveSynced(benchmark::State &state)
 void BM_ZipStored(benchmark::State &state)
 {
     media();
-    for (auto _ : state) {
-        QTemporaryDir out;
+    const bench::ChildrenCPU children(state);
+    bench::intoFreshFolderEachIteration(state, [&](const QTemporaryDir &out) {
         QProcess zip;
         zip.setWorkingDirectory(media().folder.path());
         zip.start(QStringLiteral("zip"), {QStringLiteral("-0"), QStringLiteral("-r"), QStringLiteral("-q"),
@@ -133,7 +135,7 @@ void BM_ZipStored(benchmark::State &state)
         zip.waitForFinished(-1);
         if (state.range(0) == 1)
             QProcess::execute(QStringLiteral("/bin/sync"), {QStringLiteral("-f"), out.path()});
-    }
+    });
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
 
@@ -158,15 +160,14 @@ void BM_DiskWrite(benchmark::State &state)
 {
     media();
     std::vector<char> buffer(1 << 20, 'x');
-    for (auto _ : state) {
-        QTemporaryDir out;
+    bench::intoFreshFolderEachIteration(state, [&](const QTemporaryDir &out) {
         const int descriptor =
             ::open(QFile::encodeName(out.filePath(QStringLiteral("written"))).constData(), O_WRONLY | O_CREAT, 0644);
         for (std::int64_t written = 0; written < media().bytes; written += std::int64_t(buffer.size()))
             benchmark::DoNotOptimize(::write(descriptor, buffer.data(), buffer.size()));
         ::fsync(descriptor);
         ::close(descriptor);
-    }
+    });
     state.SetBytesProcessed(state.iterations() * media().bytes);
 }
 
@@ -212,6 +213,7 @@ void BM_RealpathAndOpen20000(benchmark::State &state)
 // Run with --benchmark_enable_random_interleaving=true, so that the repetitions alternate and
 // the noise of the shared machine falls on both sides alike.
 BENCHMARK(BM_Export)
+    ->Apply(bench::wholeProcess)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
@@ -220,15 +222,42 @@ BENCHMARK(BM_Export)
     ->Arg(5)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
-BENCHMARK(BM_CpRecursive)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_CpRecursiveSynced)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_ZipStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Preflight20000)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_RealpathAndOpen20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+    ->Repetitions(5);
+BENCHMARK(BM_CpRecursive)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_CpRecursiveSynced)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_ZipStored)
+    ->Apply(bench::wholeProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_DiskRead)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_DiskWrite)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_Preflight20000)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(BM_RealpathAndOpen20000)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 } // namespace pondlark

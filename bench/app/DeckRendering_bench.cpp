@@ -3,6 +3,7 @@
 // the deck's slides per second against the workers times that single-core rate, measured in the
 // same run, with and without the decode buffers kept for the export. The deck reports what the
 // process held before it and the most it has held.
+#include "../WholeProcessTime.h"
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 #include "export/PowerPointExportService.h"
@@ -118,15 +119,19 @@ void BM_DeckOf500Slides(benchmark::State &state)
 }
 
 // Run with --benchmark_enable_random_interleaving, so that the noisy machine weighs on both alike.
-BENCHMARK(BM_OneSlideOnOneCore)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_OneSlideOnOneCore)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8)
+    ->Repetitions(3);
 BENCHMARK(BM_DeckOf500Slides)
+    ->Apply(bench::wholeProcess)
     ->Arg(1)
     ->Arg(0)
     ->ArgName("reused_buffers")
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime();
+    ->Repetitions(3);
 
 } // namespace
 

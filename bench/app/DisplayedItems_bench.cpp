@@ -3,6 +3,7 @@
 // also at 10,000 and 1,000,000 items, beside a bare pass copying the same items once, so that a
 // step growing faster than the items shows as a ratio that grows with the size; at 1,000,000 also
 // with the position index filled on one thread.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/WindowStatusModel.h"
@@ -150,15 +151,16 @@ void BM_SortChange(benchmark::State &state)
 }
 
 BENCHMARK(BM_FirstComputation)
+    ->Apply(bench::wholeProcess)
     ->Args({10'000, 1})
     ->Args({100'000, 1})
     ->Args({1'000'000, 1})
     ->Args({1'000'000, 0})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FacetChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WordSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheHit)->Apply(bench::wholeProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FacetChange)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordSearch)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortChange)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pondlark

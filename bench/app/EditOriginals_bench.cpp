@@ -2,6 +2,7 @@
 // that all had metadata, applying 100,000 results (each prepared record handed to its item, the id
 // hash when the items moved) against building the id hash alone; and the paste test and the reveal
 // check of 1,000 originals on disk against 1,000 bare lstat calls on the same files.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "GeneratedPhotoItems.h"
@@ -79,7 +80,12 @@ void BM_ApplyExtractionResults(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ApplyExtractionResults)->Arg(0)->Arg(1)->ArgNames({"moved"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyExtractionResults)
+    ->Apply(bench::wholeProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"moved"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ApplyExtractionIDHashReference(benchmark::State &state)
 {
@@ -92,7 +98,7 @@ void BM_ApplyExtractionIDHashReference(benchmark::State &state)
         benchmark::DoNotOptimize(positions.size());
     }
 }
-BENCHMARK(BM_ApplyExtractionIDHashReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyExtractionIDHashReference)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 struct Originals {
     QTemporaryDir folder;
@@ -126,7 +132,7 @@ void BM_RevealCheckOfOriginals(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(OriginalFileCommands::existingOriginalURLs(originals.ids, originals.items).size());
 }
-BENCHMARK(BM_RevealCheckOfOriginals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RevealCheckOfOriginals)->Apply(bench::wholeProcess)->Unit(benchmark::kMicrosecond);
 
 void BM_BareLstatReference(benchmark::State &state)
 {
@@ -140,7 +146,7 @@ void BM_BareLstatReference(benchmark::State &state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_BareLstatReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLstatReference)->Apply(bench::wholeProcess)->Unit(benchmark::kMicrosecond);
 
 // 1,000 calls of the paste test, each as a menu refresh makes it.
 void BM_CanPasteItemsIntoFolder(benchmark::State &state)
@@ -155,7 +161,7 @@ void BM_CanPasteItemsIntoFolder(benchmark::State &state)
         benchmark::DoNotOptimize(enabled);
     }
 }
-BENCHMARK(BM_CanPasteItemsIntoFolder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CanPasteItemsIntoFolder)->Apply(bench::wholeProcess)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

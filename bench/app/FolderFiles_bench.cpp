@@ -4,6 +4,7 @@
 // into another folder of the same file system (free names, the items pointed at their new places,
 // the undo step) against 1,000 bare renameat2 calls. Each pair runs in the same program, and each
 // run goes back and forth so that every one does the whole work.
+#include "../WholeProcessTime.h"
 #include "FilePassTiming.h"
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
@@ -200,10 +201,32 @@ void BM_MoveFilesReference(benchmark::State &state)
 }
 
 // Alternated pairs, so that the machine's noise falls on both alike.
-BENCHMARK(BM_RenameFolder)->ArgName("asciiFolding")->Arg(1)->Arg(0)->Iterations(4)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenameFolderReference)->Iterations(4)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveFiles)->ArgName("onPool")->Arg(1)->Arg(0)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveFilesReference)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameFolder)
+    ->Apply(bench::wholeProcess)
+    ->ArgName("asciiFolding")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(4)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameFolderReference)
+    ->Apply(bench::wholeProcess)
+    ->Iterations(4)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveFiles)
+    ->Apply(bench::wholeProcess)
+    ->ArgName("onPool")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveFilesReference)
+    ->Apply(bench::wholeProcess)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,13 +1,14 @@
 // Folder sync's review values against bare work on the same data, in the same run: revalidating
-// an unchanged plan over 100,000 files and records against building the hash sets of the same
-// URLs and ids, with its work spread over the cores and on one; the undo record's capture, undo and redo of 10,000 imports and 1,000 moves into
-// 100,000 items against one copy of the final list; and the summary of 100,000 additions in 1,000
-// folders.
+// an unchanged plan over 100,000 files and records, with its work spread over the cores and on
+// one, against a reference row building the hash sets of the same URLs and ids; the undo record's
+// capture, undo and redo of 10,000 imports and 1,000 moves into 100,000 items against one copy of
+// the final list; and the summary of 100,000 additions in 1,000 folders.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "items/ItemPositionIndex.h"
 #include "items/ItemSlices.h"
-#include "originals/FolderSyncReview.h"
 #include "originals/FolderSyncRevalidation.h"
+#include "originals/FolderSyncReview.h"
 #include "originals/FolderSyncUndo.h"
 
 #include <benchmark/benchmark.h>
@@ -46,48 +47,66 @@ BrowserItem itemAt(const QUrl &url)
     return item;
 }
 
+// The revalidation's data: 100,000 files and records, half of them to baseline, half restored.
+struct Revalidated {
+    FolderSyncScan scan;
+    std::vector<BrowserItem> items;
+    FolderSyncPlan plan;
+
+    Revalidated()
+    {
+        for (int index = 0; index < fileCount; ++index) {
+            const QUrl url = fileURL(index);
+            const QString hash = QString::number(index).rightJustified(64, u'0');
+            scan.files.insert(url, hash);
+            scan.fingerprints.insert(url, {hash, 4096, double(index)});
+            BrowserItem item = itemAt(url);
+            if (index % 2 == 0)
+                plan.baselines.emplace(item.id, hash);
+            else
+                plan.restored.insert(item.id);
+            items.push_back(std::move(item));
+        }
+    }
+};
+
+const Revalidated &revalidated()
+{
+    static const Revalidated made;
+    return made;
+}
+
+// The reference: the hash sets of the same URLs and ids, on one thread.
+void revalidateReference(benchmark::State &state)
+{
+    const Revalidated &data = revalidated();
+    for (auto _ : state) {
+        QSet<QUrl> urls;
+        std::unordered_set<Uuid> ids;
+        for (auto it = data.scan.files.cbegin(); it != data.scan.files.cend(); ++it)
+            urls.insert(it.key());
+        for (const BrowserItem &item : data.items)
+            ids.insert(item.id);
+        benchmark::DoNotOptimize(urls.size() + ids.size());
+    }
+}
+
 // The revalidation with its work spread over the cores, as the program runs it, and on the
 // calling thread alone.
 void revalidate(benchmark::State &state, bool spread)
 {
     setSpreadsItemWorkOverCores(spread);
     ItemPositionIndex::buildsInParallel() = spread;
-    FolderSyncScan scan;
-    std::vector<BrowserItem> items;
-    FolderSyncPlan plan;
-    for (int index = 0; index < fileCount; ++index) {
-        const QUrl url = fileURL(index);
-        const QString hash = QString::number(index).rightJustified(64, u'0');
-        scan.files.insert(url, hash);
-        scan.fingerprints.insert(url, {hash, 4096, double(index)});
-        BrowserItem item = itemAt(url);
-        if (index % 2 == 0)
-            plan.baselines.emplace(item.id, hash);
-        else
-            plan.restored.insert(item.id);
-        items.push_back(std::move(item));
-    }
+    const Revalidated &data = revalidated();
     for (auto _ : state) {
-        const double bare = secondsOf([&] {
-            QSet<QUrl> urls;
-            std::unordered_set<Uuid> ids;
-            for (auto it = scan.files.cbegin(); it != scan.files.cend(); ++it)
-                urls.insert(it.key());
-            for (const BrowserItem &item : items)
-                ids.insert(item.id);
-            benchmark::DoNotOptimize(urls.size() + ids.size());
-        });
         // The plan is the resolution's to give away, as the apply gives it; the copy is made
         // before the clock starts.
-        FolderSyncPlan resolved = plan;
-        FolderSyncRevalidation result;
-        const double checked = secondsOf([&] {
-            result = FolderSyncReconciler::revalidate(std::move(resolved), {}, scan, scan, items, items);
-        });
+        state.PauseTiming();
+        FolderSyncPlan resolved = data.plan;
+        state.ResumeTiming();
+        const FolderSyncRevalidation result = FolderSyncReconciler::revalidate(
+            std::move(resolved), {}, data.scan, data.scan, data.items, data.items);
         benchmark::DoNotOptimize(result.plan.baselines.size());
-        state.SetIterationTime(checked);
-        state.counters["bare_s"] = bare;
-        state.counters["ratio"] = checked / bare;
     }
     setSpreadsItemWorkOverCores(true);
     ItemPositionIndex::buildsInParallel() = true;
@@ -159,8 +178,15 @@ void onePass(benchmark::internal::Benchmark *run)
 {
     run->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 }
-BENCHMARK(revalidateUnchanged)->Apply(onePass);
-BENCHMARK(revalidateUnchangedOneCore)->Apply(onePass);
+// The revalidation runs on the cores: its rows and their reference take wall time and the whole
+// process's CPU.
+void spreadPass(benchmark::internal::Benchmark *run)
+{
+    run->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+BENCHMARK(revalidateReference)->Apply(spreadPass);
+BENCHMARK(revalidateUnchanged)->Apply(spreadPass);
+BENCHMARK(revalidateUnchangedOneCore)->Apply(spreadPass);
 BENCHMARK(undoAndRedo)->Apply(onePass);
 BENCHMARK(summaryOfAdditions)->Apply(onePass);
 

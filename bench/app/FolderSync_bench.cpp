@@ -1,10 +1,14 @@
-// Folder sync's scan and plan against what the same machine does bare, in the same run, warm, the
-// bare work on one thread: a first scan against one walk that stats each file and hashes it; a rescan of the
-// unchanged folder (every fingerprint saved) against one walk that stats each file twice, as the
-// scan's before stamp and final check do, also on one core and with every saved fingerprint found
-// by URL; and the plan over as many records, 1 % of them moved.
+// Folder sync's scan and plan, each row beside a reference row of the bare work on one thread, in
+// the same run, warm: a first scan beside one walk that stats each file and hashes its bytes; a
+// rescan of the unchanged folder (every fingerprint saved) beside one walk that stats each file
+// twice, as the scan's before stamp and final check do, the rescan also on one core and with every
+// saved fingerprint found by URL; and the plan over as many records, 1 % of them moved. Nothing
+// here syncs. The scans spread work over the cores: every row takes wall time and the whole
+// process's CPU (run with --benchmark_enable_random_interleaving=true, so that the machine's
+// noise falls on rows and references alike).
 // PONDLARK_BENCH_FOLDERSYNC_FILES (100,000) files of 4 KiB in a hundredth as many folders; the
 // files are removed at the end.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "items/BrowserItem.h"
 #include "items/ItemSlices.h"
@@ -15,9 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,19 +34,11 @@ namespace {
 
 using namespace pondlark;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 int environmentNumber(const char *name, int fallback)
 {
     const char *value = std::getenv(name);
     return value ? std::max(100, std::atoi(value)) : fallback;
-}
-
-double secondsOf(const std::function<void()> &work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 struct Tree {
@@ -76,27 +70,37 @@ struct Tree {
     }
     QUrl url() const { return QUrl::fromLocalFile(QString::fromStdString(folder.string())); }
 
-    // The bare walk: each regular file stated once or twice, and hashed when asked.
+    // The bare walk: each regular file stated once from its listed folder, as the walk does, a
+    // second time by its path when asked, and its bytes read by its path and hashed when asked.
     void bareWalk(int stats, bool hash) const
     {
+        SHA256Context context;
+        std::vector<char> buffer(std::size_t(1) << 20);
         DirectoryWalker::walk(folder.string(), [&](const DirectoryWalker::Entry &entry) {
             if (entry.isDirectory())
                 return DirectoryWalker::Visit::descend;
             benchmark::DoNotOptimize(entry.values());
             if (stats > 1)
-                benchmark::DoNotOptimize(
-                    readFileEntryValues(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
-            if (hash)
-                benchmark::DoNotOptimize(
-                    regularFileSHA256(QFile::decodeName(QByteArray::fromStdString(entry.path()))));
+                benchmark::DoNotOptimize(readFileEntryValues(entry.path()));
+            if (hash) {
+                const int descriptor = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+                if (descriptor < 0)
+                    std::abort();
+                for (ssize_t read = 0; (read = ::read(descriptor, buffer.data(), buffer.size())) > 0;)
+                    context.update(buffer.data(), std::size_t(read));
+                ::close(descriptor);
+                benchmark::DoNotOptimize(context.finish());
+            }
             return DirectoryWalker::Visit::skip;
         });
     }
 };
 
+// Made and read once before the first row, so that every row meets it warm.
 Tree &tree()
 {
     static Tree made;
+    [[maybe_unused]] static const bool warmed = (made.bareWalk(2, true), true);
     return made;
 }
 
@@ -107,19 +111,27 @@ FolderSyncReconciler::ScanArguments argumentsFor(const Tree &made)
     return arguments;
 }
 
+void bareWalkHashing(benchmark::State &state)
+{
+    const Tree &made = tree();
+    for (auto _ : state)
+        made.bareWalk(1, true);
+}
+
 void firstScan(benchmark::State &state)
 {
     const Tree &made = tree();
-    made.bareWalk(2, true); // warm
     for (auto _ : state) {
-        const double bare = secondsOf([&] { made.bareWalk(1, true); });
-        FolderSyncScan scan;
-        const double scanned = secondsOf([&] { scan = FolderSyncReconciler::scan(argumentsFor(made)); });
-        state.SetIterationTime(scanned);
-        state.counters["bare_s"] = bare;
-        state.counters["ratio"] = scanned / bare;
+        const FolderSyncScan scan = FolderSyncReconciler::scan(argumentsFor(made));
         state.counters["hashed"] = double(scan.hashedCount);
     }
+}
+
+void bareWalkStatingTwice(benchmark::State &state)
+{
+    const Tree &made = tree();
+    for (auto _ : state)
+        made.bareWalk(2, false);
 }
 
 // spread: the index of saved fingerprints and the final check on the cores; bySpelling: listed
@@ -128,17 +140,12 @@ void rescanWith(benchmark::State &state, bool spread, bool bySpelling)
 {
     const Tree &made = tree();
     FolderSyncReconciler::ScanArguments arguments = argumentsFor(made);
-    const FolderSyncScan first = FolderSyncReconciler::scan(arguments);
+    static const FolderSyncScan first = FolderSyncReconciler::scan(arguments);
     arguments.knownFingerprints = first.fingerprints;
     setSpreadsItemWorkOverCores(spread);
     FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(bySpelling);
     for (auto _ : state) {
-        const double bare = secondsOf([&] { made.bareWalk(2, false); });
-        FolderSyncScan scan;
-        const double scanned = secondsOf([&] { scan = FolderSyncReconciler::scan(arguments); });
-        state.SetIterationTime(scanned);
-        state.counters["bare_s"] = bare;
-        state.counters["ratio"] = scanned / bare;
+        const FolderSyncScan scan = FolderSyncReconciler::scan(arguments);
         state.counters["hashed"] = double(scan.hashedCount);
     }
     setSpreadsItemWorkOverCores(true);
@@ -190,15 +197,17 @@ void planOverRecords(benchmark::State &state)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void onePass(benchmark::internal::Benchmark *run)
+void passes(benchmark::internal::Benchmark *run)
 {
-    run->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+    run->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 }
-BENCHMARK(firstScan)->Apply(onePass);
-BENCHMARK(rescan)->Apply(onePass);
-BENCHMARK(rescanOneCore)->Apply(onePass);
-BENCHMARK(rescanByURL)->Apply(onePass);
-BENCHMARK(planOverRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bareWalkHashing)->Apply(passes);
+BENCHMARK(firstScan)->Apply(passes);
+BENCHMARK(bareWalkStatingTwice)->Apply(passes);
+BENCHMARK(rescan)->Apply(passes);
+BENCHMARK(rescanOneCore)->Apply(passes);
+BENCHMARK(rescanByURL)->Apply(passes);
+BENCHMARK(planOverRecords)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // file without its trailer, read by the scan, against the same baseline; and the whole open
 // (parse, then the items with the stat of each original) against the parse and a bare stat of
 // the same paths. Each pair runs in the same program on the same generated file.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "app/legacy/IViewCatalogBuilder.h"
 
@@ -207,18 +208,53 @@ void BM_HostileParse(benchmark::State &state, Hostile pattern)
     }
 }
 
-BENCHMARK_CAPTURE(BM_HostileParse, unterminatedStarts, Hostile::unterminatedStarts)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_HostileParse, plausibleMarks, Hostile::plausibleMarks)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_HostileParse, undecodableDatasets, Hostile::undecodableDatasets)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_HostileParse, nearMissPaths, Hostile::nearMissPaths)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_HostileParse, tinyCellAreas, Hostile::tinyCellAreas)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileParse, unterminatedStarts, Hostile::unterminatedStarts)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileParse, plausibleMarks, Hostile::plausibleMarks)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileParse, undecodableDatasets, Hostile::undecodableDatasets)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileParse, nearMissPaths, Hostile::nearMissPaths)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileParse, tinyCellAreas, Hostile::tinyCellAreas)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-BENCHMARK_CAPTURE(BM_PlainReadAndStartMarkerPass, indexed, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Parse, cells, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlainReadAndStartMarkerPass, unindexed, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Parse, scan, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseAndBareStats)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainReadAndStartMarkerPass, indexed, true)
+    ->Apply(bench::wholeProcess)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, cells, true)
+    ->Apply(bench::wholeProcess)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainReadAndStartMarkerPass, unindexed, false)
+    ->Apply(bench::wholeProcess)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, scan, false)
+    ->Apply(bench::wholeProcess)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndBareStats)
+    ->Apply(bench::wholeProcess)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeOpen)->Apply(bench::wholeProcess)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,9 @@
 // The family review over 100,000 generated image items: a ranking from rank to delivered rows,
 // with the children spread over the cores and on one core, and the features the window builds on
 // the main thread to notice a changed catalog.
-#include "QtBenchmarkMain.h"
+#include "../WholeProcessTime.h"
 #include "GeneratedFamilyItems.h"
+#include "QtBenchmarkMain.h"
 #include "comparison/ImageFamilyReviewModel.h"
 
 #include <QCoreApplication>
@@ -42,8 +43,13 @@ void BM_ReviewFeatures(benchmark::State &state)
         benchmark::DoNotOptimize(ImageFamilyReviewModel::features(items).size());
 }
 
-BENCHMARK(BM_RankReview)->Arg(1)->Arg(0)->ArgName("parallel")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReviewFeatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankReview)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("parallel")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewFeatures)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pondlark

@@ -6,6 +6,7 @@
 // of 8 MB are, read or not.
 // PONDLARK_BENCH_FINGERPRINT_FILES (1,000) files of 8 MB, and PONDLARK_BENCH_FINGERPRINT_WORKERS
 // (4) workers; the files are removed at the end.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "database/ParallelFor.h"
 #include "items/BrowserItem.h"
@@ -167,6 +168,8 @@ void fingerprintOriginals(benchmark::State &state, bool cold, bool readerThreads
     Files &made = files();
     const auto workers = unsigned(environmentNumber("PONDLARK_BENCH_FINGERPRINT_WORKERS", 4));
     for (auto _ : state) {
+        // The row's own columns are the pass's: the limit is measured while the clock is paused.
+        state.PauseTiming();
         // Like R, h is taken before and after the pass: on a shared host one core's rate moves by
         // a fifth from one second to the next, which alone would move the ratio by as much.
         const double hashRateBefore = singleCoreSHA256Rate();
@@ -177,6 +180,7 @@ void fingerprintOriginals(benchmark::State &state, bool cold, bool readerThreads
         const double readRateBefore = made.totalBytes() / made.readLoop(workers);
         if (cold)
             made.dropFromPageCache();
+        state.ResumeTiming();
         const OriginalFingerprintStats stats = OriginalFingerprinting::fingerprintAll(
             made.items, [] { return false; }, int(workers), 500,
             [](const QUrl &url, const OriginalFingerprinting::IsStopped &isStopped,
@@ -184,8 +188,11 @@ void fingerprintOriginals(benchmark::State &state, bool cold, bool readerThreads
                 return OriginalFingerprinting::fingerprint(url, isStopped, worker);
             },
             {}, {}, OriginalFingerprinting::Options{readerThreads});
-        if (stats.recorded != std::int64_t(made.items.size()))
+        state.PauseTiming();
+        if (stats.recorded != std::int64_t(made.items.size())) {
             state.SkipWithError("not every file was fingerprinted");
+            break;
+        }
         // The read loop again after the pass, as it ran before it: a virtual disk's rate drifts by
         // several per cent from one second to the next, so R is the mean of the two around it.
         if (cold)
@@ -213,13 +220,15 @@ void fingerprintOriginals(benchmark::State &state, bool cold, bool readerThreads
         }
         state.counters["workers"] = workers;
         state.counters["files"] = double(made.items.size());
+        state.ResumeTiming();
     }
 }
 
-// One pass per run: a pass takes seconds, and each measures its own limit.
+// One pass per run: a pass takes seconds, and each measures its own limit. The pass runs on its
+// workers: wall time and the whole process's CPU.
 void onePass(benchmark::internal::Benchmark *run)
 {
-    run->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    run->Apply(bench::wholeProcess)->Unit(benchmark::kSecond)->Iterations(1);
 }
 BENCHMARK_CAPTURE(fingerprintOriginals, warm, false, true)->Apply(onePass);
 BENCHMARK_CAPTURE(fingerprintOriginals, warm_without_reader_threads, false, false)->Apply(onePass);

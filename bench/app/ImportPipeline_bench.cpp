@@ -5,15 +5,16 @@
 // single-core SHA-256 rate and R the read rate of the same files. Also the commit of 10,000 items
 // into 0 and into 100,000, and one scan of a watched folder of 10,000 files.
 // PONDLARK_BENCH_IMPORT_FILES (200) originals; the files are removed at the end.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "app/import/FakePipelineWindow.h"
 #include "app/import/ImportTestSupport.h"
 #include "app/metadata/Exiv2Tagging.h"
-#include "support/TemporaryDirectory.h"
 #include "database/ParallelFor.h"
 #include "import/FolderWatchService.h"
 #include "import/IndexingPerformance.h"
 #include "platform/SHA256.h"
+#include "support/TemporaryDirectory.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
@@ -156,56 +157,69 @@ void BM_ImportDropToFingerprints(benchmark::State &state)
     const int companionWorkers = IndexingPerformances::companionWorkerCount(performance);
     const int pixelSize = thumbnailPixelSizeBucket(160);
     for (auto _ : state) {
-        FakePipelineWindow window(settings / "settings.ini");
-        window.settings.setString(QStringLiteral("indexingPerformance"), QStringLiteral("balanced"));
-        const LogCapture log;
-        const Clock::time_point start = Clock::now();
-        window.driver.startMediaImport(window.arguments({QUrl::fromLocalFile(QString::fromStdString(card.folder.string()))}));
-        if (!waitUntil([&] { return !log.linesStartingWith(QStringLiteral("END   fingerprint")).isEmpty(); },
-                       std::chrono::seconds(3600)))
-            state.SkipWithError("the import did not end");
-        const double seconds = secondsSince(start);
-        waitUntil([&] { return !window.finishedJobs.empty(); });
-
-        // The limit, measured now on the same files.
-        const auto [decode, decodedWidth] = scaledDecodeSeconds(card.files.front(), settings.path(), pixelSize);
-        const double hash = sha256Rate();
-        const double read = readRate(card.files, unsigned(companionWorkers));
-        const double limitSeconds = double(count) * decode / previewWorkers +
-                                    double(card.bytes) / std::min(read, companionWorkers * hash);
-        const double throughput = count / seconds;
-        const double limit = count / limitSeconds;
-        // What a first grid view after the import must decode from originals again: neither the
-        // memory cache nor the disk cache holds its thumbnail at the grid's size.
-        std::int64_t decodedAnew = 0;
-        std::int64_t inMemory = 0;
-        for (const BrowserItem &item : window.shown->items()) {
-            const ThumbnailImageRequest request = ThumbnailPreviewBuilder::previewRequest(item, pixelSize);
-            if (ThumbnailImageLoader::shared().cachedImage(request, true)) {
-                ++inMemory;
-                continue;
+        // The row's own columns are the import's, from the drop to the END line: the window is
+        // made and the limit measured while the clock is paused.
+        state.PauseTiming();
+        {
+            FakePipelineWindow window(settings / "settings.ini");
+            window.settings.setString(QStringLiteral("indexingPerformance"), QStringLiteral("balanced"));
+            const LogCapture log;
+            state.ResumeTiming();
+            const Clock::time_point start = Clock::now();
+            window.driver.startMediaImport(
+                window.arguments({QUrl::fromLocalFile(QString::fromStdString(card.folder.string()))}));
+            if (!waitUntil(
+                    [&] { return !log.linesStartingWith(QStringLiteral("END   fingerprint")).isEmpty(); },
+                    std::chrono::seconds(3600))) {
+                state.SkipWithError("the import did not end");
+                break;
             }
-            const std::optional<QString> file = ThumbnailImageLoader::diskCacheURL(request);
-            if (!file || !QFileInfo::exists(*file))
-                ++decodedAnew;
+            const double seconds = secondsSince(start);
+            state.PauseTiming();
+            waitUntil([&] { return !window.finishedJobs.empty(); });
+
+            // The limit, measured now on the same files.
+            const auto [decode, decodedWidth] =
+                scaledDecodeSeconds(card.files.front(), settings.path(), pixelSize);
+            const double hash = sha256Rate();
+            const double read = readRate(card.files, unsigned(companionWorkers));
+            const double limitSeconds = double(count) * decode / previewWorkers +
+                                        double(card.bytes) / std::min(read, companionWorkers * hash);
+            const double throughput = count / seconds;
+            const double limit = count / limitSeconds;
+            // What a first grid view after the import must decode from originals again: neither the
+            // memory cache nor the disk cache holds its thumbnail at the grid's size.
+            std::int64_t decodedAnew = 0;
+            std::int64_t inMemory = 0;
+            for (const BrowserItem &item : window.shown->items()) {
+                const ThumbnailImageRequest request =
+                    ThumbnailPreviewBuilder::previewRequest(item, pixelSize);
+                if (ThumbnailImageLoader::shared().cachedImage(request, true)) {
+                    ++inMemory;
+                    continue;
+                }
+                const std::optional<QString> file = ThumbnailImageLoader::diskCacheURL(request);
+                if (!file || !QFileInfo::exists(*file))
+                    ++decodedAnew;
+            }
+            state.counters["items"] = count;
+            state.counters["MB"] = double(card.bytes) / 1e6;
+            state.counters["itemsPerSecond"] = throughput;
+            state.counters["limitItemsPerSecond"] = limit;
+            state.counters["ratioToLimit"] = throughput / limit;
+            state.counters["decodeMs"] = decode * 1000.0;
+            state.counters["decodedWidth"] = decodedWidth;
+            state.counters["sha256MBps"] = hash / 1e6;
+            state.counters["readMBps"] = read / 1e6;
+            state.counters["W"] = previewWorkers;
+            state.counters["C"] = companionWorkers;
+            state.counters["gridDecodesAnew"] = double(decodedAnew);
+            state.counters["gridInMemory"] = double(inMemory);
         }
-        state.SetIterationTime(seconds);
-        state.counters["items"] = count;
-        state.counters["MB"] = double(card.bytes) / 1e6;
-        state.counters["itemsPerSecond"] = throughput;
-        state.counters["limitItemsPerSecond"] = limit;
-        state.counters["ratioToLimit"] = throughput / limit;
-        state.counters["decodeMs"] = decode * 1000.0;
-        state.counters["decodedWidth"] = decodedWidth;
-        state.counters["sha256MBps"] = hash / 1e6;
-        state.counters["readMBps"] = read / 1e6;
-        state.counters["W"] = previewWorkers;
-        state.counters["C"] = companionWorkers;
-        state.counters["gridDecodesAnew"] = double(decodedAnew);
-        state.counters["gridInMemory"] = double(inMemory);
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportDropToFingerprints)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportDropToFingerprints)->Apply(bench::wholeProcess)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The run guards on the window's preparation owner, which the driver sets; here the plan is
 // handed straight to the pass, so the window names the job itself.
@@ -255,7 +269,12 @@ void BM_ImportCommit(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportCommit)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCommit)
+    ->Apply(bench::wholeProcess)
+    ->Arg(0)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FolderWatchScan(benchmark::State &state)
 {
@@ -271,7 +290,7 @@ void BM_FolderWatchScan(benchmark::State &state)
     }
     state.counters["files"] = 10'000;
 }
-BENCHMARK(BM_FolderWatchScan)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FolderWatchScan)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

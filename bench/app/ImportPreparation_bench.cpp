@@ -1,6 +1,7 @@
 // Walking and preparing an import of 100,000 files against a bare readdir plus lstat walk of the
 // same tree measured in the same run, and partitioning 10,000 new items against a catalog of
 // 100,000.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "import/ImportPathPartition.h"
 #include "import/ImportPreparation.h"
@@ -110,7 +111,11 @@ void walkAndPrepare(benchmark::State &state)
     state.counters["items"] = double(items);
 }
 
-BENCHMARK(walkAndPrepare)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(walkAndPrepare)
+    ->Apply(bench::wholeProcess)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BrowserItem itemAt(const QString &path)
 {
@@ -140,7 +145,11 @@ void partitionAgainstCatalog(benchmark::State &state)
     }
 }
 
-BENCHMARK(partitionAgainstCatalog)->Args({10'000, 100'000})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(partitionAgainstCatalog)
+    ->Apply(bench::wholeProcess)
+    ->Args({10'000, 100'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // alone measured in the same run. Each window runs in a fresh process of this program, so that a
 // figure never counts memory another measurement left behind.
 #include "../CatalogBenchSupport.h"
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -300,6 +301,8 @@ void BM_LargeCatalogWindow(benchmark::State &state)
                        .toStdString());
     std::map<std::string, double> sums;
     double packageOpenSeconds = 0;
+    // The window's own CPU is its child's.
+    const bench::ChildrenCPU window(state);
     for (auto _ : state) {
         // The package open alone, as the package-open benchmark measures it, then the window.
         QElapsedTimer timer;
@@ -325,14 +328,14 @@ void BM_LargeCatalogWindow(benchmark::State &state)
 }
 // Repetitions alternate the rows in one run: --benchmark_repetitions=3 --benchmark_enable_random_interleaving.
 BENCHMARK(BM_LargeCatalogWindow)
+    ->Apply(bench::wholeProcess)
     ->Args({itemCount, 1, 1, 1, 1})
     ->Args({itemCount, 0, 1, 1, 1})
     ->Args({itemCount, 1, 0, 1, 1})
     ->Args({itemCount, 1, 1, 0, 1})
     ->Args({itemCount, 1, 1, 1, 0})
     ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+    ->Iterations(1);
 
 } // namespace
 } // namespace pondlark

@@ -1,6 +1,7 @@
 // A generated legacy JSON catalog of 100,000 items: what its open reads in the background against
 // the bare decoding of the same bytes, and the set and folder collectors against one pass that
 // inserts the same texts into a hash set.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "legacy/CatalogPathCollections.h"
@@ -58,7 +59,7 @@ void BM_DecodeSnapshot(benchmark::State &state)
         benchmark::DoNotOptimize(PondlarkCatalogSnapshot::decoded(text));
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_DecodeSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeSnapshot)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadForOpen(benchmark::State &state)
 {
@@ -66,7 +67,7 @@ void BM_ReadForOpen(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(LegacyJSONCatalogContents::decoded(text));
 }
-BENCHMARK(BM_ReadForOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadForOpen)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HashSetOfSetTexts(benchmark::State &state)
 {
@@ -80,7 +81,7 @@ void BM_HashSetOfSetTexts(benchmark::State &state)
         benchmark::DoNotOptimize(seen.size());
     }
 }
-BENCHMARK(BM_HashSetOfSetTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashSetOfSetTexts)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 void BM_CollectCatalogSetPaths(benchmark::State &state)
 {
@@ -89,7 +90,7 @@ void BM_CollectCatalogSetPaths(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(collectCatalogSetPaths(items, saved));
 }
-BENCHMARK(BM_CollectCatalogSetPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectCatalogSetPaths)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 void BM_HashSetOfFolderTexts(benchmark::State &state)
 {
@@ -104,7 +105,7 @@ void BM_HashSetOfFolderTexts(benchmark::State &state)
         benchmark::DoNotOptimize(seen.size());
     }
 }
-BENCHMARK(BM_HashSetOfFolderTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashSetOfFolderTexts)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 void BM_CollectCatalogFolderPaths(benchmark::State &state)
 {
@@ -112,7 +113,7 @@ void BM_CollectCatalogFolderPaths(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(collectCatalogFolderPaths(items, {}));
 }
-BENCHMARK(BM_CollectCatalogFolderPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectCatalogFolderPaths)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pondlark

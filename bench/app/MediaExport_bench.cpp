@@ -1,7 +1,10 @@
 // Export Media against the bare file work it does: copies of generated 5–9 MB originals beside
 // `cp` of the same files into a fresh folder, the removal after a stop, planning 10,000 entries
 // beside one stat of each file, and converted copies at 2048 pixels on one, two and four workers.
+// The export runs on workers: every row takes wall time and the whole process's CPU, and cp's own
+// CPU is its row's children_cpu_ms.
 // PONDLARK_BENCH_MEDIA_COUNT sets how many originals are copied (1,000 unless given).
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "export/MediaExportRun.h"
 
@@ -15,9 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,15 +64,14 @@ Originals &copies()
     return originals;
 }
 
+// Each copy goes into a fresh folder. Neither the export nor cp syncs.
 void BM_ExportCopies(benchmark::State &state)
 {
     copies();
-    for (auto _ : state) {
-        QTemporaryDir out;
+    bench::intoFreshFolderEachIteration(state, [](const QTemporaryDir &out) {
         const auto plan = MediaExportPlan::build(copies().entries, {}, out.path());
-        const auto result = runMediaExport(plan, false, {});
-        benchmark::DoNotOptimize(result.written.size());
-    }
+        benchmark::DoNotOptimize(runMediaExport(plan, false, {}).written.size());
+    });
     state.SetItemsProcessed(state.iterations() * std::int64_t(copies().entries.size()));
 }
 
@@ -80,10 +81,10 @@ void BM_CpCopies(benchmark::State &state)
     for (const auto &entry : copies().entries)
         arguments.append(*entry.sourcePath);
     copies();
-    for (auto _ : state) {
-        QTemporaryDir out;
+    const bench::ChildrenCPU children(state);
+    bench::intoFreshFolderEachIteration(state, [&](const QTemporaryDir &out) {
         QProcess::execute(QStringLiteral("/bin/cp"), QStringList{QStringLiteral("-p")} + arguments + QStringList{out.path()});
-    }
+    });
     state.SetItemsProcessed(state.iterations() * std::int64_t(copies().entries.size()));
 }
 
@@ -167,14 +168,6 @@ struct Photographs {
     }
 };
 
-double processSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Converted copies on the number of workers given (1: every file in its turn), so that the rate
 // on several workers is read against the single-core rate of the same run.
 void BM_ConvertAt2048(benchmark::State &state)
@@ -186,42 +179,53 @@ void BM_ConvertAt2048(benchmark::State &state)
     MediaExportRunControl control;
     control.workers = unsigned(state.range(0));
     // Qt spreads a large smooth scaling over its global pool, so even one worker uses more than
-    // one core: the processor time of the whole process per file gives the single-core rate.
-    double processorSeconds = 0;
+    // one core: the row's CPU, the whole process's, over the files gives the single-core rate.
     for (auto _ : state) {
         // Planning has its own benchmark; only the run is timed here.
         state.PauseTiming();
         QTemporaryDir out;
         const auto plan = MediaExportPlan::build(photographs.entries, options, out.path());
-        const double before = processSeconds();
         state.ResumeTiming();
         benchmark::DoNotOptimize(runMediaExport(plan, false, control).written.size());
         state.PauseTiming();
-        processorSeconds += processSeconds() - before;
         out.remove();
         state.ResumeTiming();
     }
-    state.counters["process_cpu_ms_per_file"] =
-        processorSeconds * 1000 / double(state.iterations() * std::int64_t(photographs.entries.size()));
     state.SetItemsProcessed(state.iterations() * std::int64_t(photographs.entries.size()));
 }
 
 // Run with --benchmark_enable_random_interleaving=true, so that the repetitions alternate and
 // the noise of the shared machine falls on both sides alike.
-BENCHMARK(BM_ExportCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_CpCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_StopRemovesAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_StopRemovesAllUnlinkingOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Plan10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Stat10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ExportCopies)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_CpCopies)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_StopRemovesAll)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_StopRemovesAllUnlinkingOnly)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_Plan10000)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Stat10000)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ConvertAt2048)
+    ->Apply(bench::wholeProcess)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
+    ->Repetitions(5);
 
 } // namespace
 } // namespace pondlark

@@ -1,5 +1,6 @@
 // Full metadata reads of media files by a pool of workers: camera-sized JPEGs, PNGs with
 // generation parameters and a tiny DNG; files per second and bytes read per file.
+#include "../WholeProcessTime.h"
 #include "app/metadata/Exiv2Tagging.h"
 #include "app/metadata/MediaFixtures.h"
 #include "metadata/BrowserItemMetadataLoading.h"
@@ -127,21 +128,14 @@ void BM_TinyDNG(benchmark::State &state)
     readAll(state, media().dngs);
 }
 
-BENCHMARK(BM_CameraJPEGs)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK(BM_GeneratedPNGs)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_TinyDNG)->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The readers run on 1, 4 and 8 workers.
+void onWorkers(benchmark::internal::Benchmark *run)
+{
+    run->Apply(wholeProcess)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_CameraJPEGs)->Apply(onWorkers)->Iterations(2);
+BENCHMARK(BM_GeneratedPNGs)->Apply(onWorkers)->Iterations(3);
+BENCHMARK(BM_TinyDNG)->Apply(onWorkers)->Iterations(3);
 
 } // namespace
 } // namespace pondlark::bench

@@ -3,6 +3,7 @@
 // renameat2 without replacing plus writing the info file, for the same files in the same run.
 // The delete command's rows run the same moves for 10,000 items as the window does: on the pool
 // (pool:1) and, as before, on the window's thread (pool:0), with the longest stall and wall time.
+#include "../WholeProcessTime.h"
 #include "FilePassTiming.h"
 #include "QtBenchmarkMain.h"
 
@@ -116,8 +117,12 @@ void BM_RenameAndInfoFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_ServiceTrash)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ServiceTrashThroughQt)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+void thousandsOfFiles(benchmark::internal::Benchmark *run)
+{
+    run->Apply(bench::wholeProcess)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ServiceTrash)->Apply(thousandsOfFiles);
+BENCHMARK(BM_ServiceTrashThroughQt)->Apply(thousandsOfFiles);
 // Delete with the originals to the Trash over every item of a window whose items are the tree's
 // files: the moves, then the removal from the catalog with its undo step.
 void BM_DeleteToTrashCommand(benchmark::State &state)
@@ -153,8 +158,14 @@ void BM_DeleteToTrashCommand(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_DeleteToTrashCommand)->ArgName("pool")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenameAndInfoFile)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteToTrashCommand)
+    ->Apply(bench::wholeProcess)
+    ->ArgName("pool")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameAndInfoFile)->Apply(thousandsOfFiles);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // same size on the same workers, and the check beside one header read per file.
 // PONDLARK_BENCH_PDF_COUNT sets how many originals (5,000 unless given); the rendered size is
 // reported as a counter.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "database/ParallelFor.h"
 #include "export/ExportPreviewSource.h"
@@ -107,10 +108,28 @@ void BM_HeaderReads(benchmark::State &state)
                 benchmark::DoNotOptimize(source->header().pixelSize);
 }
 
-BENCHMARK(BM_RenderSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_DecodeAtCellSize)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Preflight)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_HeaderReads)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_RenderSheet)
+    ->Apply(bench::wholeProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_DecodeAtCellSize)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_Preflight)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_HeaderReads)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 } // namespace
 } // namespace pondlark

@@ -2,6 +2,7 @@
 // decode and q90 writer encode of the same files, the reuse of unchanged items, the video copy
 // against cp, the peak resident size of one still, and presentations read from JSON against the
 // catalog library's own reader. Each comparison alternates its two sides inside one iteration.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "presentations/PresentationAssetBuilder.h"
@@ -142,7 +143,10 @@ void BM_StillAgainstBareDecodeAndEncode(benchmark::State &state)
     state.counters["ratio_with_write"] = builderSeconds / (bareSeconds + writeSeconds);
     state.counters["still_MB"] = bytes / count / 1e6;
 }
-BENCHMARK(BM_StillAgainstBareDecodeAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK(BM_StillAgainstBareDecodeAndEncode)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
 
 void BM_ReuseOfUnchangedItems(benchmark::State &state)
 {
@@ -176,7 +180,7 @@ void BM_ReuseOfUnchangedItems(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ReuseOfUnchangedItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReuseOfUnchangedItems)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 void BM_VideoCopyAgainstCp(benchmark::State &state)
 {
@@ -224,7 +228,7 @@ void BM_VideoCopyAgainstCp(benchmark::State &state)
     state.counters["cp_MBps"] = 512 * count / cpSeconds;
     state.counters["speed_vs_cp"] = cpSeconds / builderSeconds;
 }
-BENCHMARK(BM_VideoCopyAgainstCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_VideoCopyAgainstCp)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 std::int64_t statusBytes(const char *field)
 {
@@ -254,7 +258,10 @@ void BM_PeakResidentOfOneStill(benchmark::State &state)
     state.counters["decoded_MB"] = decoded / 1e6;
     state.counters["ratio"] = worst / decoded;
 }
-BENCHMARK(BM_PeakResidentOfOneStill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeakResidentOfOneStill)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 const CatalogJSONValue &presentationsJSON()
 {
@@ -315,7 +322,10 @@ void BM_PresentationsFromJSONAgainstTheKitReader(benchmark::State &state)
     state.counters["ratio"] = appSeconds / kitSeconds;
     state.counters["JSON_MB"] = double(text.size()) / 1e6;
 }
-BENCHMARK(BM_PresentationsFromJSONAgainstTheKitReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_PresentationsFromJSONAgainstTheKitReader)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

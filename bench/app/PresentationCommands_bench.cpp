@@ -9,6 +9,7 @@
 // prepared in parallel; its originals checked from their paths' parts and from the paths made),
 // beside a parallel stat of the same files on the index-worker pool; and one million
 // sequencer steps over 10,000 slides in random looping order.
+#include "../WholeProcessTime.h"
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
@@ -385,12 +386,12 @@ void BM_SequencerSteps(benchmark::State &state)
 
 void options(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
 void resetEachRun(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
 BENCHMARK(BM_CopyPresentationListReference)->Apply(options);
@@ -411,7 +412,7 @@ BENCHMARK(BM_RunDisplayedItems)
     ->Args({0, 1, 1})
     ->Args({0, 0, 1});
 BENCHMARK(BM_ParallelStatReference)->Apply(options);
-BENCHMARK(BM_SequencerSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SequencerSteps)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

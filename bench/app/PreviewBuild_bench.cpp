@@ -6,6 +6,7 @@
 // PONDLARK_BENCH_PREVIEW_FILES (default 1000) files are made from PONDLARK_BENCH_PREVIEW_SOURCES
 // (default 40) distinct images, the other names hard links to them, so the data stays small on
 // disk; every name is its own item and its own decode.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "thumbnails/IndexWorkerPool.h"
 #include "thumbnails/ThumbnailDecoding.h"
@@ -176,7 +177,6 @@ void buildAgainstLimit(benchmark::State &state, const FileSet &set)
         const Clock::time_point start = Clock::now();
         result = ThumbnailPreviewBuilder::build(items, previewPixelSize, workers, priority, {}, services);
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
     }
     const double throughput = static_cast<double>(result.processedItems) / seconds;
     const double limit = workers * rate;
@@ -197,7 +197,9 @@ void BM_PreviewBuild24MP(benchmark::State &state)
 BENCHMARK(BM_PreviewBuild24MP)
     ->ArgsProduct({{1, 6, 8}, {0}, {1, 0}})
     ->Args({8, 1, 1})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    ->Apply(bench::wholeProcess)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_PreviewBuild1MP(benchmark::State &state)
 {
@@ -205,7 +207,9 @@ void BM_PreviewBuild1MP(benchmark::State &state)
 }
 BENCHMARK(BM_PreviewBuild1MP)
     ->ArgsProduct({{1, 6, 8}, {0}, {1, 0}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    ->Apply(bench::wholeProcess)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The runner with jobs that do nothing: its own cost per job.
 void BM_RunnerEmptyJob(benchmark::State &state)
@@ -225,7 +229,7 @@ void BM_RunnerEmptyJob(benchmark::State &state)
         benchmark::Counter(static_cast<double>(state.iterations() * jobs), benchmark::Counter::kIsRate |
                                                                               benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RunnerEmptyJob)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunnerEmptyJob)->Apply(bench::wholeProcess)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

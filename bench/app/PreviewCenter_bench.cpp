@@ -2,6 +2,7 @@
 // first paint of the full-resolution image beside a bare scaled decode of the same file, the
 // bytes the view keeps for drawing (the pyramid included), and 200-frame pan and zoom scripts
 // drawn at 1920 × 1080 beside an unscaled blit of the same size.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "platform/ImageThumbnailSource.h"
 #include "preview/BrowserItemImage.h"
@@ -178,15 +179,27 @@ void UnscaledBlit(benchmark::State &state)
     }
 }
 
-BENCHMARK_CAPTURE(BareScaledDecode, jpeg, "jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RequestToFirstFullResolutionPaint, jpeg, "jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BareScaledDecode, png, "png")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RequestToFirstFullResolutionPaint, png, "png")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(UnscaledBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PanAndZoomScript, fit, Script{"fit", 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PanAndZoomScript, twice, Script{"2x", 2})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PanAndZoomScript, actualSize, Script{"actual", 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PanAndZoomScript, maximum, Script{"maximum", -1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BareScaledDecode, jpeg, "jpg")->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RequestToFirstFullResolutionPaint, jpeg, "jpg")
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareScaledDecode, png, "png")->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RequestToFirstFullResolutionPaint, png, "png")
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(UnscaledBlit)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanAndZoomScript, fit, Script{"fit", 1})
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanAndZoomScript, twice, Script{"2x", 2})
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanAndZoomScript, actualSize, Script{"actual", 0})
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanAndZoomScript, maximum, Script{"maximum", -1})
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Times one frame of a 1080p H.264 film and the own drawing of an 8 MB EPS file, in one piece
 // and in bands.
+#include "../WholeProcessTime.h"
 #include "thumbnails/VectorArtworkPreviewRenderer.h"
 #include "thumbnails/VideoPreviewRenderer.h"
 
@@ -68,7 +69,7 @@ void BM_VideoFrame1080p(benchmark::State &state)
         benchmark::DoNotOptimize(outcome.image.constBits());
     }
 }
-BENCHMARK(BM_VideoFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VideoFrame1080p)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 void BM_OwnRendererEPS8MB(benchmark::State &state)
 {
@@ -80,7 +81,7 @@ void BM_OwnRendererEPS8MB(benchmark::State &state)
         benchmark::DoNotOptimize(image);
     }
 }
-BENCHMARK(BM_OwnRendererEPS8MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OwnRendererEPS8MB)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 // The same drawing in a chosen number of bands, 1 being the single painter.
 void BM_OwnRendererEPS8MBBands(benchmark::State &state)
@@ -96,7 +97,14 @@ void BM_OwnRendererEPS8MBBands(benchmark::State &state)
         benchmark::DoNotOptimize(image);
     }
 }
-BENCHMARK(BM_OwnRendererEPS8MBBands)->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OwnRendererEPS8MBBands)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // the main thread (one write, one undo step) beside one bare pass writing the same metadata into
 // the same items; and Verify C2PA Provenance over 1,000 files with a verifier that exits at once,
 // beside the work it cannot avoid per file (two whole-file hashes and one verifier process).
+#include "../WholeProcessTime.h"
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 
@@ -172,6 +173,7 @@ void BM_VerifyC2PA(benchmark::State &state)
     C2PAProvenanceService service;
     service.verifierPath = originals.verifier;
     service.temporaryFolder = originals.folder.path();
+    const bench::ChildrenCPU verifiers(state);
     for (auto _ : state) {
         const std::vector<C2PAItemCheck> checks = checkC2PAOriginals(
             originals.targets, c2paCacheVersion,
@@ -184,6 +186,7 @@ void BM_VerifyC2PA(benchmark::State &state)
 void BM_VerifyC2PAReference(benchmark::State &state)
 {
     Originals originals;
+    const bench::ChildrenCPU verifiers(state);
     for (auto _ : state) {
         for (const C2PACheckTarget &target : originals.targets) {
             benchmark::DoNotOptimize(C2PAProvenanceService::contentFingerprint(target.url));
@@ -195,8 +198,12 @@ void BM_VerifyC2PAReference(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ImportProvenanceReference)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ImportProvenanceReference)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(BM_ImportProvenance)
+    ->Apply(bench::wholeProcess)
     ->ArgNames({"filter", "ascii", "parallelFrom", "hints", "foldDirect", "keepOriginals"})
     ->Args({1, 1, 2'000, 1, 1, 1})
     ->Args({1, 1, 2'000, 1, 0, 1})
@@ -208,8 +215,8 @@ BENCHMARK(BM_ImportProvenance)
     ->Args({1, 1, 100, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
-BENCHMARK(BM_VerifyC2PAReference)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_VerifyC2PA)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VerifyC2PAReference)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VerifyC2PA)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

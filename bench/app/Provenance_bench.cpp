@@ -2,6 +2,7 @@
 // parser on a typical generated PNG's texts and on hostile ones; the content fingerprint of 1 GiB
 // against OpenSSL's SHA-256 of as many bytes in memory, alternated; the quick fingerprint of
 // warm files; one run of the C2PA verifier with a double that exits at once.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "database/ParallelFor.h"
 #include "metadata/AIProvenanceParser.h"
@@ -55,7 +56,7 @@ void BM_ParserTypicalGeneratedPNG(benchmark::State &state)
         benchmark::DoNotOptimize(AIProvenanceParser::parseObservations(payloads, QStringLiteral("00042-1234.png")));
     state.counters["files/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ParserTypicalGeneratedPNG)->UseRealTime();
+BENCHMARK(BM_ParserTypicalGeneratedPNG)->Apply(bench::wholeProcess);
 
 // Four payloads of 1 MiB built to make each scan work hardest, the 4 MiB budget in full.
 void BM_ParserAdversarialFile(benchmark::State &state)
@@ -73,7 +74,7 @@ void BM_ParserAdversarialFile(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(AIProvenanceParser::parseObservations(payloads, std::nullopt));
 }
-BENCHMARK(BM_ParserAdversarialFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParserAdversarialFile)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 // Alternates the file's fingerprint with SHA-256 of a 64 MiB buffer hashed 16 times.
 void BM_ContentFingerprintAgainstSHA256(benchmark::State &state)
@@ -112,7 +113,11 @@ void BM_ContentFingerprintAgainstSHA256(benchmark::State &state)
     state.counters["memory_GiB/s"] = gib / memorySeconds.back();
     state.counters["ratio"] = memorySeconds.back() / fileSeconds.back();
 }
-BENCHMARK(BM_ContentFingerprintAgainstSHA256)->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ContentFingerprintAgainstSHA256)
+    ->Apply(bench::wholeProcess)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kSecond);
 
 void BM_QuickFingerprintWarm(benchmark::State &state)
 {
@@ -148,7 +153,12 @@ void BM_QuickFingerprintWarm(benchmark::State &state)
         benchmark::Counter(double(state.iterations()) * double(files.size()), benchmark::Counter::kIsRate);
     state.counters["sha256_ceiling_files/s_per_core"] = double(files.size()) / hashSeconds;
 }
-BENCHMARK(BM_QuickFingerprintWarm)->Arg(1)->Arg(4)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuickFingerprintWarm)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("workers")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_VerifierRunImmediateExit(benchmark::State &state)
 {
@@ -173,10 +183,16 @@ void BM_VerifierRunImmediateExit(benchmark::State &state)
     // The second row passes settings of its own, leaving out the settings file every run writes.
     if (state.range(0) == 1)
         service.settingsPath = asset;
+    const bench::ChildrenCPU verifier(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(service.verify(QUrl::fromLocalFile(asset)));
 }
-BENCHMARK(BM_VerifierRunImmediateExit)->Arg(0)->Arg(1)->ArgName("given_settings")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifierRunImmediateExit)
+    ->Apply(bench::wholeProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("given_settings")
+    ->Unit(benchmark::kMillisecond);
 
 // Weights of the classifier's shape (ViT-S/16 at 384: width 384, 6 heads, MLP 1536), random, with
 // `depth` blocks, as a safetensors file in memory.
@@ -277,7 +293,13 @@ void BM_ClassifierForwardAgainstGEMMs(benchmark::State &state)
     state.counters["gemms_s"] = gemmSeconds / double(state.iterations());
     state.counters["ratio"] = gemmSeconds / forwardSeconds;
 }
-BENCHMARK(BM_ClassifierForwardAgainstGEMMs)->Arg(2)->ArgName("depth")->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ClassifierForwardAgainstGEMMs)
+    ->Apply(bench::wholeProcess)
+    ->Arg(2)
+    ->ArgName("depth")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

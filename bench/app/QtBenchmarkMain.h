@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace pondlark::bench {
 
@@ -15,6 +18,22 @@ inline void settleEvents()
     for (int round = 0; round < 5; ++round) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+    }
+}
+
+// Runs work(folder) once an iteration into a new temporary folder, made and removed while the
+// clock is paused: taking away what a run wrote is no part of the run.
+template <class Work> void intoFreshFolderEachIteration(benchmark::State &state, const Work &work)
+{
+    std::optional<QTemporaryDir> folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.emplace();
+        state.ResumeTiming();
+        work(*folder);
+        state.PauseTiming();
+        folder.reset();
+        state.ResumeTiming();
     }
 }
 

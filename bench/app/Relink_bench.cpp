@@ -1,7 +1,9 @@
 // Relinking offline originals over a generated tree (files in folders of a hundred, warm cache):
 // the tree index build, matching entries of every rule, and the missing-originals search, each
 // against a bare readdir + fstatat walk of the same tree in the same program; and picture
-// fingerprints against a plain QImageReader scaled decode of the same JPEGs.
+// fingerprints against a plain QImageReader scaled decode of the same JPEGs. The index and the
+// matching run on the cores: every row takes wall time and the whole process's CPU.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "items/ImportPathExclusion.h"
@@ -223,20 +225,32 @@ void BM_PlainScaledDecode(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(paths.size()));
 }
 
-BENCHMARK(BM_BareWalk)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexBuild)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWalk)->Apply(bench::wholeProcess)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBuild)
+    ->Apply(bench::wholeProcess)
+    ->Arg(20'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond);
 // The second argument: 0 suffix, 1 same name, 2 truncated name, 3 unmatched, 4 all in turn.
 BENCHMARK(BM_MatchEntries)
+    ->Apply(bench::wholeProcess)
     ->ArgsProduct({{20'000, 200'000}, {4}})
     ->Args({200'000, 0})
     ->Args({200'000, 1})
     ->Args({200'000, 2})
     ->Args({200'000, 3})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MatchEntriesOneCore)->Args({200'000, 4})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResolverSearch)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fingerprints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScaledDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchEntriesOneCore)
+    ->Apply(bench::wholeProcess)
+    ->Args({200'000, 4})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolverSearch)
+    ->Apply(bench::wholeProcess)
+    ->Arg(20'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fingerprints)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScaledDecode)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // whose items were recorded in folders since renamed (warm cache): the model's offline check against a bare readable-file loop over the same
 // items, a whole scan against the engine's index and plan builds called directly, and a page
 // scroll of the review list holding every row.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "items/ImportPathExclusion.h"
@@ -177,11 +178,11 @@ void BM_PageScroll(benchmark::State &state)
         state.counters["page_p95_ms"] = pages[std::min(pages.size() - 1, pages.size() * 95 / 100)];
 }
 
-BENCHMARK(BM_BareReadableLoop)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineCheck)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineIndexAndPlan)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageScroll)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReadableLoop)->Apply(bench::wholeProcess)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineCheck)->Apply(bench::wholeProcess)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineIndexAndPlan)->Apply(bench::wholeProcess)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Apply(bench::wholeProcess)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageScroll)->Apply(bench::wholeProcess)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

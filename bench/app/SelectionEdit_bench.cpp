@@ -4,6 +4,7 @@
 // write (no snapshot, no undo step, no catalog-changed call) and painted the same way. The heap
 // one 100,000-item undo step holds, and the resident size the whole edit adds, are counters of
 // the edit's row.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "browser/CatalogBrowserModel.h"
@@ -200,7 +201,7 @@ void sizes(benchmark::internal::Benchmark *benchmark)
 {
     for (const int selected : {1'000, 10'000, 25'000, 100'000})
         benchmark->Arg(selected);
-    benchmark->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
 BENCHMARK(BM_SetRatingReference)->Apply(sizes);

@@ -3,6 +3,7 @@
 // alternated with it: the image forward pass at 1, 6 and 8 concurrent workers, embed on 240-pixel
 // JPEG thumbnails against the bare forward pass, and a text query on one core and split over all
 // of them. Loading both towers reports its time and the resident memory it adds.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "database/ParallelFor.h"
 #include "platform/TransformerEncoder.h"
@@ -156,7 +157,7 @@ void BM_LoadBothTowers(benchmark::State &state)
     state.counters["text_load_s"] = towers().textLoadSeconds;
     state.counters["text_rss_MB"] = towers().textResidentMB;
 }
-BENCHMARK(BM_LoadBothTowers)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoadBothTowers)->Apply(bench::wholeProcess)->Iterations(1)->Unit(benchmark::kSecond);
 
 // W workers each run forward passes, then each runs the same products alone; alternated.
 void BM_ImageForwardAgainstProducts(benchmark::State &state)
@@ -181,7 +182,15 @@ void BM_ImageForwardAgainstProducts(benchmark::State &state)
     state.counters["GFLOP/s"] = flops(list) * count / bound / 1e9;
     state.counters["ratio"] = bound / forward;
 }
-BENCHMARK(BM_ImageForwardAgainstProducts)->Arg(1)->Arg(6)->Arg(8)->ArgName("workers")->Iterations(2)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ImageForwardAgainstProducts)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(6)
+    ->Arg(8)
+    ->ArgName("workers")
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kSecond);
 
 // embed on JPEG thumbnails (decode, input, forward, normalise) against the bare forward pass.
 void BM_EmbedThumbnailsAgainstForward(benchmark::State &state)
@@ -207,7 +216,14 @@ void BM_EmbedThumbnailsAgainstForward(benchmark::State &state)
     state.counters["embeds/s"] = double(passes) * double(state.iterations()) / embedded;
     state.counters["ratio"] = bare / embedded;
 }
-BENCHMARK(BM_EmbedThumbnailsAgainstForward)->Arg(1)->Arg(8)->ArgName("workers")->Iterations(2)->Repetitions(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EmbedThumbnailsAgainstForward)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("workers")
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kSecond);
 
 // A text query against the time its products need at the single-core rate measured beside it:
 // on one core, and split over all of them (the bound then divides by the core count). The split
@@ -256,7 +272,14 @@ void BM_TextQueryAgainstProducts(benchmark::State &state)
     if (workers > 1)
         state.counters["fixed_shares_times_bound"] = fixedShares / bound;
 }
-BENCHMARK(BM_TextQueryAgainstProducts)->Arg(1)->Arg(0)->ArgName("workers")->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextQueryAgainstProducts)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("workers")
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

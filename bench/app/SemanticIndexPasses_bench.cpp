@@ -7,18 +7,19 @@
 //
 // PONDLARK_BENCH_REUSE_ITEMS (default 100000) items, each with its own thumbnail bytes;
 // PONDLARK_BENCH_EMBED_ITEMS (default 1000) thumbnails for the embedding pass.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
 #include "database/CatalogPaths.h"
 #include "database/ParallelFor.h"
 #include "platform/BundleResources.h"
+#include "search/PackageSideRows.h"
+#include "search/SemanticIndexPasses.h"
 #include "search/SemanticLabelClassifier.h"
 #include "search/SigLIP2Encoders.h"
 #include "support/GeneratedPictures.h"
 #include "support/RandomModelWeights.h"
-#include "search/PackageSideRows.h"
-#include "search/SemanticIndexPasses.h"
 
 #include <QGuiApplication>
 #include <QFile>
@@ -110,7 +111,11 @@ void BM_ReuseCheckAgainstSignatureRead(benchmark::State &state)
     state.counters["read_ms"] = 1e3 * bare / double(state.iterations());
     state.counters["ratio"] = ours / bare;
 }
-BENCHMARK(BM_ReuseCheckAgainstSignatureRead)->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReuseCheckAgainstSignatureRead)
+    ->Apply(bench::wholeProcess)
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 struct EmbeddingFixture {
     QTemporaryDir folder;
@@ -223,7 +228,13 @@ void BM_EmbeddingPassAgainstForward(benchmark::State &state)
     state.counters["ratio"] = bare / pass;
     state.counters["label_share"] = labels / pass;
 }
-BENCHMARK(BM_EmbeddingPassAgainstForward)->Arg(6)->ArgName("workers")->Iterations(2)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EmbeddingPassAgainstForward)
+    ->Apply(bench::wholeProcess)
+    ->Arg(6)
+    ->ArgName("workers")
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

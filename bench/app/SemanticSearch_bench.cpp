@@ -3,8 +3,9 @@
 // the same matrix, hybrid fusion against a std::sort of as many (score, id) pairs, the cache load
 // against a bare SQLite read of the same blobs, and the metadata ranker over folded texts against
 // a plain substring scan of them (and once with folding included).
-#include "QtBenchmarkMain.h"
 #include "../CatalogBenchSupport.h"
+#include "../WholeProcessTime.h"
+#include "QtBenchmarkMain.h"
 #include "database/CatalogBulkWriter.h"
 #include "database/CatalogConnection.h"
 #include "database/CatalogPaths.h"
@@ -101,11 +102,11 @@ void BM_SearchAgainstSgemv(benchmark::State &state)
     state.counters["ratio"] = ours / bound;
 }
 BENCHMARK(BM_SearchAgainstSgemv)
+    ->Apply(bench::wholeProcess)
     ->ArgsProduct({{1'000, 10'000, 100'000}, {5, -100}, {0, 1}})
     ->ArgNames({"rows", "threshold", "allowed"})
     ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FusionAgainstSort(benchmark::State &state)
 {
@@ -152,7 +153,7 @@ void BM_FusionAgainstSort(benchmark::State &state)
     state.counters["sort_ms"] = 1e3 * bound / double(state.iterations());
     state.counters["ratio"] = ours / bound;
 }
-BENCHMARK(BM_FusionAgainstSort)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FusionAgainstSort)->Apply(bench::wholeProcess)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 struct Package {
     QTemporaryDir folder;
@@ -243,7 +244,13 @@ void BM_CacheLoadAgainstSQLite(benchmark::State &state)
     state.counters["peak_small_pages_mb"] = double(peakSmallPages) / (1 << 20);
     state.counters["peak_decoded_between_mb"] = double(peakBetween) / (1 << 20);
 }
-BENCHMARK(BM_CacheLoadAgainstSQLite)->Arg(100'000)->ArgName("rows")->Iterations(2)->Repetitions(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CacheLoadAgainstSQLite)
+    ->Apply(bench::wholeProcess)
+    ->Arg(100'000)
+    ->ArgName("rows")
+    ->Iterations(2)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<SemanticMetadataRanker::Candidate> candidates()
 {
@@ -315,7 +322,14 @@ void BM_MetadataRankerAgainstSubstringScan(benchmark::State &state)
     state.counters["scan_ms"] = 1e3 * bound / double(state.iterations());
     state.counters["ratio"] = ours / bound;
 }
-BENCHMARK(BM_MetadataRankerAgainstSubstringScan)->Arg(1)->Arg(0)->ArgName("cached")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MetadataRankerAgainstSubstringScan)
+    ->Apply(bench::wholeProcess)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("cached")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // years: the facet build against a plain loop grouping the same fields into hash maps, the main
 // thread's share of a gated build, the folder tree's update and filter, and the recursive folder
 // lookup.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "browser/FolderItemIndex.h"
 #include "sidebar/FolderNavigationState.h"
@@ -190,8 +191,13 @@ void BM_RecursiveFolderLookup(benchmark::State &state)
         benchmark::DoNotOptimize(index.itemIDs(QStringLiteral("/volumes/photos/shoot 3"), true).size());
 }
 
-BENCHMARK(BM_FacetBuild)->ArgName("parallel")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceGrouping)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetBuild)
+    ->Apply(bench::wholeProcess)
+    ->ArgName("parallel")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceGrouping)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GatedBuildMainThreadShare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderNavigationUpdate)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderNavigationFilter)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // (its image brought in by the neighbour preheat) to its first painted frame, beside painting an
 // already decoded image of the same size; and the preheat of a slide's neighbours beside the
 // same decodes run one after another on the calling thread. Peak memory is reported as a counter.
+#include "../WholeProcessTime.h"
 #include "GeneratedPhotoItems.h"
 #include "QtBenchmarkMain.h"
 #include "platform/ImageThumbnailSource.h"
@@ -126,7 +127,10 @@ void BM_WarmNextSlideToFirstFrame(benchmark::State &state)
     reportPercentiles(state, samples);
     reportPeakMemory(state);
 }
-BENCHMARK(BM_WarmNextSlideToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_WarmNextSlideToFirstFrame)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 // The reference: a decoded image of the slide's size fitted into the same frame.
 void BM_PaintDecodedImage(benchmark::State &state)
@@ -152,7 +156,7 @@ void BM_PaintDecodedImage(benchmark::State &state)
     reportPercentiles(state, samples);
     reportPeakMemory(state);
 }
-BENCHMARK(BM_PaintDecodedImage)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_PaintDecodedImage)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 std::optional<QImage> decodeOriginal(const ThumbnailImageRequest &request)
 {
@@ -198,7 +202,7 @@ void BM_PreheatNeighbours(benchmark::State &state)
     }
     reportPeakMemory(state);
 }
-BENCHMARK(BM_PreheatNeighbours)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PreheatNeighbours)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same decodes one after another on this thread.
 void BM_SerialNeighbourDecodes(benchmark::State &state)
@@ -214,7 +218,10 @@ void BM_SerialNeighbourDecodes(benchmark::State &state)
     }
     reportPeakMemory(state);
 }
-BENCHMARK(BM_SerialNeighbourDecodes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SerialNeighbourDecodes)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Smart-set evaluation over 100,000 items (keyword, rating and date rules, corrected by
 // observations) against a plain loop that reads the same fields, and the availability refresh of
 // a folder of 100,000 small files against a plain stat of each.
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
 #include "browser/SmartCatalogSetEvaluator.h"
@@ -77,7 +78,12 @@ void BM_SmartSetEvaluation(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
-BENCHMARK(BM_SmartSetEvaluation)->Arg(0)->Arg(1)->ArgNames({"any"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartSetEvaluation)
+    ->Apply(bench::wholeProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"any"})
+    ->Unit(benchmark::kMillisecond);
 
 // The reference: one pass that reads the rating and the first keyword of every item.
 void BM_SmartSetReferenceLoop(benchmark::State &state)
@@ -93,7 +99,7 @@ void BM_SmartSetReferenceLoop(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
-BENCHMARK(BM_SmartSetReferenceLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartSetReferenceLoop)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond);
 
 struct FolderFixture {
     QTemporaryDir directory;
@@ -130,7 +136,7 @@ void BM_AvailabilityRefresh(benchmark::State &state)
         state.SkipWithError(status.statusText().toStdString().c_str());
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
-BENCHMARK(BM_AvailabilityRefresh)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AvailabilityRefresh)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The check of every original on one thread, without the refresh around it.
 void BM_AvailabilityProbesOneThread(benchmark::State &state)
@@ -144,7 +150,10 @@ void BM_AvailabilityProbesOneThread(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
-BENCHMARK(BM_AvailabilityProbesOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AvailabilityProbesOneThread)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same checks split over the refresh's workers, without its copies, merge and apply.
 void BM_AvailabilityProbesOnWorkers(benchmark::State &state)
@@ -160,7 +169,10 @@ void BM_AvailabilityProbesOnWorkers(benchmark::State &state)
     state.counters["workers"] = workers;
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
-BENCHMARK(BM_AvailabilityProbesOnWorkers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AvailabilityProbesOnWorkers)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The reference: one stat of each file on one thread.
 void BM_AvailabilityReferenceStat(benchmark::State &state)
@@ -180,7 +192,10 @@ void BM_AvailabilityReferenceStat(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
-BENCHMARK(BM_AvailabilityReferenceStat)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AvailabilityReferenceStat)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 } // namespace pondlark

@@ -1,6 +1,7 @@
 // Thumbnail decoding of 24-megapixel camera JPEGs against a bare QImageReader scaled decode of the
 // same files, the four-worker decode queue against one worker, a memory-cache hit, and a RAW
 // file's embedded preview against LibRaw's full decode.
+#include "../WholeProcessTime.h"
 #include "app/metadata/MediaFixtures.h"
 #include "thumbnails/ThumbnailDecoding.h"
 #include "thumbnails/ThumbnailImageLoader.h"
@@ -95,7 +96,11 @@ void BM_BareQImageReaderScaled(benchmark::State &state)
     }
     reportFileSizes(state);
 }
-BENCHMARK(BM_BareQImageReaderScaled)->Arg(240)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareQImageReaderScaled)
+    ->Apply(bench::wholeProcess)
+    ->Arg(240)
+    ->Arg(480)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFileThumbnail(benchmark::State &state)
 {
@@ -109,7 +114,11 @@ void BM_DecodeFileThumbnail(benchmark::State &state)
         benchmark::DoNotOptimize(image->constBits());
     }
 }
-BENCHMARK(BM_DecodeFileThumbnail)->Arg(240)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeFileThumbnail)
+    ->Apply(bench::wholeProcess)
+    ->Arg(240)
+    ->Arg(480)
+    ->Unit(benchmark::kMillisecond);
 
 // Images per second through the decode queue with 1 and with 4 workers.
 void BM_DecodeQueue(benchmark::State &state)
@@ -135,7 +144,7 @@ void BM_DecodeQueue(benchmark::State &state)
     state.counters["images_per_second"] =
         benchmark::Counter(double(state.iterations()) * batch, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DecodeQueue)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeQueue)->Apply(bench::wholeProcess)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 ThumbnailImageRequest cachedRequest()
 {
@@ -168,7 +177,12 @@ void BM_MemoryHit(benchmark::State &state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_MemoryHit)->ArgName("viaImage")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoryHit)
+    ->Apply(bench::wholeProcess)
+    ->ArgName("viaImage")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 const QString &rawFile()
 {
@@ -197,7 +211,12 @@ void BM_RawThumbnail(benchmark::State &state)
         benchmark::DoNotOptimize(image);
     }
 }
-BENCHMARK(BM_RawThumbnail)->ArgName("fullDecode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawThumbnail)
+    ->Apply(bench::wholeProcess)
+    ->ArgName("fullDecode")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

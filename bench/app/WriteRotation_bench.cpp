@@ -8,6 +8,7 @@
 // with heic:1 tags the same picture encoded as HEIC, where our box code moves the coded data past
 // the grown meta box instead of the metadata library rewriting the file.
 // PONDLARK_WRITE_ROTATION_BENCH_IMAGES sets the number of images (1,000 unless given).
+#include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
 #include "export/ExportImageConversion.h"
@@ -223,22 +224,25 @@ void BM_RecoverJournal(benchmark::State &state)
 }
 
 BENCHMARK(BM_WriteRotationRun)
+    ->Apply(bench::wholeProcess)
     ->ArgNames({"workers", "onlyChanged"})
     ->Args({1, 1})
     ->Args({2, 1})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+    ->Iterations(1);
 BENCHMARK(BM_BareTagInCopy)
+    ->Apply(bench::wholeProcess)
     ->ArgNames({"heic"})
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK(BM_ThumbnailOfWrittenFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RecoverJournal)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    ->Iterations(1);
+BENCHMARK(BM_ThumbnailOfWrittenFile)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_RecoverJournal)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

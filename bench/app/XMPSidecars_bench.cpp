@@ -5,6 +5,7 @@
 // pass's wall time, with its file work on the pool (pool:1) and, as the commands ran before, on the
 // window's thread (pool:0). The writes run with their sidecars synced together and, in the row
 // without (together:0), one by one.
+#include "../WholeProcessTime.h"
 #include "FilePassTiming.h"
 #include "QtBenchmarkMain.h"
 #include "browser/CatalogBrowserModel.h"
@@ -13,9 +14,9 @@
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/SidecarCommands.h"
-#include "shell/MainWindowControllers.h"
 #include "metadata/XMPSidecarManager.h"
 #include "platform/ImageProperties.h"
+#include "shell/MainWindowControllers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -270,23 +271,31 @@ void BM_BareXmlStreamRead(benchmark::State &state)
 }
 
 BENCHMARK(BM_WriteSidecarsNew)
+    ->Apply(bench::wholeProcess)
     ->ArgNames({"together", "pool"})
     ->Args({1, 1})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_Exiv2WriteNew)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Exiv2WriteNew)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteSidecarsMerge)
+    ->Apply(bench::wholeProcess)
     ->ArgNames({"together", "pool"})
     ->Args({1, 1})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_Exiv2WriteMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadSidecars)->ArgName("pool")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareXmlStreamRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Exiv2WriteMerge)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadSidecars)
+    ->Apply(bench::wholeProcess)
+    ->ArgName("pool")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_BareXmlStreamRead)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace pondlark

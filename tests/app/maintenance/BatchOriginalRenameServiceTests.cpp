@@ -5,9 +5,12 @@
 
 #include <QFile>
 
+#include <ctime>
+#include <functional>
 #include <future>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -119,6 +122,90 @@ TEST(BatchOriginalRenameService, ASourceChangedSincePlanningStopsTheRunBeforeThe
                   service.execute(nothing, std::nullopt);
               }),
               "There are no files to rename.");
+}
+
+// Whatever stands at the file's name now, only the same file with the same bytes matches; a FIFO
+// there is told apart without waiting on it.
+TEST(BatchOriginalRenameService, OnlyTheSameFileWithTheSameBytesMatchesItsFingerprint)
+{
+    const RenameFolder folder;
+    const QString path = folder.add("a.jpg");
+    const BatchRenameFingerprint fingerprint =
+        BatchOriginalRenameService::makeFingerprint(folder.url("a.jpg"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray aside = QFile::encodeName(folder.path("aside"));
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        bool matches;
+    } cases[] = {
+        {"none", [] {}, true},
+        {"other bytes of the same size", [&] { testing::writeFile(path, "original b.jpg"); }, false},
+        {"grown", [&] { testing::writeFile(path, "original a.jpg and more"); }, false},
+        {"a copy in its place",
+         [&] {
+             ASSERT_EQ(::rename(name, aside), 0);
+             testing::writeFile(path, "original a.jpg");
+         },
+         false},
+        {"a link in its place",
+         [&] {
+             ASSERT_EQ(::rename(name, aside), 0);
+             ASSERT_EQ(::symlink(aside, name), 0);
+         },
+         false},
+        {"a FIFO in its place",
+         [&] {
+             ASSERT_EQ(::rename(name, aside), 0);
+             ASSERT_EQ(::mkfifo(name, 0600), 0);
+         },
+         false},
+        {"gone", [&] { ASSERT_EQ(::rename(name, aside), 0); }, false},
+    };
+    for (const auto &each : cases) {
+        each.make();
+        EXPECT_EQ(BatchOriginalRenameService::fileMatchesFingerprint(folder.url("a.jpg"), fingerprint),
+                  each.matches)
+            << each.change;
+        if (::access(aside, F_OK) == 0) {
+            ::unlink(name);
+            ASSERT_EQ(::rename(aside, name), 0);
+        } else {
+            testing::writeFile(path, "original a.jpg");
+        }
+        ASSERT_TRUE(BatchOriginalRenameService::fileMatchesFingerprint(folder.url("a.jpg"), fingerprint));
+    }
+}
+
+// A source whose last change lay well before its plan is taken as unchanged by its status alone;
+// any change since, even one that keeps its size, gives it another change time and is read again.
+TEST(BatchOriginalRenameService, ASourceSettledBeforeItsPlanIsCheckedByItsStatusAndStillCaughtWhenEdited)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    const auto later = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return (std::int64_t(now.tv_sec) + 10) * 1'000'000'000 + now.tv_nsec;
+    };
+    const BatchOriginalRenameService settled(folder.journals(), {}, {}, std::nullopt, later);
+    BatchRenamePlan plan = planOf(folder, settled, {"a.jpg", "b.jpg"});
+    if (!plan.moves[0].readUnder)
+        GTEST_SKIP() << "the file system keeps no change times to the nanosecond";
+    EXPECT_FALSE(planOf(folder, folder.service(), {"a.jpg"}).moves[0].readUnder) << "changed just now";
+    // The status is no part of the journal, nor of a move's equality.
+    BatchRenameJournal journal;
+    journal.moves = plan.moves;
+    EXPECT_EQ(BatchRenameJournal::decoded(journal.encoded()).moves, plan.moves);
+
+    testing::writeFile(folder.path("b.jpg"), "original x.jpg");
+    EXPECT_EQ(failureOf([&] { settled.execute(plan, std::nullopt); }),
+              "The file changed after preview: " + folder.path("b.jpg"));
+    EXPECT_TRUE(folder.journalNames().isEmpty());
+    plan = planOf(folder, settled, {"a.jpg", "b.jpg"});
+    settled.execute(plan, std::nullopt);
+    EXPECT_EQ(folder.names(), QStringList({"1.jpg", "2.jpg"}));
 }
 
 TEST(BatchOriginalRenameService, RecoveryAfterACrashBetweenThePhasesPutsEveryFileBack)

@@ -121,6 +121,25 @@ TEST(BatchRenameJournal, WritesEveryPathAsQUrlWritesIt)
     }
 }
 
+// Every printable character, in a name and at the start of one, as a URL text and as the JSON
+// string the journal holds: spelled directly where it may be, through QUrl otherwise, alike.
+TEST(BatchRenameJournal, WritesEveryCharacterOfAPathAsQUrlWritesIt)
+{
+    for (char16_t character = 0x20; character < 0x7f; ++character) {
+        for (const QString &path : {QStringLiteral("/a") + QChar(character) + QStringLiteral("b/c.jpg"),
+                                    QStringLiteral("/") + QChar(character) + QStringLiteral("x")}) {
+            const std::string expected =
+                QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded).toStdString();
+            EXPECT_EQ(OperationJournalJSON::fileURLText(path), expected) << path.toStdString();
+            std::string string;
+            OperationJournalJSON::appendFileURLString(string, QUrl::fromLocalFile(path));
+            std::string escaped;
+            json::appendText(escaped, expected, true);
+            EXPECT_EQ(string, escaped) << path.toStdString();
+        }
+    }
+}
+
 TEST(BatchRenameJournal, AcceptsVersionsOneAndTwoAndRefusesTheRest)
 {
     const QByteArray written = sampleJournal().encoded();
