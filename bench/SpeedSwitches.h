@@ -20,7 +20,7 @@
 //                                                      FolderSync_bench: rescan and rescanOneCore
 // FolderSyncReconciler::setFindsSavedFingerprintsBySpelling
 //   (originals/FolderSyncReconciler.h)                 FolderSync_bench: rescan and rescanByURL
-// setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
+// setKeepsItemIDPositionsFlat (records/ItemIDPositions.h)
 //                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
 // BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists
 // setKeepsOriginalObservationsOverEdits                ProvenanceCommands_bench: BM_ImportProvenance, the row with every
