@@ -6,6 +6,7 @@
 #include "comparison/ImageComparisonDetails.h"
 #include "comparison/views/FamilyReviewBatchSheet.h"
 #include "comparison/views/FamilyReviewDetailPane.h"
+#include "comparison/views/FamilyReviewRowDelegate.h"
 #include "comparison/views/ImageComparisonView.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
@@ -677,6 +678,8 @@ void ImageFamilyReviewView::buildLayout()
     listColumn->addLayout(inset);
     listModel_ = new FamilyReviewListModel(this);
     list_ = new QListView(listPane);
+    // Before the model: the delegate forgets a changed row's size before the list lays it out.
+    list_->setItemDelegate(new FamilyReviewRowDelegate(*listModel_, list_));
     list_->setModel(listModel_);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(false);
