@@ -336,7 +336,7 @@ void FamilyReviewDetailPane::redraw()
     clearLayout(facts_);
     facts_->addWidget(selectable(caption(row->name, 15, QFont::DemiBold, ColorRole::primary, reviewContent_)));
     facts_->addWidget(caption(Texts::dimensions(*item), 12, QFont::Normal, ColorRole::secondary, reviewContent_));
-    if (const std::optional<ImageFamilyReviewDecision> decision = view_.existingDecision())
+    if (const std::optional<ImageFamilyReviewDecision> decision = ImageFamilyReviewView::decisionOf(item))
         facts_->addWidget(caption(Texts::decision(*decision, names), 12, QFont::Normal, ColorRole::secondary, reviewContent_));
     const ImageFamilySuggestion &suggestion = row->suggestion;
     if (suggestion.searchWasTruncated)

@@ -176,6 +176,28 @@ TEST_F(ImageFamilyReviewViewSheet, DecisionButtonsRecordTheEditorsFields)
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Review Image Families"));
 }
 
+// The list row and the detail show a decision as the session changes, and show what they showed
+// before once the window's Undo takes it back.
+TEST_F(ImageFamilyReviewViewSheet, AnUndoneDecisionLeavesTheListAndTheDetailAsBefore)
+{
+    open();
+    const Uuid child = *view->selectedID();
+    const auto &listed = *static_cast<const FamilyReviewListModel *>(view->findChild<QListView *>()->model());
+    const auto shown = [&] { return listed.data(listed.index(*listed.rowOf(child), 0), Qt::DisplayRole).toString(); };
+    const auto *detail = view->findChild<FamilyReviewDetailPane *>();
+    const QString rowBefore = shown();
+    const QStringList factsBefore = detail->factTexts();
+    view->recordDecision(Status::deferred);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown().endsWith(u'\n' + FamilyReviewListModel::decisionTitle(Status::deferred))) << shown().toStdString();
+    EXPECT_TRUE(detail->factTexts().contains(QStringLiteral("Your decision: Deferred \u00b7 ") +
+                                             view->names().value(*view->parentID())));
+    view->performUndoCommand(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), rowBefore);
+    EXPECT_EQ(detail->factTexts(), factsBefore);
+}
+
 TEST_F(ImageFamilyReviewViewSheet, OneAcceptedDecisionReportsItsStatus)
 {
     open();
