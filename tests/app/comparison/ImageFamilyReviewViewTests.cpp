@@ -12,8 +12,12 @@
 #include "comparison/views/ImageComparisonView.h"
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "editing/ProvenanceEdits.h"
+#include "metadata/views/MetadataPanelParts.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -196,6 +200,55 @@ TEST_F(ImageFamilyReviewViewSheet, AnUndoneDecisionLeavesTheListAndTheDetailAsBe
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(), rowBefore);
     EXPECT_EQ(detail->factTexts(), factsBefore);
+}
+
+// The candidate rows stay while the selection does; their mark follows the chosen parent.
+TEST_F(ImageFamilyReviewViewSheet, TheCandidateMarkFollowsTheChosenParent)
+{
+    open();
+    const auto *detail = view->findChild<FamilyReviewDetailPane *>();
+    const auto marked = [&] {
+        // Rows made while the sheet shows appear in the next turn of the event loop.
+        QCoreApplication::processEvents();
+        QStringList names;
+        for (const QAbstractButton *button : detail->findChildren<QAbstractButton *>()) {
+            if (button->isCheckable() && !qobject_cast<const QCheckBox *>(button) && button->isVisibleTo(detail) &&
+                button->isChecked())
+                names.append(button->text());
+        }
+        return names;
+    };
+    const Uuid ranked = view->selectedRow()->suggestion.candidates.front().parentID;
+    EXPECT_EQ(marked(), QStringList{view->names().value(ranked)});
+    view->setParentID(item(4).id);
+    EXPECT_EQ(marked(), QStringList{});
+    view->setParentID(ranked);
+    EXPECT_EQ(marked(), QStringList{view->names().value(ranked)});
+}
+
+// Rows the detail keeps from one redraw to the next still take a new palette's colours at the next.
+TEST_F(ImageFamilyReviewViewSheet, KeptRowsTakeTheColoursOfANewPalette)
+{
+    open();
+    const auto *detail = view->findChild<FamilyReviewDetailPane *>();
+    const auto dimensions = [&] {
+        // Rows made while the sheet shows appear in the next turn of the event loop.
+        QCoreApplication::processEvents();
+        for (const QLabel *label : detail->findChildren<QLabel *>()) {
+            if (label->text() == FamilyReviewDetailTexts::dimensions(*view->selectedItem()) && !label->isHidden())
+                return label->palette().color(QPalette::WindowText);
+        }
+        return QColor();
+    };
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    view->setParentID(view->parentID());
+    EXPECT_EQ(dimensions(), MetadataPanelParts::color(MetadataPanelParts::ColorRole::secondary));
+    QApplication::setPalette(before);
 }
 
 TEST_F(ImageFamilyReviewViewSheet, OneAcceptedDecisionReportsItsStatus)
