@@ -136,6 +136,9 @@ void BM_ParentSearchReference(benchmark::State &state)
 void recordThenUndo(benchmark::State &state, bool timesUndo, bool flatIDs)
 {
     Review &review = shared();
+    // What an earlier row left for the event loop (the relayout after its last filter) is not
+    // this row's.
+    bench::settleEvents();
     FamilyReviewRowDelegate::setRemembersRowSizes(state.range(0) != 0);
     setKeepsItemIDPositionsFlat(flatIDs);
     const auto step = [&](bool timed, const auto &run) {
