@@ -20,8 +20,10 @@
 //                                                      FolderSync_bench: rescan and rescanOneCore
 // FolderSyncReconciler::setFindsSavedFingerprintsBySpelling
 //   (originals/FolderSyncReconciler.h)                 FolderSync_bench: rescan and rescanByURL
-// setKeepsItemIDPositionsFlat (items/ItemIDPositions.h)
+// setKeepsItemIDPositionsFlat (records/ItemIDPositions.h)
 //                                                      CatalogSets_bench: BM_SaveResults and BM_SaveResultsNodes
+//                                                      ImageFamilyReviewView_bench: BM_RecordDecision
+//                                                      /rememberedSizes:1/flatIDs:1 and /rememberedSizes:1/flatIDs:0
 // BrowserSessionItems::setRebuildsCatalogSetListAlone  CatalogSets_bench: BM_RenameSet and BM_RenameSetAllLists
 // setKeepsOriginalObservationsOverEdits                ProvenanceCommands_bench: BM_ImportProvenance, the row with every
 //   (browser/CatalogBrowserModel.h)                    argument 1 and the one with keepOriginals:0
@@ -69,6 +71,9 @@
 //   (families/ImageFamilySignals.h)                    and /asciiDirect:0
 // ImageFamilyReviewModel::setRanksInParallel           ImageFamilyReview_bench: BM_RankReview/parallel:1 and
 //                                                      /parallel:0
+// FamilyReviewRowDelegate::setRemembersRowSizes        ImageFamilyReviewView_bench: BM_RecordDecision
+//   (comparison/views/FamilyReviewRowDelegate.h)       /rememberedSizes:1/flatIDs:1 and /rememberedSizes:0/flatIDs:1,
+//                                                      BM_UndoDecision/rememberedSizes:1 and /rememberedSizes:0
 // WriteRotationService::setReencodesOnlyChangedEntries
 //                                                      WriteRotation_bench: BM_WriteRotationRun/workers:1/onlyChanged:1
 //                                                      and /workers:1/onlyChanged:0

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "items/BrowserItem.h"
-#include "items/ItemIDPositions.h"
+#include "records/ItemIDPositions.h"
 #include "items/SmartCatalogSetEditingError.h"
 
 #include <QString>

@@ -4,6 +4,15 @@
 
 namespace pondlark {
 
+namespace {
+std::optional<ImageFamilyReviewDecision::Status> decisionOf(const FamilyReviewListModel::Decisions &decisions,
+                                                            const Uuid &id)
+{
+    const auto decided = decisions.find(id);
+    return decided == decisions.end() ? std::nullopt : std::optional(decided->second);
+}
+} // namespace
+
 FamilyReviewListModel::FamilyReviewListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow *> &rows,
@@ -11,11 +20,8 @@ void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow
 {
     std::vector<Entry> entries;
     entries.reserve(rows.size());
-    for (const ImageFamilyReviewRow *row : rows) {
-        const auto decided = decisions.find(row->id);
-        entries.push_back({row->id, row->name, row->suggestion.outcome,
-                           decided == decisions.end() ? std::nullopt : std::optional(decided->second)});
-    }
+    for (const ImageFamilyReviewRow *row : rows)
+        entries.push_back({row->id, row->name, row->suggestion.outcome, decisionOf(decisions, row->id)});
     if (entries == rows_)
         return;
     // The same rows with a decision or outcome changed keep the list's place and selection.
@@ -25,15 +31,31 @@ void FamilyReviewListModel::setRows(const std::vector<const ImageFamilyReviewRow
         for (std::size_t index = 0; index < entries.size(); ++index) {
             if (entries[index] == rows_[index])
                 continue;
-            rows_[index] = entries[index];
-            const QModelIndex changed = this->index(int(index));
-            Q_EMIT dataChanged(changed, changed);
+            rows_[index] = std::move(entries[index]);
+            rowChanged(index);
         }
         return;
     }
     beginResetModel();
     rows_ = std::move(entries);
     endResetModel();
+}
+
+void FamilyReviewListModel::setDecisions(const Decisions &decisions)
+{
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        const std::optional<ImageFamilyReviewDecision::Status> decision = decisionOf(decisions, rows_[index].id);
+        if (decision == rows_[index].decision)
+            continue;
+        rows_[index].decision = decision;
+        rowChanged(index);
+    }
+}
+
+void FamilyReviewListModel::rowChanged(std::size_t index)
+{
+    const QModelIndex changed = this->index(int(index));
+    Q_EMIT dataChanged(changed, changed);
 }
 
 std::optional<int> FamilyReviewListModel::rowOf(const Uuid &id) const

@@ -23,6 +23,8 @@ public:
 
     using Decisions = std::unordered_map<Uuid, ImageFamilyReviewDecision::Status>;
     void setRows(const std::vector<const ImageFamilyReviewRow *> &rows, const Decisions &decisions = {});
+    // The same rows with these decisions: only a row whose decision changed tells the views.
+    void setDecisions(const Decisions &decisions);
     Uuid idAt(int row) const { return rows_.at(std::size_t(row)).id; }
     std::optional<int> rowOf(const Uuid &id) const;
 
@@ -42,6 +44,8 @@ private:
         std::optional<ImageFamilyReviewDecision::Status> decision;
         friend bool operator==(const Entry &, const Entry &) = default;
     };
+    void rowChanged(std::size_t index);
+
     std::vector<Entry> rows_;
 };
 

@@ -7,6 +7,7 @@
 #include "families/ImageFamilyCandidateIndex.h"
 #include "families/ImageFamilyReviewValidator.h"
 #include "platform/UtilityPriority.h"
+#include "records/ItemIDPositions.h"
 #include "records/UnicodeText.h"
 
 #include <QCoreApplication>
@@ -273,29 +274,30 @@ std::vector<std::pair<std::size_t, BrowserItemMetadata>>
 ImageFamilyReviewModel::decidedMetadata(const std::vector<ImageFamilyReviewDecision> &decisions,
                                         const std::vector<BrowserItem> &items)
 {
+    // Every item is looked up among the decisions, in the walk that collects what the check needs:
+    // a flat table of them, not a node map, and one walk keep that short on a whole catalog.
+    ItemIDPositions byChild(decisions.size());
+    for (std::size_t index = 0; index < decisions.size(); ++index)
+        byChild.insert(decisions[index].childID, std::int64_t(index));
     std::vector<Uuid> itemIDs;
     std::vector<ImageFamilyReviewDecision> existing;
+    std::vector<std::pair<std::size_t, std::size_t>> decidedPositions;
     itemIDs.reserve(items.size());
-    for (const BrowserItem &item : items) {
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const BrowserItem &item = items[position];
         itemIDs.push_back(item.id);
         if (item.metadata && item.metadata->familyReview)
             existing.push_back(*item.metadata->familyReview);
+        if (const std::optional<std::int64_t> found = byChild.find(item.id))
+            decidedPositions.emplace_back(position, std::size_t(*found));
     }
     ImageFamilyReviewValidator::validate(itemIDs, existing, decisions);
 
-    std::unordered_map<Uuid, const ImageFamilyReviewDecision *> byChild;
-    byChild.reserve(decisions.size());
-    for (const ImageFamilyReviewDecision &decision : decisions)
-        byChild.emplace(decision.childID, &decision);
     std::vector<std::pair<std::size_t, BrowserItemMetadata>> decided;
-    if (byChild.empty())
-        return decided;
+    decided.reserve(decidedPositions.size());
     const CatalogTime now = catalogNow();
-    for (std::size_t position = 0; position < items.size(); ++position) {
+    for (const auto &[position, decision] : decidedPositions) {
         const BrowserItem &item = items[position];
-        const auto found = byChild.find(item.id);
-        if (found == byChild.end())
-            continue;
         BrowserItemMetadata metadata;
         if (item.metadata) {
             metadata = *item.metadata;
@@ -303,7 +305,7 @@ ImageFamilyReviewModel::decidedMetadata(const std::vector<ImageFamilyReviewDecis
             metadata.sourcePath = item.fileURL ? std::optional<QString>(item.fileURL->toLocalFile()) : std::nullopt;
             metadata.loadedAt = now;
         }
-        metadata.familyReview = *found->second;
+        metadata.familyReview = decisions[decision];
         decided.emplace_back(position, std::move(metadata));
     }
     return decided;

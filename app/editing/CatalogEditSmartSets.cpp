@@ -11,7 +11,7 @@
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserItem.h"
 #include "items/BrowserText.h"
-#include "items/ItemIDPositions.h"
+#include "records/ItemIDPositions.h"
 #include "platform/Alert.h"
 
 #include <QPointer>

@@ -17,7 +17,7 @@
 #include "editing/EditContext.h"
 #include "editing/LocalItemWrites.h"
 #include "items/BrowserText.h"
-#include "items/ItemIDPositions.h"
+#include "records/ItemIDPositions.h"
 #include "items/ItemSlices.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"

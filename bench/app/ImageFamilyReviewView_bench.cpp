@@ -1,24 +1,25 @@
 // The family review sheet over 100,000 generated image items: opening it to its first listed rows,
 // a filter keystroke and a parent-search keystroke, each beside a plain containment loop over the
-// same names, and one recorded decision beside the checks it has to make.
+// same names, and one recorded decision and one undo of it beside the checks a decision has to make.
 #include "GeneratedFamilyItems.h"
 #include "QtBenchmarkMain.h"
+#include "SamplePercentile.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "comparison/ImageComparisonDetails.h"
+#include "comparison/views/FamilyReviewRowDelegate.h"
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
 #include "editing/CatalogUndoCoordinator.h"
 #include "families/ImageFamilyReviewValidator.h"
 #include "platform/UndoManager.h"
+#include "records/ItemIDPositions.h"
 #include "shell/MainWindowControllers.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 namespace pondlark {
 namespace {
@@ -56,6 +57,8 @@ Review &shared()
     static Review *review = [] {
         auto *made = new Review;
         made->open();
+        // The catalog's own background work after the items came is no part of what follows.
+        bench::settleEvents();
         return made;
     }();
     return *review;
@@ -126,17 +129,51 @@ void BM_ParentSearchReference(benchmark::State &state)
     }
 }
 
-void BM_RecordDecision(benchmark::State &state)
+// One decision, or its undo, as the window runs it: the edit, the sheet's reaction and the list's
+// relayout and repaint, every event they post handled. The other step of each pair runs untimed.
+// With rememberedSizes:0 the list measures every row again after the change of one; with
+// flatIDs:0 the check of a decision finds the catalog's repeated identifiers in a node map.
+void recordThenUndo(benchmark::State &state, bool timesUndo, bool flatIDs)
 {
     Review &review = shared();
+    // What an earlier row left for the event loop (the relayout after its last filter) is not
+    // this row's.
+    bench::settleEvents();
+    FamilyReviewRowDelegate::setRemembersRowSizes(state.range(0) != 0);
+    setKeepsItemIDPositionsFlat(flatIDs);
+    const auto step = [&](bool timed, const auto &run) {
+        if (!timed)
+            state.PauseTiming();
+        run();
+        bench::settleEvents();
+        if (!timed)
+            state.ResumeTiming();
+    };
     for (auto _ : state) {
-        review.view->recordDecision(ImageFamilyReviewDecision::Status::deferred);
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        review.undo.undo();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        step(!timesUndo, [&] { review.view->recordDecision(ImageFamilyReviewDecision::Status::deferred); });
+        if (review.view->error()) {
+            state.SkipWithError(review.view->error()->toStdString().c_str());
+            break;
+        }
+        step(timesUndo, [&] { review.undo.undo(); });
     }
+    FamilyReviewRowDelegate::setRemembersRowSizes(true);
+    setKeepsItemIDPositionsFlat(true);
+}
+
+void BM_RecordDecision(benchmark::State &state)
+{
+    recordThenUndo(state, false, state.range(1) != 0);
+}
+
+double p95(const std::vector<double> &repetitions)
+{
+    return bench::percentile95(repetitions);
+}
+
+void BM_UndoDecision(benchmark::State &state)
+{
+    recordThenUndo(state, true, true);
 }
 
 // What recording has to check whatever the window: the features built and compared, the validator.
@@ -160,11 +197,25 @@ BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParentSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParentSearchReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordDecision)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("p95", [](const std::vector<double> &v) {
-    std::vector<double> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.95))];
-});
+BENCHMARK(BM_RecordDecision)
+    ->ArgNames({"rememberedSizes", "flatIDs"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("p95", p95);
+BENCHMARK(BM_UndoDecision)
+    ->ArgName("rememberedSizes")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("p95", p95);
 BENCHMARK(BM_RecordDecisionChecks)->Unit(benchmark::kMillisecond);
 
 } // namespace

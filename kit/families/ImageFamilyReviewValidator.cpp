@@ -1,6 +1,9 @@
 #include "families/ImageFamilyReviewValidator.h"
 
+#include "records/ItemIDPositions.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,11 +51,10 @@ void ImageFamilyReviewValidator::validate(const std::vector<Uuid> &itemIDs,
                                           const std::vector<ImageFamilyReviewDecision> &existing,
                                           const std::vector<ImageFamilyReviewDecision> &proposed)
 {
-    std::unordered_set<Uuid> items;
-    items.reserve(itemIDs.size());
-    for (const Uuid &id : itemIDs) {
-        if (!items.insert(id).second)
-            fail(Kind::duplicateItemID, id);
+    ItemIDPositions items(itemIDs.size());
+    for (std::size_t position = 0; position < itemIDs.size(); ++position) {
+        if (!items.insert(itemIDs[position], std::int64_t(position)))
+            fail(Kind::duplicateItemID, itemIDs[position]);
     }
     // Ordered by the child's canonical text, the order decisions are judged in.
     std::map<std::string, const ImageFamilyReviewDecision *> filed;
@@ -70,7 +72,7 @@ void ImageFamilyReviewValidator::validate(const std::vector<Uuid> &itemIDs,
     for (const auto &entry : filed) {
         const ImageFamilyReviewDecision &decision = *entry.second;
         const bool isProposal = proposedChildren.contains(decision.childID);
-        if (!items.contains(decision.childID)) {
+        if (!items.find(decision.childID)) {
             if (isProposal)
                 fail(Kind::missingItem, decision.childID);
             continue;
@@ -81,7 +83,7 @@ void ImageFamilyReviewValidator::validate(const std::vector<Uuid> &itemIDs,
             fail(Kind::unexpectedParent, decision.childID);
         if (!decision.parentID)
             continue;
-        if (items.contains(*decision.parentID)) {
+        if (items.find(*decision.parentID)) {
             if (*decision.parentID == decision.childID)
                 fail(Kind::selfParent, *decision.parentID);
             if (decision.status == Status::accepted)

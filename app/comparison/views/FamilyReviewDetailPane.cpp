@@ -1,5 +1,6 @@
 #include "comparison/views/FamilyReviewDetailPane.h"
 
+#include "appearance/views/RegionColors.h"
 #include "catalog/CatalogDocumentSession.h"
 #include "comparison/views/FamilyReviewProvenanceSection.h"
 #include "comparison/views/ImageFamilyReviewView.h"
@@ -286,6 +287,70 @@ void FamilyReviewDetailPane::clearLayout(QVBoxLayout *layout)
     }
 }
 
+void FamilyReviewDetailPane::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    // The rows take their colours when they are made: the next redraw makes them in the new ones.
+    if (isPaletteChange(*event)) {
+        shownFacts_.reset();
+        shownCandidates_.reset();
+        provenance_->forgetShownLabels();
+    }
+}
+
+void FamilyReviewDetailPane::showFacts(std::vector<Fact> facts)
+{
+    // Labels made again for the same texts would be measured again for nothing.
+    if (shownFacts_ && facts == *shownFacts_)
+        return;
+    clearLayout(facts_);
+    for (const Fact &fact : facts) {
+        switch (fact.kind) {
+        case Fact::Kind::name:
+            facts_->addWidget(selectable(caption(fact.text, 15, QFont::DemiBold, ColorRole::primary, reviewContent_)));
+            break;
+        case Fact::Kind::detail:
+            facts_->addWidget(caption(fact.text, 12, QFont::Normal, ColorRole::secondary, reviewContent_));
+            break;
+        case Fact::Kind::alert:
+            facts_->addWidget(alertLabel(fact.text, FamilyReviewAlert::orange, 13, reviewContent_));
+            break;
+        case Fact::Kind::diagnostics:
+            facts_->addWidget(caption(fact.text, 11, QFont::Normal, ColorRole::secondary, reviewContent_));
+            break;
+        }
+    }
+    shownFacts_ = std::move(facts);
+}
+
+void FamilyReviewDetailPane::showCandidates(std::vector<Candidate> candidates)
+{
+    const std::optional<Uuid> &chosen = view_.parentID();
+    // The same candidates keep their rows, and with them the wrapped texts they measured.
+    if (shownCandidates_ && candidates == *shownCandidates_) {
+        for (std::size_t index = 0; index < candidateButtons_.size(); ++index)
+            candidateButtons_[index]->setChecked(chosen == candidates[index].parent);
+        return;
+    }
+    clearLayout(candidates_);
+    candidateButtons_.clear();
+    if (candidates.empty()) {
+        QLabel *none = caption(QStringLiteral("No supported suggestion. Missing metadata does not establish origin or "
+                                              "ancestry."),
+                               13, QFont::Normal, ColorRole::secondary, reviewContent_);
+        none->setWordWrap(true);
+        candidates_->addWidget(none);
+    }
+    for (const Candidate &candidate : candidates) {
+        auto *button = new CandidateButton(candidate.name, candidate.caption, chosen == candidate.parent, reviewContent_);
+        const Uuid parent = candidate.parent;
+        connect(button, &QAbstractButton::clicked, &view_, [this, parent] { view_.setParentID(parent); });
+        candidates_->addWidget(button);
+        candidateButtons_.push_back(button);
+    }
+    shownCandidates_ = std::move(candidates);
+}
+
 QStringList FamilyReviewDetailPane::factTexts() const
 {
     QStringList texts;
@@ -333,38 +398,26 @@ void FamilyReviewDetailPane::redraw()
         return;
     }
     const QHash<Uuid, QString> &names = view_.names();
-    clearLayout(facts_);
-    facts_->addWidget(selectable(caption(row->name, 15, QFont::DemiBold, ColorRole::primary, reviewContent_)));
-    facts_->addWidget(caption(Texts::dimensions(*item), 12, QFont::Normal, ColorRole::secondary, reviewContent_));
-    if (const std::optional<ImageFamilyReviewDecision> decision = view_.existingDecision())
-        facts_->addWidget(caption(Texts::decision(*decision, names), 12, QFont::Normal, ColorRole::secondary, reviewContent_));
     const ImageFamilySuggestion &suggestion = row->suggestion;
+    std::vector<Fact> facts{{Fact::Kind::name, row->name}, {Fact::Kind::detail, Texts::dimensions(*item)}};
+    if (const std::optional<ImageFamilyReviewDecision> decision = ImageFamilyReviewView::decisionOf(item))
+        facts.push_back({Fact::Kind::detail, Texts::decision(*decision, names)});
     if (suggestion.searchWasTruncated)
-        facts_->addWidget(alertLabel(
-            QStringLiteral("Candidate search was capped. Other possible relatives may not appear here."),
-            FamilyReviewAlert::orange, 13, reviewContent_));
+        facts.push_back({Fact::Kind::alert,
+                         QStringLiteral("Candidate search was capped. Other possible relatives may not appear here.")});
     if (!suggestion.diagnostics.empty()) {
         QStringList lines;
         for (const std::string &line : suggestion.diagnostics)
             lines.append(QString::fromStdString(line));
-        facts_->addWidget(caption(lines.join(QLatin1Char('\n')), 11, QFont::Normal, ColorRole::secondary, reviewContent_));
+        facts.push_back({Fact::Kind::diagnostics, lines.join(QLatin1Char('\n'))});
     }
+    showFacts(std::move(facts));
 
-    clearLayout(candidates_);
-    if (suggestion.candidates.empty()) {
-        QLabel *none = caption(QStringLiteral("No supported suggestion. Missing metadata does not establish origin or "
-                                              "ancestry."),
-                               13, QFont::Normal, ColorRole::secondary, reviewContent_);
-        none->setWordWrap(true);
-        candidates_->addWidget(none);
-    }
-    for (const ImageFamilyCandidate &candidate : suggestion.candidates) {
-        auto *button = new CandidateButton(Texts::candidateName(candidate, names), Texts::candidateCaption(candidate),
-                                           view_.parentID() == candidate.parentID, reviewContent_);
-        const Uuid parent = candidate.parentID;
-        connect(button, &QAbstractButton::clicked, &view_, [this, parent] { view_.setParentID(parent); });
-        candidates_->addWidget(button);
-    }
+    std::vector<Candidate> candidates;
+    for (const ImageFamilyCandidate &candidate : suggestion.candidates)
+        candidates.push_back(
+            {candidate.parentID, Texts::candidateName(candidate, names), Texts::candidateCaption(candidate)});
+    showCandidates(std::move(candidates));
 
     if (searchField_->text() != view_.parentSearch())
         searchField_->setText(view_.parentSearch());

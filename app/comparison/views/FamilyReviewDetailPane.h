@@ -16,8 +16,10 @@
 #include "records/Uuid.h"
 
 #include <optional>
+#include <vector>
 #endif
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,8 +68,26 @@ public:
     QStringList factTexts() const;
     QList<QPushButton *> searchResultButtons() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // A line above the candidates: its text and the style it is shown in.
+    struct Fact {
+        enum class Kind { name, detail, alert, diagnostics };
+        Kind kind;
+        QString text;
+        friend bool operator==(const Fact &, const Fact &) = default;
+    };
+    struct Candidate {
+        Uuid parent;
+        QString name;
+        QString caption;
+        friend bool operator==(const Candidate &, const Candidate &) = default;
+    };
     void clearLayout(QVBoxLayout *layout);
+    void showFacts(std::vector<Fact> facts);
+    void showCandidates(std::vector<Candidate> candidates);
 
     ImageFamilyReviewView &view_;
     QWidget *reviewContent_ = nullptr;
@@ -88,6 +108,10 @@ private:
     QPushButton *deferButton_ = nullptr;
     QPushButton *unrelatedButton_ = nullptr;
     FamilyReviewProvenanceSection *provenance_ = nullptr;
+    // What the facts and candidate rows show now; none when they are to be made again.
+    std::optional<std::vector<Fact>> shownFacts_;
+    std::optional<std::vector<Candidate>> shownCandidates_;
+    std::vector<QAbstractButton *> candidateButtons_;
 };
 
 } // namespace pondlark

@@ -142,9 +142,48 @@ void FamilyReviewProvenanceSection::clear(QVBoxLayout *layout)
 
 void FamilyReviewProvenanceSection::redraw(const BrowserItem &child)
 {
+    showLines(familyReviewProvenanceLines(child));
+    const ImageProvenanceRefreshModel &importer = view_.importer();
+    const bool running = importer.isRunning();
+    if (verify_->isChecked() != view_.verifyC2PA())
+        verify_->setChecked(view_.verifyC2PA());
+    importChild_->setEnabled(!running && child.fileURL.has_value());
+    importScope_->setEnabled(!running);
+    cancel_->setVisible(running);
+    // Likewise the progress line and the issues below it.
+    QStringList progress = importer.issues();
+    if (!importer.progress().isEmpty())
+        progress.prepend(importer.progress());
+    if (shownProgress_ && progress == *shownProgress_)
+        return;
+    clear(progress_);
+    if (!importer.progress().isEmpty())
+        progress_->addWidget(caption(importer.progress(), 11, QFont::Normal, ColorRole::primary, this));
+    for (const QString &issue : importer.issues()) {
+        QLabel *label = caption(issue, 11, QFont::Normal, ColorRole::primary, this);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, familyReviewAlertColor(FamilyReviewAlert::orange, palette));
+        label->setPalette(palette);
+        label->setWordWrap(true);
+        progress_->addWidget(label);
+    }
+    shownProgress_ = std::move(progress);
+}
+
+void FamilyReviewProvenanceSection::forgetShownLabels()
+{
+    shownLines_.reset();
+    shownProgress_.reset();
+}
+
+void FamilyReviewProvenanceSection::showLines(std::vector<FamilyReviewProvenanceLine> lines)
+{
+    // Labels made again for the same lines would be measured again for nothing.
+    if (shownLines_ && lines == *shownLines_)
+        return;
     using Style = FamilyReviewProvenanceLine::Style;
     clear(evidence_);
-    for (const FamilyReviewProvenanceLine &line : familyReviewProvenanceLines(child)) {
+    for (const FamilyReviewProvenanceLine &line : lines) {
         QLabel *label = nullptr;
         switch (line.style) {
         case Style::headline:
@@ -173,24 +212,7 @@ void FamilyReviewProvenanceSection::redraw(const BrowserItem &child)
         label->setWordWrap(true);
         evidence_->addWidget(label);
     }
-    const ImageProvenanceRefreshModel &importer = view_.importer();
-    const bool running = importer.isRunning();
-    if (verify_->isChecked() != view_.verifyC2PA())
-        verify_->setChecked(view_.verifyC2PA());
-    importChild_->setEnabled(!running && child.fileURL.has_value());
-    importScope_->setEnabled(!running);
-    cancel_->setVisible(running);
-    clear(progress_);
-    if (!importer.progress().isEmpty())
-        progress_->addWidget(caption(importer.progress(), 11, QFont::Normal, ColorRole::primary, this));
-    for (const QString &issue : importer.issues()) {
-        QLabel *label = caption(issue, 11, QFont::Normal, ColorRole::primary, this);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, familyReviewAlertColor(FamilyReviewAlert::orange, palette));
-        label->setPalette(palette);
-        label->setWordWrap(true);
-        progress_->addWidget(label);
-    }
+    shownLines_ = std::move(lines);
 }
 
 } // namespace pondlark

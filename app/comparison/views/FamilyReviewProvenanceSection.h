@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #ifndef Q_MOC_RUN
 #include "items/BrowserItem.h"
 
+#include <optional>
 #include <vector>
 #endif
 
@@ -39,6 +41,8 @@ public:
     FamilyReviewProvenanceSection(ImageFamilyReviewView &view, QWidget *parent = nullptr);
 
     void redraw(const BrowserItem &child);
+    // The next redraw makes every label again.
+    void forgetShownLabels();
 
     QPushButton *importChildButton() const { return importChild_; }
     QPushButton *importScopeButton() const { return importScope_; }
@@ -46,6 +50,7 @@ public:
 
 private:
     void clear(QVBoxLayout *layout);
+    void showLines(std::vector<FamilyReviewProvenanceLine> lines);
 
     ImageFamilyReviewView &view_;
     QVBoxLayout *evidence_ = nullptr;
@@ -54,6 +59,9 @@ private:
     QPushButton *importScope_ = nullptr;
     QPushButton *cancel_ = nullptr;
     QVBoxLayout *progress_ = nullptr;
+    // What the evidence and progress labels show now; none when they are to be made again.
+    std::optional<std::vector<FamilyReviewProvenanceLine>> shownLines_;
+    std::optional<QStringList> shownProgress_;
 };
 
 } // namespace pondlark

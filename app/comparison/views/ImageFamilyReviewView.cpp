@@ -6,6 +6,7 @@
 #include "comparison/ImageComparisonDetails.h"
 #include "comparison/views/FamilyReviewBatchSheet.h"
 #include "comparison/views/FamilyReviewDetailPane.h"
+#include "comparison/views/FamilyReviewRowDelegate.h"
 #include "comparison/views/ImageComparisonView.h"
 #include "document/CatalogDocumentController.h"
 #include "editing/CatalogEditController.h"
@@ -88,8 +89,10 @@ ImageFamilyReviewView::ImageFamilyReviewView(CatalogDocumentController &document
         presentComparisonSheet(over, state, std::move(onClose));
     };
     buildLayout();
+    // Of the sheet only these two buttons follow the undo history; what an undo changes in the
+    // catalog reaches the sheet as a change of the session.
     if (UndoManager *undo = undoManager())
-        connect(undo, &UndoManager::changed, this, &ImageFamilyReviewView::redraw);
+        connect(undo, &UndoManager::changed, this, &ImageFamilyReviewView::redrawUndoButtons);
     connect(this, &ImageFamilyReviewView::stateChanged, this, &ImageFamilyReviewView::redraw);
     redraw();
 }
@@ -239,7 +242,11 @@ const BrowserItem *ImageFamilyReviewView::selectedItem() const
 
 std::optional<ImageFamilyReviewDecision> ImageFamilyReviewView::existingDecision() const
 {
-    const BrowserItem *item = selectedItem();
+    return decisionOf(selectedItem());
+}
+
+std::optional<ImageFamilyReviewDecision> ImageFamilyReviewView::decisionOf(const BrowserItem *item)
+{
     if (!item || !item->metadata || !item->metadata->familyReview)
         return std::nullopt;
     return *item->metadata->familyReview;
@@ -267,17 +274,25 @@ void ImageFamilyReviewView::recomputeVisibleRows()
             continue;
         visibleRows_.push_back(&row);
     }
-    if (listModel_) {
-        // A decision recorded shows in the list at once, in place of the suggestion it settled.
-        FamilyReviewListModel::Decisions decisions;
-        if (const std::shared_ptr<CatalogDocumentSession> current = session()) {
-            for (const BrowserItem &item : current->items())
-                if (item.metadata && item.metadata->familyReview)
-                    decisions.emplace(item.id, item.metadata->familyReview->status);
-        }
-        listModel_->setRows(visibleRows_, decisions);
-    }
+    if (listModel_)
+        listModel_->setRows(visibleRows_, listedDecisions());
     Q_EMIT stateChanged();
+}
+
+FamilyReviewListModel::Decisions ImageFamilyReviewView::listedDecisions(const BrowserItem **selected) const
+{
+    // A decision recorded shows in the list at once, in place of the suggestion it settled.
+    FamilyReviewListModel::Decisions decisions;
+    if (const std::shared_ptr<CatalogDocumentSession> current = session()) {
+        for (const BrowserItem &item : current->items()) {
+            // The same walk finds the selected item as selectedItem does, for a caller that needs both.
+            if (selected && !*selected && selectedID_ && item.id == *selectedID_)
+                *selected = &item;
+            if (item.metadata && item.metadata->familyReview)
+                decisions.emplace(item.id, item.metadata->familyReview->status);
+        }
+    }
+    return decisions;
 }
 
 std::vector<Uuid> ImageFamilyReviewView::parentSearchMatches(std::size_t limit) const
@@ -319,7 +334,11 @@ void ImageFamilyReviewView::refreshSuggestions()
 
 void ImageFamilyReviewView::loadEditor()
 {
-    const std::optional<ImageFamilyReviewDecision> decision = existingDecision();
+    loadEditor(existingDecision());
+}
+
+void ImageFamilyReviewView::loadEditor(const std::optional<ImageFamilyReviewDecision> &decision)
+{
     seenDecision_ = decision;
     const ImageFamilyReviewRow *row = selectedRow();
     if (decision && decision->parentID)
@@ -572,9 +591,13 @@ void ImageFamilyReviewView::sessionChanged()
         closeForCatalogChange();
         return;
     }
-    if (existingDecision() != seenDecision_)
-        loadEditor();
-    recomputeVisibleRows();
+    // The listed rows follow the ranking and the filters; of the catalog, only the decisions show.
+    const BrowserItem *selected = nullptr;
+    listModel_->setDecisions(listedDecisions(&selected));
+    if (std::optional<ImageFamilyReviewDecision> decision = decisionOf(selected); decision != seenDecision_)
+        loadEditor(decision);
+    else
+        Q_EMIT stateChanged();
 }
 
 void ImageFamilyReviewView::showEvent(QShowEvent *event)
@@ -677,6 +700,8 @@ void ImageFamilyReviewView::buildLayout()
     listColumn->addLayout(inset);
     listModel_ = new FamilyReviewListModel(this);
     list_ = new QListView(listPane);
+    // Before the model: the delegate forgets a changed row's size before the list lays it out.
+    list_->setItemDelegate(new FamilyReviewRowDelegate(*listModel_, list_));
     list_->setModel(listModel_);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(false);
@@ -712,12 +737,17 @@ void ImageFamilyReviewView::buildLayout()
     column->addLayout(footer);
 }
 
-void ImageFamilyReviewView::redraw()
+void ImageFamilyReviewView::redrawUndoButtons()
 {
-    const bool busy = model_.isScanning() || importer_.isRunning();
     UndoManager *undo = undoManager();
     undoButton_->setEnabled(undo && undo->canUndo());
     redoButton_->setEnabled(undo && undo->canRedo());
+}
+
+void ImageFamilyReviewView::redraw()
+{
+    const bool busy = model_.isScanning() || importer_.isRunning();
+    redrawUndoButtons();
     refreshButton_->setEnabled(!busy);
     batchButton_->setEnabled(!busy);
     spinner_->setVisible(model_.isScanning());

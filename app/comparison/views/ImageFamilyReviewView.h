@@ -12,6 +12,7 @@
 // moc needs none of these, and cannot parse the standard concepts some of them reach.
 #ifndef Q_MOC_RUN
 #include "comparison/FamilyReviewBatch.h"
+#include "comparison/FamilyReviewListModel.h"
 #include "comparison/ImageFamilyReviewModel.h"
 #include "families/ImageComparisonState.h"
 #include "items/BrowserItem.h"
@@ -41,7 +42,6 @@ class CatalogDocumentSessionHolder;
 class CatalogEditController;
 class FamilyReviewBatchSheet;
 class FamilyReviewDetailPane;
-class FamilyReviewListModel;
 class ActivitySpinner;
 class UndoManager;
 
@@ -100,6 +100,8 @@ public:
     const ImageFamilyReviewRow *selectedRow() const;
     const BrowserItem *selectedItem() const;
     std::optional<ImageFamilyReviewDecision> existingDecision() const;
+    // The decision the item's metadata holds; none without an item.
+    static std::optional<ImageFamilyReviewDecision> decisionOf(const BrowserItem *item);
     const ImageFamilyCandidate *selectedCandidate() const;
     // Kept up to date as the rows, the filter and the unknown-ancestry switch change; they point
     // into the rows the view last took from the model.
@@ -143,11 +145,15 @@ private:
     bool rankingIsCurrent() const;
     void startImport(const std::vector<BrowserItem> &items);
     void recomputeVisibleRows();
+    // The decision each item of the session holds, by item; and, when asked, the selected item.
+    FamilyReviewListModel::Decisions listedDecisions(const BrowserItem **selected = nullptr) const;
+    void loadEditor(const std::optional<ImageFamilyReviewDecision> &decision);
     void modelChanged();
     void sessionChanged();
     void importerChanged();
     void buildLayout();
     void redraw();
+    void redrawUndoButtons();
 
     CatalogDocumentController &document_;
     CatalogEditController &edit_;

@@ -12,8 +12,12 @@
 #include "comparison/views/ImageComparisonView.h"
 #include "comparison/views/ImageFamilyReviewView.h"
 #include "editing/ProvenanceEdits.h"
+#include "metadata/views/MetadataPanelParts.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -174,6 +178,77 @@ TEST_F(ImageFamilyReviewViewSheet, DecisionButtonsRecordTheEditorsFields)
         EXPECT_TRUE(shown.endsWith(u'\n' + FamilyReviewListModel::decisionTitle(each.status))) << shown.toStdString();
     }
     EXPECT_EQ(window.undo.undoActionName(), QStringLiteral("Review Image Families"));
+}
+
+// The list row and the detail show a decision as the session changes, and show what they showed
+// before once the window's Undo takes it back.
+TEST_F(ImageFamilyReviewViewSheet, AnUndoneDecisionLeavesTheListAndTheDetailAsBefore)
+{
+    open();
+    const Uuid child = *view->selectedID();
+    const auto &listed = *static_cast<const FamilyReviewListModel *>(view->findChild<QListView *>()->model());
+    const auto shown = [&] { return listed.data(listed.index(*listed.rowOf(child), 0), Qt::DisplayRole).toString(); };
+    const auto *detail = view->findChild<FamilyReviewDetailPane *>();
+    const QString rowBefore = shown();
+    const QStringList factsBefore = detail->factTexts();
+    view->recordDecision(Status::deferred);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown().endsWith(u'\n' + FamilyReviewListModel::decisionTitle(Status::deferred))) << shown().toStdString();
+    EXPECT_TRUE(detail->factTexts().contains(QStringLiteral("Your decision: Deferred \u00b7 ") +
+                                             view->names().value(*view->parentID())));
+    view->performUndoCommand(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), rowBefore);
+    EXPECT_EQ(detail->factTexts(), factsBefore);
+}
+
+// The candidate rows stay while the selection does; their mark follows the chosen parent.
+TEST_F(ImageFamilyReviewViewSheet, TheCandidateMarkFollowsTheChosenParent)
+{
+    open();
+    const auto *detail = view->findChild<FamilyReviewDetailPane *>();
+    const auto marked = [&] {
+        // Rows made while the sheet shows appear in the next turn of the event loop.
+        QCoreApplication::processEvents();
+        QStringList names;
+        for (const QAbstractButton *button : detail->findChildren<QAbstractButton *>()) {
+            if (button->isCheckable() && !qobject_cast<const QCheckBox *>(button) && button->isVisibleTo(detail) &&
+                button->isChecked())
+                names.append(button->text());
+        }
+        return names;
+    };
+    const Uuid ranked = view->selectedRow()->suggestion.candidates.front().parentID;
+    EXPECT_EQ(marked(), QStringList{view->names().value(ranked)});
+    view->setParentID(item(4).id);
+    EXPECT_EQ(marked(), QStringList{});
+    view->setParentID(ranked);
+    EXPECT_EQ(marked(), QStringList{view->names().value(ranked)});
+}
+
+// Rows the detail keeps from one redraw to the next still take a new palette's colours at the next.
+TEST_F(ImageFamilyReviewViewSheet, KeptRowsTakeTheColoursOfANewPalette)
+{
+    open();
+    const auto *detail = view->findChild<FamilyReviewDetailPane *>();
+    const auto dimensions = [&] {
+        // Rows made while the sheet shows appear in the next turn of the event loop.
+        QCoreApplication::processEvents();
+        for (const QLabel *label : detail->findChildren<QLabel *>()) {
+            if (label->text() == FamilyReviewDetailTexts::dimensions(*view->selectedItem()) && !label->isHidden())
+                return label->palette().color(QPalette::WindowText);
+        }
+        return QColor();
+    };
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    view->setParentID(view->parentID());
+    EXPECT_EQ(dimensions(), MetadataPanelParts::color(MetadataPanelParts::ColorRole::secondary));
+    QApplication::setPalette(before);
 }
 
 TEST_F(ImageFamilyReviewViewSheet, OneAcceptedDecisionReportsItsStatus)

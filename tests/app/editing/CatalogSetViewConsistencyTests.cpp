@@ -5,7 +5,7 @@
 #include "EditFixture.h"
 
 #include "browser/DerivedItemCaches.h"
-#include "items/ItemIDPositions.h"
+#include "records/ItemIDPositions.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
 

@@ -4,7 +4,7 @@
 #include "EditFixture.h"
 
 #include "catalog/CatalogSetSnapshotMembership.h"
-#include "items/ItemIDPositions.h"
+#include "records/ItemIDPositions.h"
 #include "items/ItemSlices.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"

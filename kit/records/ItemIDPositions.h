@@ -1,6 +1,7 @@
 // The positions of item identifiers in a list, for commands that look every item of a catalog up
-// among a list as long as the catalog (a saved view of all its items): one flat table probed in
-// place, where a node per identifier would cost an allocation each and a pointer chase per lookup.
+// among a list as long as the catalog (a saved view of all its items) and for checks that find a
+// catalog's repeated identifiers: one flat table probed in place, where a node per identifier would
+// cost an allocation each and a pointer chase per lookup.
 #pragma once
 
 #include "records/Uuid.h"

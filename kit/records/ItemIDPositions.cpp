@@ -1,4 +1,4 @@
-#include "items/ItemIDPositions.h"
+#include "records/ItemIDPositions.h"
 
 #include <algorithm>
 #include <atomic>

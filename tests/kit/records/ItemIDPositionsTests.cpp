@@ -1,7 +1,7 @@
 // The positions of item identifiers, flat and in nodes alike: the first position of a repeated
 // identifier is kept, the table grows past the room it was made with, and identifiers that differ
 // only in their first or last bytes are told apart.
-#include "items/ItemIDPositions.h"
+#include "records/ItemIDPositions.h"
 
 #include <gtest/gtest.h>
 
