@@ -20,41 +20,37 @@ namespace pondlark {
 
 using namespace DurableFiles;
 
-namespace writerotation {
+using namespace writerotation;
 
-bool isWritten(const WriteRotationJournalEntry &entry)
+namespace {
+
+// Whether the file holds exactly the bytes on record; a file that cannot be read does not.
+bool holdsRecordedBytes(const QString &path, const std::optional<std::int64_t> &size,
+                        const std::optional<QString> &sha256)
 {
-    const bool tagIsWritten = !OrientationTag::verify(entry.filePath, entry.newOrientation);
-    if (!entry.stagedSize || !entry.stagedSHA256)
-        return tagIsWritten;
     try {
-        if (holdsBytes(entry.filePath, *entry.stagedSize, *entry.stagedSHA256))
-            return true;
+        return size && sha256 && holdsBytes(path, *size, *sha256);
     } catch (const DurableFileError &) {
         return false;
     }
-    return entry.state == WriteRotationEntryState::done && tagIsWritten;
 }
 
+// Whether an entry's original still holds exactly the bytes its backup was made of: such a file
+// was never touched and is left as it is, with its dates.
 bool holdsOriginalBytes(const WriteRotationJournalEntry &entry)
 {
-    try {
-        return entry.originalSize && entry.originalSHA256 &&
-               holdsBytes(entry.filePath, *entry.originalSize, *entry.originalSHA256);
-    } catch (const DurableFileError &) {
-        return false;
-    }
+    return holdsRecordedBytes(entry.filePath, entry.originalSize, entry.originalSHA256);
 }
 
+// Whether the original holds exactly the staged copy's bytes on record.
 bool holdsStagedBytes(const WriteRotationJournalEntry &entry)
 {
-    try {
-        return entry.stagedSize && entry.stagedSHA256 && holdsBytes(entry.filePath, *entry.stagedSize, *entry.stagedSHA256);
-    } catch (const DurableFileError &) {
-        return false;
-    }
+    return holdsRecordedBytes(entry.filePath, entry.stagedSize, entry.stagedSHA256);
 }
 
+// Why an entry's backup, or its original, may not take part in a restore: a backup whose bytes are
+// not the ones the run recorded as it made it, an original that is neither the file the run
+// changed nor its staged copy. None when both may.
 std::optional<QString> distrustedBackup(const WriteRotationJournalEntry &entry)
 {
     if (!entry.originalSize || !entry.originalSHA256)
@@ -81,36 +77,29 @@ std::optional<QString> distrustedOriginal(const WriteRotationJournalEntry &entry
 
 std::optional<QString> distrustedRestore(const WriteRotationJournalEntry &entry)
 {
-    // A missing backup is the restore's own failure, which keeps the whole journal for the next open.
-    const QFileInfo backup(entry.backupPath);
-    if (!backup.exists() || backup.isSymLink())
-        return std::nullopt;
     if (const std::optional<QString> why = distrustedBackup(entry))
         return why;
     return distrustedOriginal(entry);
 }
 
-} // namespace writerotation
-
-using namespace writerotation;
-
-bool WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &entry) const
+// A missing backup fails the restore, which keeps the whole journal for the next open.
+void requireBackup(const WriteRotationJournalEntry &entry)
 {
-    const QString &original = entry.filePath;
     const QFileInfo backup(entry.backupPath);
     if (!backup.exists() || backup.isSymLink())
-        throw WriteRotationError::restoreFailed(original, QStringLiteral("backup is missing at ") + entry.backupPath);
-    if (const std::optional<QString> why = distrustedBackup(entry))
-        throw WriteRotationError::restoreFailed(original, *why);
-    if (holdsOriginalBytes(entry))
-        return false;
-    if (const std::optional<QString> why = distrustedOriginal(entry))
-        throw WriteRotationError::restoreFailed(original, *why);
+        throw WriteRotationError::restoreFailed(entry.filePath,
+                                                QStringLiteral("backup is missing at ") + entry.backupPath);
+}
+
+// The backup's bytes over the original, once both are known to be the run's.
+void copyBackupOver(const WriteRotationJournalEntry &entry)
+{
+    const QString &original = entry.filePath;
     try {
         if (entry.inPlace) {
             copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceWriting,
                                 WriteCheckpoint::rotationInPlaceCopying);
-            return true;
+            return;
         }
         const QString temporary = restoreCopyPath(entry);
         try {
@@ -132,7 +121,20 @@ bool WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
             throw;
         throw WriteRotationError::restoreFailed(original, error.description());
     }
-    return true;
+}
+
+} // namespace
+
+void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &entry) const
+{
+    requireBackup(entry);
+    if (const std::optional<QString> why = distrustedBackup(entry))
+        throw WriteRotationError::restoreFailed(entry.filePath, *why);
+    if (holdsOriginalBytes(entry))
+        return;
+    if (const std::optional<QString> why = distrustedOriginal(entry))
+        throw WriteRotationError::restoreFailed(entry.filePath, *why);
+    copyBackupOver(entry);
 }
 
 bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const
@@ -160,10 +162,12 @@ bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, co
            isBackupFolder(QFileInfo(entry.backupPath).absolutePath());
 }
 
-// The file of a finished entry as it stands now, for its catalog record; for another catalog's
-// journal, which corrects nothing here, the entry alone.
+// The file of a finished entry as it stands now, for its catalog record, its hash read only where
+// its bytes are not known already; for another catalog's journal, which corrects nothing here, the
+// entry alone.
 WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRotationJournalEntry &entry,
-                                                                 bool withFileFacts) const
+                                                                 bool withFileFacts,
+                                                                 const std::optional<QString> &knownSHA256) const
 {
     WriteRotationCompletedEntry completed;
     completed.itemID = entry.itemID;
@@ -178,8 +182,7 @@ WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRota
     completed.size = values.sizeBytes.value_or(0);
     completed.modified = values.modifiedAt.value_or(0);
     try {
-        completed.sha256 = entry.stagedSHA256 && holdsStagedBytes(entry) ? *entry.stagedSHA256
-                                                                         : DurableFiles::sha256OfFile(entry.filePath);
+        completed.sha256 = knownSHA256 ? *knownSHA256 : DurableFiles::sha256OfFile(entry.filePath);
     } catch (const DurableFileError &) {
         // No hash: the record is corrected by its turn alone.
     }
@@ -216,31 +219,39 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
                 removeOwnFile(ownFile);
         if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
             continue;
-        bool finished = false;
-        if (journal.settled) {
-            // Found finished before, and waiting for its catalog's save: a file that no longer
-            // holds what was found is the user's now, and nothing is put back.
-            finished = holdsStagedBytes(entry);
-        } else {
-            finished = isWritten(entry);
+        // With the staged copy's bytes on record only exactly those bytes are written (a kill while
+        // bytes were overwritten in place leaves a file cut short whose tag still reads right). A
+        // settled journal was found finished before and waits for its catalog's save: a file that
+        // no longer holds what was found is the user's now, and nothing is put back.
+        const bool holdsStaged = holdsStagedBytes(entry);
+        bool finished = holdsStaged;
+        std::optional<QString> knownSHA256 = holdsStaged ? entry.stagedSHA256 : std::nullopt;
+        if (!holdsStaged && !journal.settled) {
+            // A journal written before the staged bytes were recorded, and a file changed by
+            // someone else after the run recorded it done, are judged by the tag.
+            const bool judgedByTag = !entry.stagedSize || !entry.stagedSHA256 || entry.state == WriteRotationEntryState::done;
+            finished = judgedByTag && !OrientationTag::verify(entry.filePath, entry.newOrientation);
             // A run's file not written is put back; an undo is only ever finished, since the backup
             // holds the bytes it puts back. An original that still holds its backup's bytes was
             // never touched and is left with its dates.
             const bool putBack = !finished && (!journal.undoes || entry.state == WriteRotationEntryState::replacing);
             if (putBack && !holdsOriginalBytes(entry)) {
+                requireBackup(entry);
                 if (const std::optional<QString> why = distrustedRestore(entry)) {
                     damage(entry, *why);
                     continue;
                 }
-                if (restoreFromBackup(entry))
-                    recovery.restored.push_back(entry.filePath);
+                copyBackupOver(entry);
+                recovery.restored.push_back(entry.filePath);
             }
-            if (journal.undoes && putBack)
+            if (journal.undoes && putBack) {
                 finished = true;
+                knownSHA256 = entry.originalSHA256;
+            }
         }
         if (!finished)
             continue;
-        recovery.completed.push_back(completedEntry(entry, recovery.forOpenedCatalog));
+        recovery.completed.push_back(completedEntry(entry, recovery.forOpenedCatalog, knownSHA256));
         WriteRotationJournalEntry completed = entry;
         completed.state = WriteRotationEntryState::done;
         if (journal.undoes) {

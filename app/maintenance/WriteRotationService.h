@@ -100,9 +100,9 @@ public:
 
     // Puts one original back from its backup, only from a backup that holds exactly the bytes the
     // run recorded and only into the file the run changed (the original or its staged copy, by
-    // device and inode); an original that holds its backup's bytes already is left alone. Whether
-    // bytes were copied. Throws restoreFailed; the caller holds the process guard.
-    bool restoreFromBackup(const WriteRotationJournalEntry &entry) const;
+    // device and inode); an original that holds its backup's bytes already is left alone. Throws
+    // restoreFailed; the caller holds the process guard.
+    void restoreFromBackup(const WriteRotationJournalEntry &entry) const;
 
     // Settles every pending journal, in path order, under the process guard. The completed entries
     // of a journal are for its own catalog: while another existing catalog is named, the journal
@@ -126,7 +126,8 @@ private:
     void stageCopy(const WriteRotationJournalEntry &entry, const QString &source,
                    const std::function<void(const QString &staged)> &finish, bool synced) const;
     WriteRotationRecovery recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog);
-    WriteRotationCompletedEntry completedEntry(const WriteRotationJournalEntry &entry, bool withFileFacts) const;
+    WriteRotationCompletedEntry completedEntry(const WriteRotationJournalEntry &entry, bool withFileFacts,
+                                               const std::optional<QString> &knownSHA256) const;
     // The one check of the operations on originals, for the run's journal about to be written.
     void refuseIfPending(const WriteRotationJournal &journal, const std::optional<Uuid> &undoing = std::nullopt) const;
     void undoFile(Run &run, std::size_t index);

@@ -1,6 +1,5 @@
 // What the phases of written rotation (the run, its undo and the recovery) share inside the
-// service: a run's state, the names the run gives its own files, and the checks of an original
-// by its bytes. Not for use outside the service's own files.
+// service: a run's state and the names the run gives its own files. Not for use outside the service's own files.
 #pragma once
 
 #include "maintenance/WriteRotationService.h"
@@ -47,23 +46,6 @@ QString partialBackupPath(const WriteRotationJournalEntry &entry);
 // Where a restore builds the original's copy before it takes the original's name: beside it,
 // named after the entry's staged copy, so that a recovery after a kill finds and removes it.
 QString restoreCopyPath(const WriteRotationJournalEntry &entry);
-// Whether an entry's original holds what the run wrote. With the staged copy's size and hash on
-// record only exactly those bytes are (a kill while bytes were overwritten in place leaves a
-// file cut short whose tag still reads right); a file found otherwise after the run recorded it
-// done was changed since by someone else and is left as it is when it still carries the turn.
-// A journal without them (written before they were recorded) is judged by the tag.
-bool isWritten(const WriteRotationJournalEntry &entry);
-// Whether an entry's original still holds exactly the bytes its backup was made of: such a file
-// was never touched and is left as it is, with its dates.
-bool holdsOriginalBytes(const WriteRotationJournalEntry &entry);
-// Whether the original holds exactly the staged copy's bytes on record.
-bool holdsStagedBytes(const WriteRotationJournalEntry &entry);
-// Why an entry's backup, or its original, may not take part in a restore: a backup whose bytes are
-// not the ones the run recorded as it made it, an original that is neither the file the run
-// changed nor its staged copy. None when both may.
-std::optional<QString> distrustedBackup(const WriteRotationJournalEntry &entry);
-std::optional<QString> distrustedOriginal(const WriteRotationJournalEntry &entry);
-std::optional<QString> distrustedRestore(const WriteRotationJournalEntry &entry);
 // The catalog's new thumbnail, decoded from the file with its orientation applied.
 std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize);
 QString standardizedCatalog(const QUrl &url);
