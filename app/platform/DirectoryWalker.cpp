@@ -135,6 +135,7 @@ DirectoryWalker::Result DirectoryWalker::walk(const std::string &root,
     stack.push_back({nullptr, {}, withoutTrailingSlashes(root)});
     std::vector<Listed> listed;
     std::vector<std::string> chosen;
+    std::vector<std::string_view> names;
 
     while (!stack.empty()) {
         PendingFolder pending = std::move(stack.back());
@@ -181,6 +182,12 @@ DirectoryWalker::Result DirectoryWalker::walk(const std::string &root,
         if (errno != 0)
             result.unreadableFolders.push_back(pending.path);
         std::sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) { return a.name < b.name; });
+        if (options.beforeEntries) {
+            names.clear();
+            for (const Listed &item : listed)
+                names.emplace_back(item.name);
+            options.beforeEntries(pending.path, names);
+        }
 
         chosen.clear();
         for (const Listed &item : listed) {

@@ -76,6 +76,10 @@ public:
     struct Options {
         // Entries whose name begins with "." are neither reported nor entered.
         bool skipsHiddenEntries = true;
+        // Given a folder's path and the names of the entries about to be visited in it, in that
+        // order, before the first of them is: for a caller that looks them up all at once.
+        std::function<void(const std::string &folderPath, const std::vector<std::string_view> &names)>
+            beforeEntries;
     };
 
     struct Result {
@@ -90,7 +94,7 @@ public:
                        Options options);
     static Result walk(const std::string &root, const std::function<Visit(const Entry &)> &visit)
     {
-        return walk(root, visit, Options{true});
+        return walk(root, visit, Options{});
     }
 };
 

@@ -77,6 +77,36 @@ TEST(DirectoryWalkerTests, ListsEachFolderInNameOrderSkippingHiddenEntriesAndNev
     EXPECT_EQ(seen[8].kind, FileKind::symbolicLink);
 }
 
+// A caller told each folder's names before their visits gets them in the very order it is then
+// asked about them, hidden ones left out.
+TEST(DirectoryWalkerTests, TellsEachFolderItsNamesInVisitOrderBeforeTheFirstVisit)
+{
+    pondlark::testing::TemporaryDirectory folder;
+    writeFile(folder / "b.jpg");
+    writeFile(folder / "a.jpg");
+    writeFile(folder / ".hidden.jpg");
+    writeFile(folder / "sub/d.jpg");
+    writeFile(folder / "sub/c.jpg");
+    std::vector<std::string> events;
+    DirectoryWalker::Options options;
+    options.beforeEntries = [&](const std::string &folderPath, const std::vector<std::string_view> &names) {
+        std::string told = "told " + fs::path(folderPath).lexically_relative(folder.path()).string() + ":";
+        for (const std::string_view name : names)
+            told += " " + std::string(name);
+        events.push_back(told);
+    };
+    DirectoryWalker::walk(
+        folder.path().string(),
+        [&](const DirectoryWalker::Entry &entry) {
+            events.push_back("visit " + fs::path(entry.path()).lexically_relative(folder.path()).string());
+            return DirectoryWalker::Visit::descend;
+        },
+        options);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"told .: a.jpg b.jpg sub", "visit a.jpg", "visit b.jpg", "visit sub",
+                                        "told sub: c.jpg d.jpg", "visit sub/c.jpg", "visit sub/d.jpg"}));
+}
+
 TEST(DirectoryWalkerTests, StopsWhenAskedAndNeverEntersALinkBackToTheRoot)
 {
     pondlark::testing::TemporaryDirectory folder;
