@@ -50,6 +50,21 @@ public:
         }
     }
 
+    // The position in the slot a lookup under hash begins at, if any: for a caller about to make
+    // many lookups, which brings what it names into the cache before it asks.
+    std::optional<std::size_t> firstPosition(std::size_t hash) const
+    {
+        if (slots_.empty() || slots_[hash & (slots_.size() - 1)] == 0)
+            return std::nullopt;
+        return slots_[hash & (slots_.size() - 1)] - 1;
+    }
+    // Brings the slot a lookup under hash begins at into the cache.
+    void prefetch(std::size_t hash) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
 private:
     // Position + 1, 0 in a free slot.
     std::vector<std::uint32_t> slots_;

@@ -26,8 +26,12 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <span>
+#include <string>
 #include <utility>
+
+#include <fcntl.h>
 
 namespace pondlark::FolderSyncReconciler {
 
@@ -100,11 +104,53 @@ QString lastComponent(const QString &path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// Appends the path's bytes when it is ASCII, whose bytes are its code units; false, with nothing
+// appended, otherwise.
+bool appendASCII(std::string &block, const QString &path)
+{
+    if (std::ranges::any_of(path, [](QChar character) { return character.unicode() >= 0x80; }))
+        return false;
+    const std::size_t at = block.size();
+    block.resize(at + std::size_t(path.size()));
+    std::ranges::transform(path, block.begin() + std::ptrdiff_t(at),
+                           [](QChar character) { return char(character.unicode()); });
+    return true;
+}
+
 // Every code point below U+0300 is NFC and combines with nothing before it.
 bool mayNeedNormalizing(const QString &path)
 {
     return std::any_of(path.cbegin(), path.cend(),
                        [](QChar character) { return character.unicode() >= 0x300; });
+}
+
+// What one pass over a URL's path (as the URL keeps it) tells: whether it may need normalizing
+// (accented), and whether it is plain: an absolute path (not "//", a network share's form) with no
+// percent sign, so that nothing in it is encoded and its text is the local path itself, and with
+// no unpaired surrogate, so that its bytes name it again.
+struct PathSpelling {
+    bool accented = false;
+    bool plain = false;
+};
+
+PathSpelling pathSpelling(const QString &path)
+{
+    PathSpelling spelling;
+    bool encodedOrUnpaired = false;
+    for (const QChar character : path) {
+        const char16_t code = character.unicode();
+        spelling.accented = spelling.accented || code >= 0x300;
+        encodedOrUnpaired = encodedOrUnpaired || code == u'%' || character.isSurrogate();
+    }
+    spelling.plain = !encodedOrUnpaired && path.startsWith(u'/') && !path.startsWith(QStringLiteral("//"));
+    return spelling;
+}
+
+// A local file URL of nothing but a path: the URL a plain path makes of itself.
+bool isPlainLocalFileURL(const QUrl &url)
+{
+    return url.isLocalFile() && url.host().isEmpty() && url.userName().isEmpty() &&
+           url.password().isEmpty() && url.port() < 0 && !url.hasQuery() && !url.hasFragment();
 }
 
 QString keyOf(const QUrl &url)
@@ -219,72 +265,112 @@ FolderSyncScan scan(const ScanArguments &arguments)
         throw ScanError::unavailable(folderURL);
     const Stamp folderStamp = stampOf(*folderValues);
 
+    FolderSyncScan result;
+    result.files.reserve(arguments.knownFingerprints.size());
+
     // The saved fingerprints by the bytes of their paths, as the walk spells them, so that a listed
     // file whose fingerprint still holds is identified without making its path's text or URL: a
-    // key is taken only when it is the very URL its path makes, which the results then share.
-    // Made on the cores; a path two keys share is left to the lookup by URL.
+    // key is taken only when it is the very URL its path makes, which the results then share. A
+    // path two keys share is left to the lookup by URL. Every taken file below the folder goes
+    // into the results here, in the saved ones' order, while its URL is at hand, as a rescan of an
+    // unchanged folder finds them all; those the walk does not confirm leave again after it.
+    // The fingerprint's size and date are copied in, so that the walk compares them without
+    // reaching into the saved table; the path's bytes lie in one block, each NUL-ended.
     struct KnownFile {
-        QByteArray path;
+        std::string_view path;
         std::size_t hash = 0;
         const QUrl *url = nullptr;
         const FolderSyncKnownFingerprint *fingerprint = nullptr;
+        std::int64_t size = 0;
+        CatalogTime modified = 0;
         bool taken = false;
         bool shared = false;
-        bool accented = false;
+        bool inResults = false;
+        bool confirmed = false;
+    };
+    const std::string folderBytes = QFile::encodeName(folderPath).toStdString();
+    const auto isBelowFolder = [&](std::string_view path) {
+        return path.size() > folderBytes.size() && path.starts_with(folderBytes) &&
+               (folderBytes.back() == '/' || path[folderBytes.size()] == '/');
     };
     std::vector<KnownFile> knownFiles;
     knownFiles.reserve(std::size_t(arguments.knownFingerprints.size()));
+    std::string knownPaths;
+    const bool bySpelling = findsSavedFingerprintsBySpelling.load(std::memory_order_relaxed);
+    // Lookups by URL go by the URL as listed; only paths with accents, which may be spelt composed
+    // on one side and decomposed on the other, also need their NFC keys.
+    QHash<QString, FolderSyncKnownFingerprint> accentedKnown;
     for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend(); ++entry) {
         KnownFile &known = knownFiles.emplace_back();
         known.url = &entry.key();
         known.fingerprint = &entry.value();
-    }
-    const bool bySpelling = findsSavedFingerprintsBySpelling.load(std::memory_order_relaxed);
-    forEachItemSlice(knownFiles.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t index = begin; index < end; ++index) {
-            KnownFile &known = knownFiles[index];
-            known.accented = mayNeedNormalizing(known.url->path());
-            if (!bySpelling)
-                continue;
-            const QString path = known.url->toLocalFile();
+        known.size = entry->size;
+        known.modified = entry->modified;
+        // The path as the URL keeps it, which is its decoded text unless it holds a "%".
+        const QString spelt = known.url->path(QUrl::PrettyDecoded);
+        const PathSpelling spelling = pathSpelling(spelt);
+        if (spelling.plain ? spelling.accented : mayNeedNormalizing(known.url->path()))
+            accentedKnown.insert(keyOf(*known.url), *known.fingerprint);
+        if (!bySpelling)
+            continue;
+        QString path;
+        if (spelling.plain && isPlainLocalFileURL(*known.url)) {
+            path = spelt;
+        } else {
+            path = known.url->toLocalFile();
             if (path.isEmpty() || QUrl::fromLocalFile(path) != *known.url)
                 continue;
-            known.path = QFile::encodeName(path);
-            if (QFile::decodeName(known.path) != path)
-                continue;
-            known.hash = qHash(QByteArrayView(known.path));
-            known.taken = true;
         }
-    });
-    // Lookups by URL go by the URL as listed; only paths with accents, which may be spelt composed
-    // on one side and decomposed on the other, also need their NFC keys.
-    QHash<QString, FolderSyncKnownFingerprint> accentedKnown;
+        const std::size_t at = knownPaths.size();
+        if (!appendASCII(knownPaths, path)) {
+            const QByteArray bytes = QFile::encodeName(path);
+            if (QFile::decodeName(bytes) != path)
+                continue;
+            knownPaths.append(bytes.constData(), std::size_t(bytes.size()));
+        }
+        const std::string_view bytes(knownPaths.data() + at, knownPaths.size() - at);
+        known.hash = qHash(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        known.path = std::string_view(nullptr, bytes.size());
+        known.taken = true;
+        if (isBelowFolder(bytes)) {
+            result.files.insert(entry.key(), entry->sha256);
+            known.inResults = true;
+        }
+        knownPaths.push_back('\0');
+    }
+    // The block no longer grows: the paths can point into it.
     PositionTable knownByBytes(knownFiles.size());
+    std::size_t nextPath = 0;
     for (std::size_t index = 0; index < knownFiles.size(); ++index) {
         KnownFile &known = knownFiles[index];
-        if (known.accented)
-            accentedKnown.insert(keyOf(*known.url), *known.fingerprint);
         if (!known.taken)
             continue;
+        known.path = std::string_view(knownPaths.data() + nextPath, known.path.size());
+        nextPath += known.path.size() + 1;
         const std::size_t in = knownByBytes.insert(known.hash, index, [&](std::size_t other) {
             return knownFiles[other].hash == known.hash && knownFiles[other].path == known.path;
         });
         if (in != index)
             knownFiles[in].shared = true;
     }
-    const auto knownAtBytes = [&](std::string_view path) -> const KnownFile * {
-        const QByteArrayView bytes(path.data(), qsizetype(path.size()));
-        const std::size_t hash = qHash(bytes);
+    const auto knownAtBytes = [&](std::string_view path, std::size_t hash) -> KnownFile * {
         const std::optional<std::size_t> found = knownByBytes.find(hash, [&](std::size_t position) {
-            return knownFiles[position].hash == hash && knownFiles[position].path == bytes;
+            return knownFiles[position].hash == hash && knownFiles[position].path == path;
         });
         return found && !knownFiles[*found].shared ? &knownFiles[*found] : nullptr;
     };
-    QSet<QString> accentedRecorded;
-    for (const QUrl &url : arguments.recordedURLs) {
-        if (mayNeedNormalizing(url.path()))
-            accentedRecorded.insert(keyOf(url));
-    }
+    // Asked only of files that are hashed, which a rescan of an unchanged folder has none of.
+    std::optional<QSet<QString>> accentedRecorded;
+    const auto accentedRecordedKeys = [&]() -> const QSet<QString> & {
+        if (!accentedRecorded) {
+            accentedRecorded.emplace();
+            for (const QUrl &url : arguments.recordedURLs) {
+                if (mayNeedNormalizing(url.path()))
+                    accentedRecorded->insert(keyOf(url));
+            }
+        }
+        return *accentedRecorded;
+    };
     const auto knownFingerprint = [&](const QUrl &url,
                                       const QString &path) -> const FolderSyncKnownFingerprint * {
         if (const auto found = arguments.knownFingerprints.constFind(url);
@@ -297,29 +383,37 @@ FolderSyncScan scan(const ScanArguments &arguments)
         return found == accentedKnown.cend() ? nullptr : &*found;
     };
     const auto isRecorded = [&](const QUrl &url, const QString &path) {
-        return arguments.recordedURLs.contains(url) ||
-               (!accentedRecorded.isEmpty() && accentedRecorded.contains(identityPath(path)));
+        if (arguments.recordedURLs.contains(url))
+            return true;
+        const QSet<QString> &accented = accentedRecordedKeys();
+        return !accented.isEmpty() && accented.contains(identityPath(path));
     };
 
-    FolderSyncScan result;
-    result.files.reserve(arguments.knownFingerprints.size());
-    result.fingerprints.reserve(arguments.knownFingerprints.size());
     result.folderPaths.append(folderPath);
     QSet<QString> listedFolders{folderPath};
     // In walk order, so that the final check stats them as the walk met them; an entry that
     // failed was never added.
     // The path as the walk spelt it, so that the check reads the same entry without encoding it
-    // again.
+    // again: kept one after the other in one block, NUL-ended, so that the check reads them in
+    // order. The URL is a known file's own or one kept here.
     struct Stamped {
-        std::string path;
-        QUrl url;
+        std::size_t pathAt = 0;
+        const QUrl *url = nullptr;
         Stamp stamp;
         bool isFolder = false;
     };
     std::vector<Stamped> stamps;
+    std::string stampedPaths;
+    std::deque<QUrl> keptURLs;
+    const auto stamped = [&](std::string_view path, const QUrl *url, const Stamp &stamp, bool isFolder) {
+        stamps.push_back({stampedPaths.size(), url, stamp, isFolder});
+        stampedPaths.append(path);
+        stampedPaths.push_back('\0');
+    };
     // A rescan lists about the files it has fingerprints of.
     stamps.reserve(knownFiles.size() + 1);
-    stamps.push_back({QFile::encodeName(folderPath).toStdString(), folderURL, stampOf(*folderValues), true});
+    stampedPaths.reserve(knownPaths.size());
+    stamped(folderBytes, &keptURLs.emplace_back(folderURL), stampOf(*folderValues), true);
     QSet<QString> unreadableListed;
     const auto noteUnreadable = [&](const QString &path) {
         if (!unreadableListed.contains(path)) {
@@ -331,12 +425,25 @@ FolderSyncScan scan(const ScanArguments &arguments)
     // Subfolders the exclusion names are never entered, and a media file's own name carries no
     // bundle extension, so a file is excluded exactly when the scanned folder is.
     const bool folderExcluded = arguments.exclusion.excludesPath(folderPath);
+    // The files identified by their spelling, whose fingerprints go in once the walk is over: when
+    // they are every saved one, as saved, the results share the saved ones whole.
+    std::vector<std::pair<const KnownFile *, std::size_t>> reused;
+    reused.reserve(knownFiles.size());
+    // Saved files the walk identified by their URL, which stay in the results too.
+    QSet<QUrl> identifiedByURL;
+    std::int64_t identifiedCount = 0;
+    bool exactlyAsSaved = true;
     SHA256Context context;
     std::vector<std::byte> buffer(chunkBytes);
-    const auto report = [&] {
-        if (!arguments.reporter)
+    // Files identified by their saved fingerprint come by the thousand a second, far more often
+    // than progress is shown: one in so many is reported; every hashed one is.
+    constexpr int identifiedPerReport = 256;
+    int identifiedSinceReport = 0;
+    const auto report = [&](bool hashed) {
+        if (!arguments.reporter || (!hashed && ++identifiedSinceReport < identifiedPerReport))
             return;
-        const auto found = std::int64_t(result.files.size());
+        identifiedSinceReport = 0;
+        const std::int64_t found = identifiedCount;
         if (arguments.progressKind.validating)
             arguments.reporter->report({FolderSyncPhase::Validating{found, result.hashedCount}}, false);
         else
@@ -345,14 +452,47 @@ FolderSyncScan scan(const ScanArguments &arguments)
                                        false);
     };
 
-    // The files identified by their spelling, whose fingerprints go in once the walk is over:
-    // when they are every saved one, as saved, the results share the saved ones whole.
-    std::vector<std::pair<const KnownFile *, std::size_t>> reused;
-    reused.reserve(knownFiles.size());
-    bool exactlyAsSaved = true;
+    // The known files of a folder's entries, looked up before the walk visits them: in stages
+    // over the whole folder, each stage bringing into the cache what the next one reads, so that
+    // the lookups wait for memory together rather than one after the other.
+    std::vector<KnownFile *> listedKnown;
+    std::size_t nextListed = 0;
+    std::vector<std::size_t> listedHashes;
+    std::string listedPath;
+    const auto lookUpListed = [&](const std::string &folder, const std::vector<std::string_view> &names) {
+        listedKnown.assign(names.size(), nullptr);
+        nextListed = 0;
+        if (knownFiles.empty() || folderExcluded)
+            return;
+        listedPath = folder;
+        if (listedPath.empty() || listedPath.back() != '/')
+            listedPath += '/';
+        const std::size_t prefix = listedPath.size();
+        const auto pathOf = [&](std::string_view name) -> std::string_view {
+            listedPath.resize(prefix);
+            listedPath.append(name);
+            return listedPath;
+        };
+        listedHashes.resize(names.size());
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const std::string_view path = pathOf(names[index]);
+            listedHashes[index] = qHash(QByteArrayView(path.data(), qsizetype(path.size())));
+            knownByBytes.prefetch(listedHashes[index]);
+        }
+        for (const std::size_t hash : listedHashes) {
+            if (const std::optional<std::size_t> position = knownByBytes.firstPosition(hash)) {
+                __builtin_prefetch(&knownFiles[*position]);
+                __builtin_prefetch(knownFiles[*position].path.data());
+            }
+        }
+        for (std::size_t index = 0; index < names.size(); ++index)
+            listedKnown[index] = knownAtBytes(pathOf(names[index]), listedHashes[index]);
+    };
 
     using Visit = DirectoryWalker::Visit;
     const auto visit = [&](const DirectoryWalker::Entry &entry) -> Visit {
+        KnownFile *const listed = nextListed < listedKnown.size() ? listedKnown[nextListed] : nullptr;
+        ++nextListed;
         throwIfStopped(arguments.stop);
         // A name that is not text cannot be named again by the catalog, as imports pass it by too;
         // the review still says which media and folders were left out.
@@ -366,16 +506,16 @@ FolderSyncScan scan(const ScanArguments &arguments)
         }
         // A media file whose saved fingerprint still holds, found by its spelling.
         if (entry.kind() == FileKind::regularFile && !folderExcluded && hasImportableExtension(entry.name())) {
-            if (const KnownFile *known = knownAtBytes(entry.path()); known && entry.values()) {
+            if (KnownFile *known = listed; known && entry.values()) {
                 const Stamp before = stampOf(*entry.values());
-                if (before.size && before.modified && *before.size == known->fingerprint->size &&
-                    datesAgree(*before.modified, known->fingerprint->modified)) {
-                    result.files.insert(*known->url, known->fingerprint->sha256);
-                    stamps.push_back({entry.path(), *known->url, before, false});
-                    reused.push_back({known, stamps.size() - 1});
-                    exactlyAsSaved = exactlyAsSaved && *before.size == known->fingerprint->size &&
-                                     *before.modified == known->fingerprint->modified;
-                    report();
+                if (before.size && before.modified && *before.size == known->size &&
+                    datesAgree(*before.modified, known->modified)) {
+                    known->confirmed = true;
+                    ++identifiedCount;
+                    reused.push_back({known, stamps.size()});
+                    stamped(entry.path(), known->url, before, false);
+                    exactlyAsSaved = exactlyAsSaved && *before.modified == known->modified;
+                    report(false);
                     return Visit::skip;
                 }
             }
@@ -394,7 +534,7 @@ FolderSyncScan scan(const ScanArguments &arguments)
                 }
                 if (arguments.exclusion.shouldSkipDirectory(url))
                     return Visit::skip;
-                stamps.push_back({entry.path(), url, requiredStamp(entry.values(), path), true});
+                stamped(entry.path(), &keptURLs.emplace_back(url), requiredStamp(entry.values(), path), true);
                 if (!listedFolders.contains(path)) {
                     listedFolders.insert(path);
                     result.folderPaths.append(path);
@@ -409,6 +549,7 @@ FolderSyncScan scan(const ScanArguments &arguments)
 
             const Stamp before = requiredStamp(entry.values(), path);
             QString hash;
+            bool hashedNow = false;
             const FolderSyncKnownFingerprint *knownEntry = knownFingerprint(url, path);
             if (knownEntry && before.size && before.modified && *before.size == knownEntry->size &&
                 datesAgree(*before.modified, knownEntry->modified)) {
@@ -435,12 +576,16 @@ FolderSyncScan scan(const ScanArguments &arguments)
                     throw ScanError::changedDuringScan(url);
                 hash = sha256HexString(*digest);
                 ++result.hashedCount;
+                hashedNow = true;
             }
             result.files.insert(url, hash);
+            if (arguments.knownFingerprints.contains(url))
+                identifiedByURL.insert(url);
+            ++identifiedCount;
             if (before.size && before.modified)
                 result.fingerprints.insert(url, {hash, *before.size, *before.modified});
-            stamps.push_back({entry.path(), url, before, false});
-            report();
+            stamped(entry.path(), &keptURLs.emplace_back(url), before, false);
+            report(hashedNow);
         } catch (const CancellationError &) {
             throw;
         } catch (...) {
@@ -448,12 +593,12 @@ FolderSyncScan scan(const ScanArguments &arguments)
                 throw;
             result.unstablePaths.insert(url);
             result.files.remove(url);
+            identifiedByURL.remove(url);
             result.fingerprints.remove(url);
         }
         return Visit::skip;
     };
-    const DirectoryWalker::Result walked =
-        DirectoryWalker::walk(QFile::encodeName(folderPath).toStdString(), visit);
+    const DirectoryWalker::Result walked = DirectoryWalker::walk(folderBytes, visit, {true, lookUpListed});
     for (const std::string &unreadable : walked.unreadableFolders) {
         const QString path = QFile::decodeName(QByteArray::fromStdString(unreadable));
         if (path == folderPath)
@@ -473,37 +618,38 @@ FolderSyncScan scan(const ScanArguments &arguments)
     };
     if (exactlyAsSaved && result.fingerprints.isEmpty() &&
         reused.size() == std::size_t(arguments.knownFingerprints.size())) {
+        // Every file is one the saved fingerprints name, as saved: the results are theirs.
         result.fingerprints = arguments.knownFingerprints;
     } else {
         for (const auto &[known, at] : reused) {
             const Stamp &before = stamps[at].stamp;
             result.fingerprints.insert(*known->url, {known->fingerprint->sha256, *before.size, *before.modified});
         }
+        for (const KnownFile &known : knownFiles) {
+            if (known.inResults && !known.confirmed && !identifiedByURL.contains(*known.url))
+                result.files.remove(*known.url);
+        }
     }
     throwIfFolderReplaced();
-    // Whatever changed after it was identified is set aside too. The entries are read again on
-    // the cores, the whole walk over, then judged in walk order, so that a failure or change is
-    // told for the first entry it holds for.
-    std::vector<std::optional<FileEntryValues>> now(stamps.size());
-    forEachItemSlice(stamps.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t index = begin; index < end && !arguments.stop.stop_requested(); ++index) {
-            if (!arguments.tolerant || !stamps[index].isFolder)
-                now[index] = readFileEntryValues(stamps[index].path);
-        }
-    });
+    // Whatever changed after it was identified is set aside too: every entry is read again, the
+    // whole walk over, in walk order, so that a failure or change is told for the first entry it
+    // holds for. On one thread: the entries' values are in memory by now, and reading them on
+    // several cores costs more processor time than it saves.
     for (std::size_t index = 0; index < stamps.size(); ++index) {
         throwIfStopped(arguments.stop);
-        const auto &[path, url, stored, isFolder] = stamps[index];
+        const auto &[pathAt, url, stored, isFolder] = stamps[index];
+        if (arguments.tolerant && isFolder)
+            continue;
+        const std::optional<FileEntryValues> now =
+            readFileEntryValues(AT_FDCWD, stampedPaths.data() + pathAt);
         if (arguments.tolerant) {
-            if (isFolder)
-                continue;
-            if (!now[index] || stampOf(*now[index]) != stored) {
-                result.unstablePaths.insert(url);
-                result.files.remove(url);
-                result.fingerprints.remove(url);
+            if (!now || stampOf(*now) != stored) {
+                result.unstablePaths.insert(*url);
+                result.files.remove(*url);
+                result.fingerprints.remove(*url);
             }
-        } else if (requiredStamp(now[index], url.toLocalFile()) != stored) {
-            throw ScanError::changedDuringScan(url);
+        } else if (requiredStamp(now, url->toLocalFile()) != stored) {
+            throw ScanError::changedDuringScan(*url);
         }
     }
     throwIfFolderReplaced();

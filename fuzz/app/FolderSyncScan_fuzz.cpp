@@ -3,7 +3,8 @@
 // text, and every name that is not comes back listed, escaped into whole text without controls.
 // The tree is then scanned again with the first scan's fingerprints, as a sync's confirm does:
 // nothing changed on the disk, so the rescan finds the same files without reading any it has a
-// fingerprint of, and the revalidation of a plan made from the first scan drops nothing.
+// fingerprint of, finding them by their paths' bytes or by URL alike, with every fingerprint and
+// with half of them; and the revalidation of a plan made from the first scan drops nothing.
 #include "items/FolderPaths.h"
 #include "items/ImportableFileExtensions.h"
 #include "originals/FolderSyncReconciler.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -165,6 +167,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(fresh.unstablePaths == scan.unstablePaths);
     check(fresh.unreadableNames == scan.unreadableNames);
     check(fresh.hashedCount == std::int64_t(scan.files.size() - scan.fingerprints.size()));
+
+    // Finding the saved fingerprints by the bytes of their paths gives the scan that finding each
+    // file by its URL gives, with every fingerprint saved and with every other one left out.
+    const auto byURL = [&] {
+        FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(false);
+        FolderSyncScan scanned;
+        try {
+            scanned = FolderSyncReconciler::scan(arguments);
+        } catch (const FolderSyncReconciler::ScanError &) {
+            __builtin_trap();
+        }
+        FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(true);
+        return scanned;
+    };
+    check(byURL() == fresh);
+    qsizetype kept = 0;
+    for (auto print = arguments.knownFingerprints.begin(); print != arguments.knownFingerprints.end();)
+        print = kept++ % 2 ? arguments.knownFingerprints.erase(print) : std::next(print);
+    try {
+        check(FolderSyncReconciler::scan(arguments) == byURL());
+    } catch (const FolderSyncReconciler::ScanError &) {
+        __builtin_trap();
+    }
 
     const FolderSyncRevalidation revalidation = FolderSyncReconciler::revalidate(plan, {}, scan, fresh, items, items);
     check(revalidation.skipped.total() == 0);

@@ -269,6 +269,64 @@ TEST(FolderSyncScan, ARescanOfALargeTreeReusesTheSavedFingerprintsAndStillFindsA
     EXPECT_FALSE(again.files.contains(withFragment));
 }
 
+// The saved fingerprints found by the bytes of their paths give the very scan that finding each
+// listed file by its URL gives, whatever the saved keys hold: names with characters a URL encodes,
+// accents spelt either way, keys with more than a path, files gone, changed or elsewhere in the
+// catalog, and a subfolder's whole content.
+TEST(FolderSyncScan, FindingSavedFingerprintsBySpellingGivesTheScanFindingThemByURLGives)
+{
+    testing::TemporaryDirectory root;
+    const std::vector<std::string> names{"plain.jpg",     "100%.jpg",         "a%2Fb.jpg",   "hash#tag.jpg",
+                                         "100%25.jpg",    "what?.jpg",        "space d.jpg", "Caf\u00e9.jpg",
+                                         "sub/inner.jpg", "sub/deeper/x.jpg", "changed.jpg"};
+    for (const std::string &name : names)
+        writeFile(root / name, name);
+    ScanArguments arguments = argumentsFor(root.path());
+    const FolderSyncScan first = FolderSyncReconciler::scan(arguments);
+    ASSERT_EQ(first.files.size(), qsizetype(names.size()));
+
+    arguments.knownFingerprints = first.fingerprints;
+    const auto known = [&](const QUrl &url, const fs::path &like) {
+        arguments.knownFingerprints.insert(url, first.fingerprints.value(urlOf(like)));
+    };
+    QUrl withQuery = urlOf(root / "plain.jpg");
+    withQuery.setQuery(QStringLiteral("x=1"));
+    known(withQuery, root / "plain.jpg");
+    known(QUrl(QStringLiteral("file://server") + pathOf(root / "what?.jpg")), root / "what?.jpg");
+    // The key of "100%.jpg" is spelt "100%25.jpg", another file's name, whose size and date it
+    // holds: it is still not that file's.
+    arguments.knownFingerprints.remove(urlOf(root / "100%25.jpg"));
+    FolderSyncKnownFingerprint spelt = first.fingerprints.value(urlOf(root / "100%25.jpg"));
+    spelt.sha256 = QString(64, u'e');
+    arguments.knownFingerprints.insert(urlOf(root / "100%.jpg"), spelt);
+    known(QUrl::fromLocalFile(pathOf(root.path()) + QStringLiteral("/Cafe\u0301.jpg")),
+          root / "Caf\u00e9.jpg");
+    known(QUrl::fromLocalFile(pathOf(root.path()) + QStringLiteral("-elsewhere/other.jpg")),
+          root / "plain.jpg");
+    known(QUrl::fromLocalFile(pathOf(root / "gone.jpg")), root / "plain.jpg");
+    arguments.knownFingerprints.remove(urlOf(root / "hash#tag.jpg"));
+    for (auto entry = arguments.knownFingerprints.cbegin(); entry != arguments.knownFingerprints.cend();
+         ++entry)
+        arguments.recordedURLs.insert(entry.key());
+    writeFile(root / "changed.jpg", "other, longer bytes");
+
+    const FolderSyncScan bySpelling = FolderSyncReconciler::scan(arguments);
+    FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(false);
+    const FolderSyncScan byURL = FolderSyncReconciler::scan(arguments);
+    FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(true);
+    EXPECT_EQ(bySpelling, byURL);
+    EXPECT_EQ(bySpelling.files.size(), qsizetype(names.size()));
+    EXPECT_EQ(bySpelling.hashedCount, 4);
+    EXPECT_EQ(bySpelling.files.value(urlOf(root / "changed.jpg")), sha("other, longer bytes"));
+
+    // Scanned alone, a subfolder holds only its own files.
+    arguments.folder = urlOf(root / "sub");
+    const FolderSyncScan sub = FolderSyncReconciler::scan(arguments);
+    EXPECT_EQ(sub.hashedCount, 0);
+    EXPECT_EQ(sub.files, (QHash<QUrl, QString>{{urlOf(root / "sub/inner.jpg"), sha("sub/inner.jpg")},
+                                               {urlOf(root / "sub/deeper/x.jpg"), sha("sub/deeper/x.jpg")}}));
+}
+
 TEST(FolderSyncScan, AFileTheImportFingerprintedIsNotReadAgainAndAnItemTheSyncWritesNeedsNoHashing)
 {
     testing::TemporaryDirectory root;
