@@ -17,7 +17,6 @@
 //                                                      BM_SaveResultsOneCore
 //                                                      FolderSyncReview_bench: revalidateUnchanged and
 //                                                      revalidateUnchangedOneCore
-//                                                      FolderSync_bench: rescan and rescanOneCore
 // FolderSyncReconciler::setFindsSavedFingerprintsBySpelling
 //   (originals/FolderSyncReconciler.h)                 FolderSync_bench: rescan and rescanByURL
 // setKeepsItemIDPositionsFlat (records/ItemIDPositions.h)

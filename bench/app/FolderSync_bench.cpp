@@ -1,17 +1,17 @@
 // Folder sync's scan and plan, each row beside a reference row of the bare work on one thread, in
 // the same run, warm: a first scan beside one walk that stats each file and hashes its bytes; a
 // rescan of the unchanged folder (every fingerprint saved) beside one walk that stats each file
-// twice, as the scan's before stamp and final check do, the rescan also on one core and with every
-// saved fingerprint found by URL; and the plan over as many records, 1 % of them moved. Nothing
-// here syncs. The scans spread work over the cores: every row takes wall time and the whole
-// process's CPU (run with --benchmark_enable_random_interleaving=true, so that the machine's
-// noise falls on rows and references alike).
+// twice, as the scan's before stamp and final check do, the rescan also with every saved
+// fingerprint found by URL; and the plan over as many records, 1 % of them moved. Nothing here
+// syncs. The scans get what the window gives them (the records' URLs, a progress reporter) and run
+// on the allocator the program links. Every row takes wall time and the whole process's CPU (run
+// with --benchmark_enable_random_interleaving=true, so that the machine's noise falls on rows and
+// references alike).
 // PONDLARK_BENCH_FOLDERSYNC_FILES (100,000) files of 4 KiB in a hundredth as many folders; the
 // files are removed at the end.
 #include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 #include "items/BrowserItem.h"
-#include "items/ItemSlices.h"
 #include "originals/FolderSyncReconciler.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/SHA256.h"
@@ -104,10 +104,16 @@ Tree &tree()
     return made;
 }
 
+// As the window's sync makes them, with a reporter whose updates go nowhere.
 FolderSyncReconciler::ScanArguments argumentsFor(const Tree &made)
 {
+    static FolderSyncProgressReporter reporter(
+        Uuid::random(), &FolderSyncProgressReporter::steadySeconds, [] { return Uuid(); },
+        [](const FolderSyncProgressUpdate &) {});
     FolderSyncReconciler::ScanArguments arguments;
     arguments.folder = made.url();
+    arguments.reporter = &reporter;
+    arguments.progressKind = FolderSyncReconciler::ProgressKind::scanning(QStringLiteral("bench"));
     return arguments;
 }
 
@@ -134,37 +140,31 @@ void bareWalkStatingTwice(benchmark::State &state)
         made.bareWalk(2, false);
 }
 
-// spread: the index of saved fingerprints and the final check on the cores; bySpelling: listed
-// files found by the bytes of their paths.
-void rescanWith(benchmark::State &state, bool spread, bool bySpelling)
+// bySpelling: listed files found by the bytes of their paths.
+void rescanWith(benchmark::State &state, bool bySpelling)
 {
     const Tree &made = tree();
     FolderSyncReconciler::ScanArguments arguments = argumentsFor(made);
     static const FolderSyncScan first = FolderSyncReconciler::scan(arguments);
     arguments.knownFingerprints = first.fingerprints;
-    setSpreadsItemWorkOverCores(spread);
+    for (auto known = first.fingerprints.cbegin(); known != first.fingerprints.cend(); ++known)
+        arguments.recordedURLs.insert(known.key());
     FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(bySpelling);
     for (auto _ : state) {
         const FolderSyncScan scan = FolderSyncReconciler::scan(arguments);
         state.counters["hashed"] = double(scan.hashedCount);
     }
-    setSpreadsItemWorkOverCores(true);
     FolderSyncReconciler::setFindsSavedFingerprintsBySpelling(true);
 }
 
 void rescan(benchmark::State &state)
 {
-    rescanWith(state, true, true);
-}
-
-void rescanOneCore(benchmark::State &state)
-{
-    rescanWith(state, false, true);
+    rescanWith(state, true);
 }
 
 void rescanByURL(benchmark::State &state)
 {
-    rescanWith(state, true, false);
+    rescanWith(state, false);
 }
 
 void planOverRecords(benchmark::State &state)
@@ -205,7 +205,6 @@ BENCHMARK(bareWalkHashing)->Apply(passes);
 BENCHMARK(firstScan)->Apply(passes);
 BENCHMARK(bareWalkStatingTwice)->Apply(passes);
 BENCHMARK(rescan)->Apply(passes);
-BENCHMARK(rescanOneCore)->Apply(passes);
 BENCHMARK(rescanByURL)->Apply(passes);
 BENCHMARK(planOverRecords)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
