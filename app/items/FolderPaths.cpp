@@ -43,6 +43,23 @@ QString standardizedPath(const QString &path)
     return isCleanAbsolutePath(path) ? path : QDir::cleanPath(path);
 }
 
+bool isPlainLocalFileURL(const QUrl &url)
+{
+    return url.isLocalFile() && url.host().isEmpty() && url.userName().isEmpty() &&
+           url.password().isEmpty() && url.port() < 0 && !url.hasQuery() && !url.hasFragment();
+}
+
+QString localFilePath(const QUrl &url)
+{
+    // The path as the URL keeps it is its decoded text unless it holds a "%".
+    if (isPlainLocalFileURL(url)) {
+        QString path = url.path(QUrl::PrettyDecoded);
+        if (!path.contains(u'%'))
+            return path;
+    }
+    return url.toLocalFile();
+}
+
 QString standardizedPath(const QUrl &fileURL)
 {
     return standardizedPath(fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path());

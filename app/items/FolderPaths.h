@@ -13,6 +13,12 @@
 
 namespace pondlark {
 
+// Whether the URL is a local file's of nothing but a path (no host, user, port, query or
+// fragment): the URL a path makes of itself.
+bool isPlainLocalFileURL(const QUrl &url);
+// What QUrl::toLocalFile gives, without its decoding pass where the URL keeps a plain path with
+// nothing encoded in it, as nearly every original's does.
+QString localFilePath(const QUrl &url);
 // The path of the URL with "." and ".." resolved and no trailing "/" (the root stays "/").
 QString standardizedPath(const QUrl &fileURL);
 QString standardizedPath(const QString &path);

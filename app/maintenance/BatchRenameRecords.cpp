@@ -111,7 +111,7 @@ QString renameErrorDescription(const std::exception &error)
 
 QString filePath(const QUrl &fileURL)
 {
-    return fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path();
+    return fileURL.isLocalFile() ? localFilePath(fileURL) : fileURL.path();
 }
 
 QString resolvedPath(const QUrl &fileURL)

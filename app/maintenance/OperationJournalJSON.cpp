@@ -1,5 +1,6 @@
 #include "maintenance/OperationJournalJSON.h"
 
+#include "items/FolderPaths.h"
 #include "legacy/PondlarkCatalogSnapshot.h"
 
 #include <QDir>
@@ -157,7 +158,7 @@ std::string OperationJournalJSON::fileURLText(const QString &path, bool folder)
 
 std::string OperationJournalJSON::fileURLText(const QUrl &url)
 {
-    return fileURLText(url.toLocalFile());
+    return fileURLText(localFilePath(url));
 }
 
 void OperationJournalJSON::setSpellsPlainPathsDirectly(bool spells)
@@ -167,7 +168,7 @@ void OperationJournalJSON::setSpellsPlainPathsDirectly(bool spells)
 
 void OperationJournalJSON::appendFileURLString(std::string &out, const QUrl &url)
 {
-    const QString path = url.toLocalFile();
+    const QString path = localFilePath(url);
     // What appendText makes of a plain URL: nothing in it but its slashes needs an escape.
     if (hasPlainURL(path)) {
         out += "\"file:\\/\\/";

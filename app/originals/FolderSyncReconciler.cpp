@@ -146,13 +146,6 @@ PathSpelling pathSpelling(const QString &path)
     return spelling;
 }
 
-// A local file URL of nothing but a path: the URL a plain path makes of itself.
-bool isPlainLocalFileURL(const QUrl &url)
-{
-    return url.isLocalFile() && url.host().isEmpty() && url.userName().isEmpty() &&
-           url.password().isEmpty() && url.port() < 0 && !url.hasQuery() && !url.hasFragment();
-}
-
 QString keyOf(const QUrl &url)
 {
     return identityPath(url.toLocalFile());

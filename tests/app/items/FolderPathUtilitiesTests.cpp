@@ -69,6 +69,24 @@ protected:
     QByteArray previous;
 };
 
+// The quick local path of a file URL is the one QUrl gives, whatever the URL holds.
+TEST(FolderPathUtilitiesTests, ALocalFilePathIsTheOneQUrlGives)
+{
+    const QUrl withQuery(QStringLiteral("file:///a/b.jpg?x=1"));
+    for (const QUrl &url :
+         {QUrl::fromLocalFile(QStringLiteral("/Photos/IMG 1.jpg")),
+          QUrl::fromLocalFile(QStringLiteral("/Photos/100%.jpg")),
+          QUrl::fromLocalFile(QStringLiteral("/Photos/Caf\u00e9 #2?.jpg")),
+          QUrl(QStringLiteral("file:///Photos/a%2Fb.jpg")), QUrl(QStringLiteral("file:///x%41.jpg")),
+          QUrl(QStringLiteral("file://server/share/a.jpg")), withQuery,
+          QUrl(QStringLiteral("file:///a/b.jpg#part")), QUrl(QStringLiteral("https://host/a.jpg")),
+          QUrl::fromLocalFile(QStringLiteral("//twice/a.jpg")), QUrl()})
+        EXPECT_EQ(localFilePath(url), url.toLocalFile()) << url.toString().toStdString();
+    EXPECT_TRUE(isPlainLocalFileURL(QUrl::fromLocalFile(QStringLiteral("/Photos/a.jpg"))));
+    EXPECT_FALSE(isPlainLocalFileURL(withQuery));
+    EXPECT_FALSE(isPlainLocalFileURL(QUrl(QStringLiteral("file://server/share/a.jpg"))));
+}
+
 TEST_F(TrashPutBackTests, PutBackRefusesAnOccupiedPlace)
 {
     const QString original = temporary.filePath(QStringLiteral("photos/Trip"));
