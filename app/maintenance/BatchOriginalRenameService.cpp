@@ -428,31 +428,45 @@ void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, b
     // Asked before the sources are read and again, under the start lock, right before the journal
     // is written.
     refuseIfPending(journal);
-    // The journal is written and synced under its temporary name while the sources are read; it
-    // takes its name only once they all passed. Its encoding comes first, on the whole pool: shared
-    // with the reads, it would wait for them.
+    // The journal is written and synced under its temporary name while the sources are checked; it
+    // takes its name only once they all passed.
     const QUrl url = journalURL(journal.operationID);
     const QByteArray encoded = journal.encoded();
     QFuture<OperationJournalStore::Staged> staging =
         QtConcurrent::run([&] { return store_.stage(filePath(url), encoded); });
-    // Every source is read whole; the reads run on the pool, and the first failure in list order
-    // is the one reported. The moves' paths are made there too, so that the moves only move.
+    // A source unchanged since the plan read it is only looked at, on this thread: a look costs
+    // less than handing it to the pool. Every other source is read whole, on the pool. The first
+    // failure in list order is the one reported. The moves' paths are made here too, so that the
+    // moves only move.
     std::vector<std::exception_ptr> failures(journal.moves.size());
     std::vector<NativeMove> paths(journal.moves.size());
     const bool trusts = trustsUnchangedSources.load(std::memory_order_relaxed);
-    forEachChunkOnPool(journal.moves.size(), 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t index = begin; index < end; ++index) {
-            const BatchRenameMove &move = journal.moves[index];
-            NativeMove &path = paths[index];
+    const auto checkTemporary = [&](std::size_t index) {
+        if (somethingExists(paths[index].temporary))
+            throw BatchRenameError::destinationExists(journal.moves[index].temporary);
+    };
+    std::vector<std::size_t> toRead;
+    for (std::size_t index = 0; index < journal.moves.size(); ++index) {
+        const BatchRenameMove &move = journal.moves[index];
+        NativeMove &path = paths[index];
+        try {
+            path = {nativePath(move.source), nativePath(move.temporary), nativePath(move.destination)};
+            if (trusts && move.readUnder && unchangedSince(path.source, *move.readUnder))
+                checkTemporary(index);
+            else
+                toRead.push_back(index);
+        } catch (...) {
+            failures[index] = std::current_exception();
+        }
+    }
+    forEachChunkOnPool(toRead.size(), 8, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t at = begin; at < end; ++at) {
+            const std::size_t index = toRead[at];
             try {
-                path = {nativePath(move.source), nativePath(move.temporary), nativePath(move.destination)};
                 // A source that is gone counts as changed, as one with other bytes does.
-                const bool unchanged =
-                    trusts && move.readUnder && unchangedSince(path.source, *move.readUnder);
-                if (!unchanged && !matchesFingerprint(path.source, move.fingerprint))
-                    throw BatchRenameError::changed(move.source);
-                if (somethingExists(path.temporary))
-                    throw BatchRenameError::destinationExists(move.temporary);
+                if (!matchesFingerprint(paths[index].source, journal.moves[index].fingerprint))
+                    throw BatchRenameError::changed(journal.moves[index].source);
+                checkTemporary(index);
             } catch (...) {
                 failures[index] = std::current_exception();
             }

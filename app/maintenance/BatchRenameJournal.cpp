@@ -3,7 +3,6 @@
 #include "maintenance/BatchRenameJournal.h"
 
 #include "maintenance/OperationJournalJSON.h"
-#include "platform/ConcurrentChunks.h"
 
 namespace pondlark {
 namespace {
@@ -170,29 +169,28 @@ QByteArray BatchRenameJournal::encoded() const
     writer.setInteger("version", version);
     const std::string whole = JSON::text(writer.finish()).toStdString();
 
-    // A rename of many files lists as many moves and references: they encode side by side, each
-    // run of them into one text, which stands in the list as its elements would.
+    // A rename of many files lists as many moves and references: they encode straight into texts,
+    // each run of them into one, which stands in the list as its elements would. On this thread:
+    // spread over the pool, the encoding cost half again as much processor time as it saved.
     constexpr std::size_t runLength = 256;
     const std::size_t referenceCount = references ? references->size() : 0;
     const std::size_t moveRuns = (moves.size() + runLength - 1) / runLength;
     std::vector<std::string> runs(moveRuns + (referenceCount + runLength - 1) / runLength);
-    forEachChunkOnPool(runs.size(), 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t run = begin; run < end; ++run) {
-            const bool ofMoves = run < moveRuns;
-            const std::size_t first = (ofMoves ? run : run - moveRuns) * runLength;
-            const std::size_t last = std::min(first + runLength, ofMoves ? moves.size() : referenceCount);
-            std::string &text = runs[run];
-            text.reserve((last - first) * (ofMoves ? 640 : 384));
-            for (std::size_t index = first; index < last; ++index) {
-                if (index > first)
-                    text += JSON::listSeparator;
-                if (ofMoves)
-                    appendMove(text, moves[index]);
-                else
-                    appendReference(text, (*references)[index]);
-            }
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        const bool ofMoves = run < moveRuns;
+        const std::size_t first = (ofMoves ? run : run - moveRuns) * runLength;
+        const std::size_t last = std::min(first + runLength, ofMoves ? moves.size() : referenceCount);
+        std::string &text = runs[run];
+        text.reserve((last - first) * (ofMoves ? 640 : 384));
+        for (std::size_t index = first; index < last; ++index) {
+            if (index > first)
+                text += JSON::listSeparator;
+            if (ofMoves)
+                appendMove(text, moves[index]);
+            else
+                appendReference(text, (*references)[index]);
         }
-    });
+    }
     const std::vector<std::string> moveTexts(std::make_move_iterator(runs.begin()),
                                              std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)));
     const std::vector<std::string> referenceTexts(std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)),

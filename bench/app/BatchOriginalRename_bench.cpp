@@ -2,8 +2,9 @@
 // checks, the journal written and synced, both phases, the folder synced) against the same files
 // renamed bare with renameat2 from source to temporary to destination, which syncs nothing, in
 // the same run; beside them one bare rename per file, the planning, and the finalize after a
-// save. The run checks its files on the pool: every row takes wall time and the whole process's
-// CPU.
+// save. The run stages its journal on a thread of its own and reads on the pool the sources it
+// must read: every row takes wall time and the whole process's CPU. The rows run on the allocator
+// the program links.
 #include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
