@@ -45,8 +45,7 @@ QString standardizedPath(const QString &path)
 
 bool isPlainLocalFileURL(const QUrl &url)
 {
-    return url.isLocalFile() && url.host().isEmpty() && url.userName().isEmpty() &&
-           url.password().isEmpty() && url.port() < 0 && !url.hasQuery() && !url.hasFragment();
+    return url.isLocalFile() && url.authority().isEmpty() && !url.hasQuery() && !url.hasFragment();
 }
 
 QString localFilePath(const QUrl &url)

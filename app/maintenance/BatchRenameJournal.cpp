@@ -169,44 +169,19 @@ QByteArray BatchRenameJournal::encoded() const
     writer.setInteger("version", version);
     const std::string whole = JSON::text(writer.finish()).toStdString();
 
-    // A rename of many files lists as many moves and references: they encode straight into texts,
-    // each run of them into one, which stands in the list as its elements would. On this thread:
-    // spread over the pool, the encoding cost half again as much processor time as it saved.
-    constexpr std::size_t runLength = 256;
+    // A rename of many files lists as many moves and references: each is written straight into
+    // the whole text, where its list's elements stand, on this thread (spread over the pool, the
+    // encoding cost half again as much processor time as it saved).
     const std::size_t referenceCount = references ? references->size() : 0;
-    const std::size_t moveRuns = (moves.size() + runLength - 1) / runLength;
-    std::vector<std::string> runs(moveRuns + (referenceCount + runLength - 1) / runLength);
-    for (std::size_t run = 0; run < runs.size(); ++run) {
-        const bool ofMoves = run < moveRuns;
-        const std::size_t first = (ofMoves ? run : run - moveRuns) * runLength;
-        const std::size_t last = std::min(first + runLength, ofMoves ? moves.size() : referenceCount);
-        std::string &text = runs[run];
-        text.reserve((last - first) * (ofMoves ? 640 : 384));
-        for (std::size_t index = first; index < last; ++index) {
-            if (index > first)
-                text += JSON::listSeparator;
-            if (ofMoves)
-                appendMove(text, moves[index]);
-            else
-                appendReference(text, (*references)[index]);
-        }
-    }
-    const std::vector<std::string> moveTexts(std::make_move_iterator(runs.begin()),
-                                             std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)));
-    const std::vector<std::string> referenceTexts(std::make_move_iterator(runs.begin() + std::ptrdiff_t(moveRuns)),
-                                                  std::make_move_iterator(runs.end()));
     auto [text, afterMoves] = JSON::splitAtEmptyList(whole, "moves");
-    std::size_t size = text.size() + afterMoves.size() + 8;
-    for (const std::vector<std::string> *texts : {&moveTexts, &referenceTexts})
-        for (const std::string &run : *texts)
-            size += run.size() + JSON::listSeparator.size();
-    text.reserve(size);
-    JSON::appendListElements(text, moveTexts);
+    text.reserve(text.size() + afterMoves.size() + moves.size() * 640 + referenceCount * 384 + 16);
+    JSON::appendListElements(text, moves.size(), [&](std::size_t index) { appendMove(text, moves[index]); });
     text += ']';
     if (references) {
         const auto [beforeReferences, afterReferences] = JSON::splitAtEmptyList(afterMoves, "references");
         text += beforeReferences;
-        JSON::appendListElements(text, referenceTexts);
+        JSON::appendListElements(text, referenceCount,
+                                 [&](std::size_t index) { appendReference(text, (*references)[index]); });
         text += ']';
         text += afterReferences;
     } else {

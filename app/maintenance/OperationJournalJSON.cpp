@@ -104,15 +104,22 @@ void OperationJournalJSON::appendListElements(std::string &out, const std::vecto
     for (const std::string &element : elements)
         size += element.size() + 6;
     out.reserve(size);
-    bool any = false;
+    std::vector<std::size_t> kept;
     for (std::size_t index = 0; index < elements.size(); ++index) {
-        if (keeps && !keeps(index))
-            continue;
-        out += any ? listSeparator : listSeparator.substr(1);
-        out += elements[index];
-        any = true;
+        if (!keeps || keeps(index))
+            kept.push_back(index);
     }
-    if (any)
+    appendListElements(out, kept.size(), [&](std::size_t at) { out += elements[kept[at]]; });
+}
+
+void OperationJournalJSON::appendListElements(std::string &out, std::size_t count,
+                                              const std::function<void(std::size_t)> &append)
+{
+    for (std::size_t index = 0; index < count; ++index) {
+        out += index > 0 ? listSeparator : listSeparator.substr(1);
+        append(index);
+    }
+    if (count > 0)
         out += "\n  ";
 }
 

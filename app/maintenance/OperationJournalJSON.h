@@ -50,6 +50,9 @@ public:
     // The elements, or those keeps answers true for, as they stand between a list's brackets.
     static void appendListElements(std::string &out, const std::vector<std::string> &elements,
                                    const std::function<bool(std::size_t)> &keeps = {});
+    // The same for count elements that append writes into out, each in its turn.
+    static void appendListElements(std::string &out, std::size_t count,
+                                   const std::function<void(std::size_t)> &append);
 
     [[noreturn]] static void corrupted(const JSONCodingPath &path, const std::string &description);
 
