@@ -9,7 +9,6 @@
 #include "diagnostics/ApplicationLog.h"
 #include "items/FolderPaths.h"
 #include "items/ImportableFileExtensions.h"
-#include "items/ItemSlices.h"
 #include "items/PositionTable.h"
 #include "originals/FilesystemDateValues.h"
 #include "originals/OriginalFingerprinting.h"
@@ -455,7 +454,8 @@ FolderSyncScan scan(const ScanArguments &arguments)
     const auto lookUpListed = [&](const std::string &folder, const std::vector<std::string_view> &names) {
         listedKnown.assign(names.size(), nullptr);
         nextListed = 0;
-        if (knownFiles.empty() || folderExcluded)
+        // Without the index by spelling nothing is taken, so nothing could be found.
+        if (knownFiles.empty() || folderExcluded || !bySpelling)
             return;
         listedPath = folder;
         if (listedPath.empty() || listedPath.back() != '/')

@@ -216,11 +216,10 @@ TEST(FolderSyncScan, ConflictingSavedFingerprintsAreNotTrusted)
     EXPECT_EQ(scan.files.value(urlOf(root / "a.jpg")), sha("bytes"));
 }
 
-// Past a few thousand files the saved fingerprints are indexed and the final check is made on
-// the cores: a rescan of a large tree reuses every saved fingerprint and keeps the saved ones as
-// they are, or the file's own date where a saved one is off within the millisecond; a saved key
-// with more than its path is not taken for the file; a file swapped after the walk passed it is
-// still set aside.
+// A rescan of a large tree, each folder's files looked up together, reuses every saved
+// fingerprint and keeps the saved ones as they are, or the file's own date where a saved one is
+// off within the millisecond; a saved key with more than its path is not taken for the file; a
+// file swapped after the walk passed it is still set aside.
 TEST(FolderSyncScan, ARescanOfALargeTreeReusesTheSavedFingerprintsAndStillFindsALateSwap)
 {
     testing::TemporaryDirectory root;
