@@ -175,4 +175,29 @@ void OperationJournalStore::remove(const QString &path) const
         throw FileOperationError(failure->description);
 }
 
+QString OperationJournalStore::setAsideFolder() const
+{
+    return folder_ + QStringLiteral("/Left Alone");
+}
+
+QString OperationJournalStore::setAside(const QString &path, const std::optional<QByteArray> &bytes) const
+{
+    const OperationJournalStore aside(setAsideFolder(), prefix_);
+    aside.createFolder();
+    if (const auto failure = syncToStableStorage(folder_))
+        throw FileOperationError(failure->description);
+    const QString kept = aside.folder() + u'/' + QFileInfo(path).fileName();
+    if (bytes) {
+        aside.write(kept, *bytes);
+        remove(path);
+        return kept;
+    }
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0)
+        throw FileOperationError(errorNumberDescription(errno));
+    for (const QString &folder : {aside.folder(), folder_})
+        if (const auto failure = syncToStableStorage(folder))
+            throw FileOperationError(failure->description);
+    return kept;
+}
+
 } // namespace pondlark

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace pondlark {
@@ -55,6 +56,14 @@ public:
     // The journal goes, with any temporary copy of it a killed write left, and its folder is synced,
     // so that a later crash cannot bring it back.
     void remove(const QString &path) const;
+    // Where journals that cannot be settled are kept for the user ("Left Alone" inside the
+    // folder): no longer pending, so that they hold no work back.
+    QString setAsideFolder() const;
+    // The bytes go whole and durable to the journal's name in setAsideFolder (made when missing),
+    // then the journal at path goes as remove does. A crash between leaves both, and the next
+    // recovery sets the journal aside again. Without bytes, whatever is at the name (a journal
+    // that cannot be read, even a link) moves there itself. The set-aside path.
+    QString setAside(const QString &path, const std::optional<QByteArray> &bytes) const;
 
 private:
     QString folder_;

@@ -272,16 +272,29 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
                                   const OperationJournalFolders &folders)
 {
     std::size_t restored = 0;
+    std::size_t putBackByUndo = 0;
     int zeroed = 0;
     int givenBack = 0;
     QStringList damaged;
+    QStringList setAside;
+    QStringList failures;
     // Settled journals whose corrections this session holds wait for its save; those that
     // corrected nothing here are done with.
     std::vector<Uuid> settledDone;
     for (const WriteRotationRecovery &recovery : recoveries) {
-        restored += recovery.restored.size();
+        (recovery.undoesWrite ? putBackByUndo : restored) += recovery.restored.size();
+        // Told once, in full: the journal is set aside after this and is never told again.
         for (const WriteRotationRecovery::Damaged &entry : recovery.damaged)
-            damaged << QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason + u')';
+            damaged << QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason +
+                           QStringLiteral("; its backup is at ") + entry.backupPath + u')';
+        if (recovery.failure)
+            failures << *recovery.failure +
+                            (recovery.setAsidePath && recovery.damaged.empty()
+                                 ? QStringLiteral("; the journal was set aside at ") + *recovery.setAsidePath +
+                                       QStringLiteral(" and holds no work back")
+                                 : QString());
+        if (!recovery.damaged.empty() && recovery.setAsidePath)
+            setAside << *recovery.setAsidePath;
         if (recovery.keptForItsCatalog || !recovery.forOpenedCatalog)
             continue;
         int changed = 0;
@@ -309,6 +322,9 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
     if (restored > 0)
         messages << QStringLiteral("restored ") + plural(restored, QStringLiteral("original")) +
                         QStringLiteral(" from backup after an interrupted write");
+    if (putBackByUndo > 0)
+        messages << QStringLiteral("finished putting back ") + plural(putBackByUndo, QStringLiteral("original")) +
+                        QStringLiteral(" from backup after an interrupted undo");
     if (zeroed > 0)
         messages << QStringLiteral("zeroed the catalog rotation of ") + plural(std::size_t(zeroed), QStringLiteral("record")) +
                         QStringLiteral(" whose file already carries it (save to keep this)");
@@ -317,8 +333,11 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
                         plural(std::size_t(givenBack), QStringLiteral("record")) +
                         QStringLiteral(" whose file was put back from its backup (save to keep this)");
     if (!damaged.isEmpty())
-        messages << QStringLiteral("write-rotation recovery needs attention: nothing was changed for ") +
-                        damaged.join(QStringLiteral(", ")) + QStringLiteral("; the journal keeps them");
+        messages << QStringLiteral("write-rotation recovery left alone ") + damaged.join(QStringLiteral(", ")) +
+                        QStringLiteral("; nothing was copied over them, and their journal was set aside at ") +
+                        setAside.join(QStringLiteral(", ")) + QStringLiteral(" and holds no work back");
+    for (const QString &failure : failures)
+        messages << QStringLiteral("write-rotation recovery needs attention: ") + failure;
     if (!messages.isEmpty())
         status.setStatusText(status.statusText() + QStringLiteral("; ") + messages.join(QStringLiteral("; ")));
     if (settledDone.empty())

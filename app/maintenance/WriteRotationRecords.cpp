@@ -285,6 +285,9 @@ CatalogJSONValue entryValue(const WriteRotationJournalEntry &entry)
     writer.setString("stagedURL", urlText(entry.stagedPath));
     writer.setString("state", std::string(stateText(entry.state)));
     writer.setString("title", entry.title.toStdString());
+    if (entry.writtenSHA256)
+        writer.setString("writtenSHA256", entry.writtenSHA256->toStdString());
+    writer.setInteger("writtenSize", entry.writtenSize);
     return writer.finish();
 }
 
@@ -319,6 +322,9 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
     entry.stagedSize = reader.optionalInteger("stagedSize");
     if (const auto hash = reader.optionalString("stagedSHA256"))
         entry.stagedSHA256 = QString::fromStdString(*hash);
+    entry.writtenSize = reader.optionalInteger("writtenSize");
+    if (const auto hash = reader.optionalString("writtenSHA256"))
+        entry.writtenSHA256 = QString::fromStdString(*hash);
     const std::string state = reader.requiredString("state");
     bool known = false;
     for (const auto candidate : {WriteRotationEntryState::planned, WriteRotationEntryState::backedUp,

@@ -122,6 +122,10 @@ struct WriteRotationJournalEntry {
     // The staged copy as the file system knows it: once renamed over the original, the original is
     // this file. A restore goes only into a file that is the original or its staged copy.
     std::optional<OperationFileIdentity> stagedIdentity;
+    // An undo's: the bytes the undone run wrote, which the original held when the undo began. A
+    // recovery finishes the undo only over exactly those bytes (or over its own cut copy).
+    std::optional<std::int64_t> writtenSize;
+    std::optional<QString> writtenSHA256;
     WriteRotationEntryState state = WriteRotationEntryState::planned;
     friend bool operator==(const WriteRotationJournalEntry &, const WriteRotationJournalEntry &) = default;
 };
@@ -241,15 +245,24 @@ struct WriteRotationRecovery {
     bool undoesWrite = false;
     // The journal stays, holding only its completed entries, for the other catalog it names.
     bool keptForItsCatalog = false;
-    // The originals of entries that cannot be trusted (naming files this program does not make, a
-    // file the run did not touch, a backup that is not the one it made), each with why: nothing
-    // was touched for them and the journal stays with them for the user.
+    // The originals of entries that cannot be settled (naming files this program does not make,
+    // a file at the name that is not what the run left, a backup that is not the one it made),
+    // each with why and where its backup lies: nothing was copied for them, and their journal is
+    // set aside for the user, where it holds no work back.
     struct Damaged {
         QString filePath;
         QString reason;
+        QString backupPath;
         friend bool operator==(const Damaged &, const Damaged &) = default;
     };
     std::vector<Damaged> damaged;
+    // Where the journal of the damaged entries, or the whole journal when it cannot be read, was
+    // set aside.
+    std::optional<QString> setAsidePath;
+    // Why the journal, or some of its entries, could not be settled at this open (a restore that
+    // failed, a journal that cannot be read): what is left of it stays pending for the next open,
+    // and the other journals are recovered all the same.
+    std::optional<QString> failure;
     // The journal that holds the completed entries, settled, until the catalog that records them
     // is saved; none when it was removed.
     std::optional<Uuid> settledJournal;

@@ -75,13 +75,6 @@ std::optional<QString> distrustedOriginal(const WriteRotationJournalEntry &entry
     return QStringLiteral("it is not the file the write changed");
 }
 
-std::optional<QString> distrustedRestore(const WriteRotationJournalEntry &entry)
-{
-    if (const std::optional<QString> why = distrustedBackup(entry))
-        return why;
-    return distrustedOriginal(entry);
-}
-
 // A missing backup fails the restore, which keeps the whole journal for the next open.
 void requireBackup(const WriteRotationJournalEntry &entry)
 {
@@ -190,9 +183,84 @@ WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRota
     return completed;
 }
 
+namespace {
+
+// What an entry's name holds at recovery, judged by bytes before any tag.
+enum class FoundFile {
+    // The bytes the operation puts there.
+    finished,
+    // The bytes it found there when it began.
+    untouched,
+    // A beginning of the bytes its own overwrite in place, or its own restore, copies: a kill cut
+    // that copy, and only the operation can have left it.
+    cutByItsCopy,
+    // Anything else: another program's bytes, the operation's file edited since, nothing, a link.
+    other,
+};
+
+FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry)
+{
+    if (holdsStagedBytes(entry))
+        return FoundFile::finished;
+    // An undo begins from the bytes the run wrote; a run, from those its backup holds.
+    if (journal.undoes ? holdsRecordedBytes(entry.filePath, entry.writtenSize, entry.writtenSHA256)
+                       : holdsOriginalBytes(entry))
+        return FoundFile::untouched;
+    // A rename over the original cannot be cut: only bytes overwritten in place can be. They come
+    // from the staged copy, which goes only once they are whole, or from the backup.
+    if (entry.inPlace &&
+        ((entry.stagedSize && entry.stagedSHA256 &&
+          holdsCutCopyOf(entry.filePath, entry.stagedPath, *entry.stagedSize, *entry.stagedSHA256)) ||
+         (entry.originalSize && entry.originalSHA256 &&
+          holdsCutCopyOf(entry.filePath, entry.backupPath, *entry.originalSize, *entry.originalSHA256))))
+        return FoundFile::cutByItsCopy;
+    return FoundFile::other;
+}
+
+// Why a file at the name that is not what the operation left is left alone.
+QString whyLeftAlone(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.isSymLink())
+        return QStringLiteral("it is a link now");
+    if (!file.exists())
+        return QStringLiteral("the original is no longer there");
+    return QStringLiteral("another program changed it after the write was interrupted");
+}
+
+// A file another program left at the name that carries the orientation written is taken as the
+// written one, since that is what its catalog record must know; a link is never followed.
+bool carriesOrientation(const QString &path, int orientation)
+{
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink() && !OrientationTag::verify(path, orientation);
+}
+
+} // namespace
+
 WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, const std::optional<QUrl> &openedCatalog)
 {
-    WriteRotationJournal journal = readJournal(path);
+    WriteRotationJournal journal;
+    try {
+        journal = readJournal(path);
+    } catch (const WriteRotationError &error) {
+        // Nothing tells what such a journal holds, so nothing settles it: it is named once and
+        // set aside, as it is, where it holds no work back.
+        WriteRotationRecovery unreadable;
+        unreadable.failure = error.description();
+        try {
+            QByteArray bytes = journals_.read(path);
+            unreadable.setAsidePath = journals_.setAside(path, std::move(bytes));
+        } catch (const FileOperationError &) {
+            try {
+                unreadable.setAsidePath = journals_.setAside(path, std::nullopt);
+            } catch (const FileOperationError &setAside) {
+                unreadable.failure = *unreadable.failure + QStringLiteral("; it could not be set aside: ") +
+                                     setAside.description();
+            }
+        }
+        return unreadable;
+    }
     WriteRotationRecovery recovery;
     recovery.catalogURL = journal.catalogURL;
     const OperationCatalog own{journal.catalogURL, journal.catalogIdentity};
@@ -201,9 +269,44 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     recovery.undoesWrite = journal.undoes.has_value();
     std::vector<WriteRotationJournalEntry> completedEntries;
     std::vector<WriteRotationJournalEntry> damagedEntries;
+    std::vector<WriteRotationJournalEntry> retriedEntries;
+    QStringList failures;
     const auto damage = [&](const WriteRotationJournalEntry &entry, const QString &reason) {
-        recovery.damaged.push_back({entry.filePath, reason});
+        recovery.damaged.push_back({entry.filePath, reason, entry.backupPath});
         damagedEntries.push_back(entry);
+    };
+    // The bytes the name holds, when they are known already.
+    struct Bytes {
+        std::optional<std::int64_t> size;
+        std::optional<QString> sha256;
+    };
+    const auto complete = [&](const WriteRotationJournalEntry &entry, const std::optional<Bytes> &known) {
+        recovery.completed.push_back(
+            completedEntry(entry, recovery.forOpenedCatalog, known ? known->sha256 : std::nullopt));
+        const WriteRotationCompletedEntry &found = recovery.completed.back();
+        WriteRotationJournalEntry completed = entry;
+        completed.state = WriteRotationEntryState::done;
+        // What the name holds now, so that a later recovery of the settled journal finds it by
+        // its bytes; a file judged by its tag for another catalog was not read, and is judged so
+        // again.
+        if (known) {
+            completed.stagedSize = known->size;
+            completed.stagedSHA256 = known->sha256;
+        } else if (!found.sha256.isEmpty()) {
+            completed.stagedSize = found.size;
+            completed.stagedSHA256 = found.sha256;
+        } else {
+            completed.stagedSize.reset();
+            completed.stagedSHA256.reset();
+        }
+        completedEntries.push_back(completed);
+    };
+    const auto removeOwnFiles = [&](const WriteRotationJournalEntry &entry) {
+        // Only the staged copy, partial backup and restore copy this run made can be at their
+        // names (O_EXCL).
+        for (const QString &ownFile : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
+            if (!QFileInfo(ownFile).isSymLink())
+                removeOwnFile(ownFile);
     };
     for (const WriteRotationJournalEntry &entry : journal.entries) {
         // A journal is found where anything may have been left: it removes and restores only
@@ -212,80 +315,100 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
             damage(entry, QStringLiteral("the journal names files Pondlark does not make"));
             continue;
         }
-        // Only the staged copy, partial backup and restore copy this run made can be at their
-        // names (O_EXCL).
-        for (const QString &ownFile : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
-            if (!QFileInfo(ownFile).isSymLink())
-                removeOwnFile(ownFile);
-        if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
+        const bool started = entry.state == WriteRotationEntryState::replacing || entry.state == WriteRotationEntryState::done;
+        if (!started) {
+            removeOwnFiles(entry);
             continue;
-        // With the staged copy's bytes on record only exactly those bytes are written (a kill while
-        // bytes were overwritten in place leaves a file cut short whose tag still reads right). A
-        // settled journal was found finished before and waits for its catalog's save: a file that
-        // no longer holds what was found is the user's now, and nothing is put back.
-        const bool holdsStaged = holdsStagedBytes(entry);
-        bool finished = holdsStaged;
-        std::optional<QString> knownSHA256 = holdsStaged ? entry.stagedSHA256 : std::nullopt;
-        if (!holdsStaged && !journal.settled) {
-            // A journal written before the staged bytes were recorded, and a file changed by
-            // someone else after the run recorded it done, are judged by the tag.
-            const bool judgedByTag = !entry.stagedSize || !entry.stagedSHA256 || entry.state == WriteRotationEntryState::done;
-            finished = judgedByTag && !OrientationTag::verify(entry.filePath, entry.newOrientation);
-            // A run's file not written is put back; an undo is only ever finished, since the backup
-            // holds the bytes it puts back. An original that still holds its backup's bytes was
-            // never touched and is left with its dates.
-            const bool putBack = !finished && (!journal.undoes || entry.state == WriteRotationEntryState::replacing);
-            if (putBack && !holdsOriginalBytes(entry)) {
-                requireBackup(entry);
-                if (const std::optional<QString> why = distrustedRestore(entry)) {
-                    damage(entry, *why);
-                    continue;
-                }
-                copyBackupOver(entry);
-                recovery.restored.push_back(entry.filePath);
-            }
-            if (journal.undoes && putBack) {
-                finished = true;
-                knownSHA256 = entry.originalSHA256;
-            }
         }
-        if (!finished)
+        // A settled journal was found finished before and waits for its catalog's save; it never
+        // puts anything back. A file edited elsewhere since is judged by the tag it carries, as it
+        // would be before it was settled, and its record takes the file as it is now.
+        if (journal.settled) {
+            removeOwnFiles(entry);
+            if (holdsStagedBytes(entry))
+                complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});
+            else if (carriesOrientation(entry.filePath, entry.newOrientation))
+                complete(entry, std::nullopt);
             continue;
-        recovery.completed.push_back(completedEntry(entry, recovery.forOpenedCatalog, knownSHA256));
-        WriteRotationJournalEntry completed = entry;
-        completed.state = WriteRotationEntryState::done;
-        if (journal.undoes) {
-            // The backup's bytes are what the original holds now.
-            completed.stagedSize = entry.originalSize;
-            completed.stagedSHA256 = entry.originalSHA256;
         }
-        completedEntries.push_back(completed);
+        // Judged before the staged copy goes: a cut overwrite in place is told from it, and it
+        // stays until the copy over the cut file is whole, for a recovery killed meanwhile.
+        const FoundFile found = foundAt(journal, entry);
+        if (found != FoundFile::cutByItsCopy)
+            removeOwnFiles(entry);
+        if (found == FoundFile::finished) {
+            complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});
+            continue;
+        }
+        // A run's untouched original keeps its bytes and dates, and its record its turn. An undo
+        // is only ever finished, over nothing but the bytes the run wrote or its own cut copy.
+        const bool putBack = found == FoundFile::cutByItsCopy || (journal.undoes && found == FoundFile::untouched);
+        if (found == FoundFile::untouched && !putBack)
+            continue;
+        if (!putBack) {
+            // Whatever else is at the name is not the operation's to overwrite. A journal written
+            // before the staged bytes were recorded, and a file changed by someone else after the
+            // run, are judged by the tag; anything else is named and left alone.
+            if (carriesOrientation(entry.filePath, entry.newOrientation))
+                complete(entry, std::nullopt);
+            else
+                damage(entry, whyLeftAlone(entry.filePath));
+            continue;
+        }
+        const QFileInfo backup(entry.backupPath);
+        if (!backup.exists() || backup.isSymLink()) {
+            damage(entry, QStringLiteral("backup is missing at ") + entry.backupPath);
+            continue;
+        }
+        if (const std::optional<QString> why = distrustedBackup(entry)) {
+            damage(entry, *why);
+            continue;
+        }
+        try {
+            copyBackupOver(entry);
+        } catch (const WriteRotationError &error) {
+            // A copy that failed (a full disk) is tried again at the next open.
+            failures << error.description();
+            retriedEntries.push_back(entry);
+            continue;
+        }
+        removeOwnFiles(entry);
+        recovery.restored.push_back(entry.filePath);
+        if (journal.undoes)
+            complete(entry, Bytes{entry.originalSize, entry.originalSHA256});
     }
+    if (!failures.isEmpty())
+        recovery.failure = failures.join(QStringLiteral("; "));
     // Another catalog that still exists needs the corrections of its completed entries.
     const bool forAnotherCatalog = !recovery.forOpenedCatalog && journal.catalogURL &&
                                    QFileInfo::exists(journal.catalogURL->toLocalFile());
-    // The completed entries stay, settled, until the catalog that takes their corrections is
-    // saved: corrections that live only in a session are made again at the next open. The
-    // damaged entries stay in the journal they came in, for the user.
-    if (!completedEntries.empty() && (recovery.forOpenedCatalog || forAnotherCatalog)) {
-        WriteRotationJournal settled = journal;
-        settled.settled = true;
-        settled.entries = std::move(completedEntries);
-        if (!damagedEntries.empty())
-            settled.operationID = Uuid::random();
-        writeJournal(settled, journals_.journalPath(settled.operationID));
-        recovery.settledJournal = settled.operationID;
-        recovery.keptForItsCatalog = forAnotherCatalog;
-        if (damagedEntries.empty())
-            return recovery;
-    }
-    if (!damagedEntries.empty()) {
-        journal.entries = std::move(damagedEntries);
-        writeJournal(journal, path);
-        return recovery;
-    }
+    const bool keepsCompleted = !completedEntries.empty() && (recovery.forOpenedCatalog || forAnotherCatalog);
     try {
-        journals_.remove(path);
+        // The damaged entries go first, each step leaving the journal at its name whole until the
+        // last: a crash between two steps only has the next open do the same again.
+        if (!damagedEntries.empty()) {
+            WriteRotationJournal aside = journal;
+            aside.entries = std::move(damagedEntries);
+            recovery.setAsidePath = journals_.setAside(path, aside.encoded());
+        }
+        // The completed entries stay, settled, until the catalog that takes their corrections is
+        // saved: corrections that live only in a session are made again at the next open.
+        if (keepsCompleted) {
+            WriteRotationJournal settled = journal;
+            settled.settled = true;
+            settled.entries = std::move(completedEntries);
+            if (!retriedEntries.empty())
+                settled.operationID = Uuid::random();
+            writeJournal(settled, journals_.journalPath(settled.operationID));
+            recovery.settledJournal = settled.operationID;
+            recovery.keptForItsCatalog = forAnotherCatalog;
+        }
+        if (!retriedEntries.empty()) {
+            journal.entries = std::move(retriedEntries);
+            writeJournal(journal, path);
+        } else if (!keepsCompleted && QFileInfo::exists(path)) {
+            journals_.remove(path);
+        }
     } catch (const FileOperationError &error) {
         throw WriteRotationError::other(error.description());
     }
@@ -296,8 +419,16 @@ std::vector<WriteRotationRecovery> WriteRotationService::recover(const std::opti
 {
     const WriteRotationGuard guard;
     std::vector<WriteRotationRecovery> recoveries;
-    for (const QString &path : pendingJournalPaths())
-        recoveries.push_back(recoverJournal(path, openedCatalog));
+    // One journal that cannot be settled holds back no other: each one's failure is its own.
+    for (const QString &path : pendingJournalPaths()) {
+        try {
+            recoveries.push_back(recoverJournal(path, openedCatalog));
+        } catch (const WriteRotationError &error) {
+            WriteRotationRecovery failed;
+            failed.failure = error.description();
+            recoveries.push_back(std::move(failed));
+        }
+    }
     return recoveries;
 }
 

@@ -114,6 +114,8 @@ WriteRotationService::UndoOutcome WriteRotationService::undoWrite(const std::vec
         entry.identity = facts->identity;
         entry.originalSize = file.backupSize;
         entry.originalSHA256 = file.backupSHA256;
+        entry.writtenSize = file.size;
+        entry.writtenSHA256 = file.sha256;
         if (std::find(run.journal.backupFolders.begin(), run.journal.backupFolders.end(), backupFolder) ==
             run.journal.backupFolders.end())
             run.journal.backupFolders.push_back(backupFolder);

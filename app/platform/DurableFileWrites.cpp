@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -216,6 +217,39 @@ bool holdsBytes(const QString &path, std::int64_t size, const QString &sha256)
 {
     const FileValues values = readFileValues(path);
     return values.sizeBytes && *values.sizeBytes == size && sha256OfFile(path) == sha256;
+}
+
+bool holdsCutCopyOf(const QString &path, const QString &source, std::int64_t sourceSize, const QString &sourceSHA256)
+{
+    try {
+        const Descriptor file(openOrThrow(path, O_RDONLY));
+        struct stat status {};
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size >= sourceSize)
+            return false;
+        const Descriptor from(openOrThrow(source, O_RDONLY));
+        SHA256Context fileHash;
+        SHA256Context beginningHash;
+        SHA256Context sourceHash;
+        std::vector<char> buffer(chunkBytes);
+        std::int64_t fileBytes = 0;
+        while (const std::size_t count = readChunk(file.get(), buffer)) {
+            fileHash.update(buffer.data(), count);
+            fileBytes += std::int64_t(count);
+            if (fileBytes >= sourceSize)
+                return false;
+        }
+        std::int64_t sourceBytes = 0;
+        while (const std::size_t count = readChunk(from.get(), buffer)) {
+            const std::int64_t inBeginning = std::clamp<std::int64_t>(fileBytes - sourceBytes, 0, std::int64_t(count));
+            beginningHash.update(buffer.data(), std::size_t(inBeginning));
+            sourceHash.update(buffer.data(), count);
+            sourceBytes += std::int64_t(count);
+        }
+        return sourceBytes == sourceSize && sha256HexString(sourceHash.finish()) == sourceSHA256 &&
+               fileHash.finish() == beginningHash.finish();
+    } catch (const DurableFileError &) {
+        return false;
+    }
 }
 
 } // namespace pondlark::DurableFiles

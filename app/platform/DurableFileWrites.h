@@ -71,6 +71,10 @@ QString sha256OfFile(const QString &path);
 // Whether the file at path holds exactly the bytes of the given size and hash. Throws when a
 // file of that size cannot be read (a link is never read).
 bool holdsBytes(const QString &path, std::int64_t size, const QString &sha256);
+// Whether the file at path holds a proper beginning of source's bytes, source holding exactly the
+// given bytes: what copyContentsInPlace leaves when it is cut off, since it truncates first and
+// then writes in order. A file that cannot be read, or a source that is not those bytes, is not.
+bool holdsCutCopyOf(const QString &path, const QString &source, std::int64_t sourceSize, const QString &sourceSHA256);
 
 // Removes a file this program made; a failure (no such file) is no failure.
 void removeOwnFile(const QString &path);

@@ -116,15 +116,16 @@ TEST(OperationJournalStore, BothRecoveriesCallAJournalThatIsNoFileInvalid)
                                     QString::fromStdString(Uuid::random().uuidString()) +
                                     QStringLiteral(".json");
     notJournals()[1].make(rotationJournal);
-    try {
-        (void)rotationService.recover(std::nullopt);
-        ADD_FAILURE() << "a link to /dev/zero was taken for a rotation journal";
-    } catch (const WriteRotationError &error) {
-        EXPECT_EQ(error.kind(), WriteRotationError::Case::invalidJournal);
-        EXPECT_EQ(error.description(), QStringLiteral("The rotation recovery journal is invalid: ") +
-                                           rotationJournal + QStringLiteral(" is not a regular file"));
-    }
-    EXPECT_TRUE(QFileInfo(rotationJournal).isSymLink());
+    // Nothing settles what cannot be read: it is named once and the link itself, never what it
+    // points at, is set aside, where it holds no work back.
+    const std::vector<WriteRotationRecovery> recoveries = rotationService.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].failure, QStringLiteral("The rotation recovery journal is invalid: ") + rotationJournal +
+                                         QStringLiteral(" is not a regular file"));
+    ASSERT_TRUE(recoveries[0].setAsidePath);
+    EXPECT_TRUE(QFileInfo(*recoveries[0].setAsidePath).isSymLink());
+    EXPECT_FALSE(QFileInfo(rotationJournal).isSymLink());
+    EXPECT_TRUE(rotationService.pendingJournalPaths().empty());
 }
 
 // The child: a store's first write of a journal, killed before its copy takes the journal's name.

@@ -866,32 +866,133 @@ TEST(WriteRotationRecovery, AJournalOfAnotherExistingCatalogKeepsItsCompletedEnt
     EXPECT_TRUE(run.service.pendingJournalPaths().empty());
 }
 
-// A file cut mid-write whose backup was replaced since is not put back from it: the entry is
-// named and kept, and nothing is copied.
-TEST(WriteRotationRecovery, ABackupThatNoLongerMatchesCopiesNothingAndTheEntryStays)
+// A file cut mid-write in place whose backup was replaced since is not put back from it: the
+// entry is named and set aside, and nothing is copied.
+TEST(WriteRotationRecovery, ABackupThatNoLongerMatchesCopiesNothingAndTheEntryIsSetAside)
 {
     RunFolder run;
-    run.add("a.jpg");
+    run.add("locked/a.jpg", 90, false);
     auto options = run.options(1);
     options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
     EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
     const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
     writeFile(journal.entries[0].backupPath, "damaged");
-    const QByteArray cut = run.originals[0].left(run.originals[0].size() / 2);
-    {
-        // Cut in place, as a kill mid-overwrite leaves it: the same file, fewer bytes.
-        QFile original(run.candidates[0].filePath);
-        ASSERT_TRUE(original.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(original.resize(cut.size()));
-    }
+    // Cut in place, as a kill mid-overwrite leaves it: the same file, a beginning of the staged
+    // copy's bytes.
+    const QByteArray staged = readFile(journal.entries[0].stagedPath);
+    const QByteArray cut = staged.left(staged.size() / 2);
+    writeFile(run.candidates[0].filePath, cut);
     const auto recoveries = run.service.recover(std::nullopt);
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_TRUE(recoveries[0].restored.empty());
     ASSERT_EQ(recoveries[0].damaged.size(), 1u);
     EXPECT_EQ(recoveries[0].damaged[0].reason, QStringLiteral("backup does not match the journal"));
-    EXPECT_EQ(run.service.pendingJournalPaths().size(), 1u);
+    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    ASSERT_TRUE(recoveries[0].setAsidePath);
     EXPECT_EQ(readFile(run.candidates[0].filePath), cut);
     EXPECT_EQ(readFile(journal.entries[0].backupPath), "damaged");
+    // The staged copy, the one whole copy of the picture left, stays beside the cut file.
+    EXPECT_EQ(readFile(journal.entries[0].stagedPath), staged);
+}
+
+// A settled journal waits for its catalog's save; another program that edits its file in place
+// meanwhile and keeps the orientation tag (a keyword added) leaves a file that still carries the
+// turn, after a run as after an undo. The next recovery judges it by that tag and gives its record
+// the file as it is now, so that the picture shows its turn once.
+TEST(WriteRotationRecovery, ASettledEntryEditedElsewhereIsJudgedByTheTagItCarries)
+{
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "an undo" : "a run");
+        RunFolder run;
+        run.add("a.jpg");
+        const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options(1));
+        ASSERT_EQ(outcome.written.size(), 1u);
+        if (undo) {
+            run.service.deleteJournal(outcome.journalOperationID);
+            ASSERT_EQ(run.service.undoWrite(outcome.written, outcome.journalOperationID, std::nullopt).restored.size(), 1u);
+        }
+        const auto settled = run.service.recover(std::nullopt);
+        ASSERT_EQ(settled.size(), 1u);
+        ASSERT_EQ(settled[0].completed.size(), 1u);
+        ASSERT_TRUE(settled[0].settledJournal);
+        const int tag = *OrientationTag::read(run.candidates[0].filePath);
+
+        // Bytes after the end of the picture: the tag and the picture stay.
+        QByteArray edited = readFile(run.candidates[0].filePath);
+        edited += "edited elsewhere";
+        writeFile(run.candidates[0].filePath, edited);
+        ASSERT_EQ(OrientationTag::read(run.candidates[0].filePath), tag);
+
+        const auto again = run.service.recover(std::nullopt);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0].undoesWrite, undo);
+        ASSERT_EQ(again[0].completed.size(), 1u);
+        EXPECT_EQ(again[0].completed[0].sha256, WriteRotationService::sha256OfFile(run.candidates[0].filePath));
+        EXPECT_EQ(again[0].completed[0].size, edited.size());
+        EXPECT_TRUE(again[0].restored.empty());
+        EXPECT_EQ(readFile(run.candidates[0].filePath), edited);
+        // Found by its bytes the next time.
+        const auto third = run.service.recover(std::nullopt);
+        ASSERT_EQ(third.size(), 1u);
+        EXPECT_EQ(third[0].completed.size(), 1u);
+        run.saveAfter(third);
+        EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    }
+}
+
+// One journal that cannot be settled holds back no other: one that cannot be read sorts first,
+// another names a file someone else wrote over in place after the crash, and beside them the
+// run's own journal names a file its overwrite in place cut. One recovery settles all three: the
+// cut file is put back, the other is left byte for byte and named, and the first two journals
+// are set aside, so that a new run on those files starts.
+TEST(WriteRotationRecovery, AJournalThatCannotBeSettledHoldsNoOtherBack)
+{
+    RunFolder run;
+    run.add("locked/l.jpg", 90, false);
+    run.add("locked/notes.jpg", 90, false);
+    auto options = run.options(1);
+    options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+    EXPECT_THROW(run.service.write({run.candidates[1]}, options), WriteRotationService::SimulatedCrash);
+    const QString notesJournal = run.service.pendingJournalPaths().at(0);
+    const QString heldOut = qPath(run.folder / "held-out.json");
+    ASSERT_TRUE(QFile::rename(notesJournal, heldOut));
+    writeTaggedPicture(run.candidates[1].filePath, 1, "JPEG", 9);
+    const QByteArray someoneElses = readFile(run.candidates[1].filePath);
+
+    EXPECT_THROW(run.service.write({run.candidates[0]}, options), WriteRotationService::SimulatedCrash);
+    const QString ownJournal = run.service.pendingJournalPaths().at(0);
+    const QByteArray staged = readFile(run.service.readJournal(ownJournal).entries.at(0).stagedPath);
+    writeFile(run.candidates[0].filePath, staged.left(staged.size() / 2));
+    ASSERT_TRUE(QFile::rename(heldOut, notesJournal));
+    const QString unreadable = run.service.journalFolder() + QStringLiteral("/write-rotation-0.json");
+    writeFile(unreadable, "{\"version\": 2}");
+
+    const auto recoveries = run.service.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 3u);
+    EXPECT_EQ(recoveries[0].failure,
+              QStringLiteral("The rotation recovery journal is invalid: unsupported journal version"));
+    ASSERT_TRUE(recoveries[0].setAsidePath);
+    EXPECT_EQ(readFile(*recoveries[0].setAsidePath), "{\"version\": 2}");
+    std::size_t restored = 0;
+    std::size_t damaged = 0;
+    for (const WriteRotationRecovery &recovery : recoveries) {
+        restored += recovery.restored.size();
+        damaged += recovery.damaged.size();
+    }
+    EXPECT_EQ(restored, 1u);
+    EXPECT_EQ(damaged, 1u);
+    EXPECT_EQ(readFile(run.candidates[0].filePath), run.originals[0]);
+    EXPECT_EQ(readFile(run.candidates[1].filePath), someoneElses);
+    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    EXPECT_TRUE(run.service.recover(std::nullopt).empty());
+
+    options.hooks = {};
+    options.backupFolderName = QStringLiteral("20240305T141503");
+    const WriteRotationOutcome again = run.service.write(
+        {testing::candidateFor(run.candidates[0].filePath, 90, false), testing::candidateFor(run.candidates[1].filePath, 90, false)},
+        options);
+    EXPECT_FALSE(again.failure);
+    EXPECT_EQ(again.written.size(), 2u);
 }
 
 TEST(WriteRotationGuard, ASecondRunOrRecoveryIsRefusedAtOnce)
