@@ -154,12 +154,18 @@ void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
                     files.push_back({candidate.filePath, candidate.observedIdentity});
                 const std::optional<QUrl> catalogURL = part.session()->savedCatalogURL();
                 if (const auto refusal = OriginalOperations().refusal(files, OperationCatalog::at(catalogURL))) {
+                    const QString catalog = refusal->catalogName && !refusal->catalogName->isEmpty()
+                                                ? *refusal->catalogName
+                                                : QStringLiteral("the catalog");
                     status.setStatusText(
                         refusal->isRename && !refusal->isUnreadable
-                            ? QStringLiteral("A rename of these originals waits for the catalog to be saved; save the "
-                                             "catalog, then try again.")
-                            : QStringLiteral("An earlier write to originals is still being reconciled; save the "
-                                             "catalog, then try again."));
+                            ? QStringLiteral("A rename of these originals waits for the catalog to be saved; save ") +
+                                  catalog + QStringLiteral(", then try again.")
+                        : refusal->isUnreadable
+                            ? QStringLiteral("An earlier write to originals cannot be read: ") + refusal->journalPath +
+                                  QStringLiteral("; ") + refusal->settledBy() + u'.'
+                            : QStringLiteral("An earlier write to originals is still being reconciled; save ") + catalog +
+                                  QStringLiteral(", then try again."));
                     return;
                 }
             } catch (const std::exception &) {

@@ -69,16 +69,30 @@ std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std
 {
     const Listing listing = pending();
     if (!listing.unreadable.empty())
-        return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true};
+        return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true, std::nullopt};
     for (const OperationJournal &journal : listing.journals) {
         if (undoing && journal.operationID == *undoing)
             continue;
         // Where either side names no catalog, nothing tells that they serve different ones.
         if (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog) ||
-            journal.touchesAny(files))
-            return Refusal{journal.path, journal.isRename(), false};
+            journal.touchesAny(files)) {
+            std::optional<QString> catalogName;
+            if (journal.catalog.url)
+                catalogName = QFileInfo(journal.catalog.url->toLocalFile()).fileName();
+            return Refusal{journal.path, journal.isRename(), false, catalogName};
+        }
     }
     return std::nullopt;
+}
+
+QString OriginalOperations::Refusal::settledBy() const
+{
+    if (isUnreadable)
+        return isRename ? QStringLiteral("it cannot be read") :
+                          QStringLiteral("it cannot be read; the next open of a catalog sets it aside");
+    if (catalogName && !catalogName->isEmpty())
+        return QStringLiteral("saving ") + *catalogName + QStringLiteral(" settles it");
+    return QStringLiteral("the next open of a catalog settles it");
 }
 
 OriginalOperations::OpenReconciliation

@@ -57,6 +57,11 @@ public:
         bool isRename = false;
         // It cannot be read: nothing tells what settles it.
         bool isUnreadable = false;
+        // The file name of the catalog whose save settles it, when it names one.
+        std::optional<QString> catalogName;
+        // What settles it, as the clause of a refusal: the save of its catalog, or the next open
+        // of a catalog, which recovers or sets aside a journal no session waits on.
+        QString settledBy() const;
     };
     // The one check; the caller holds startLock() from it until its own journal is written.
     // The journal of the operation being undone, when one is, does not count.

@@ -28,15 +28,16 @@ QString nameOf(const QString &path)
 
 // ---- Errors and texts
 
-WriteRotationError WriteRotationError::journalExists(const QString &journalPath)
+WriteRotationError WriteRotationError::journalExists(const QString &journalPath, const QString &settledBy)
 {
-    return {Case::journalExists, QStringLiteral("An unfinished write to originals must be recovered first: ") + journalPath};
+    return {Case::journalExists, QStringLiteral("An unfinished write to originals must be recovered first: ") + journalPath +
+                                     (settledBy.isEmpty() ? QString() : QStringLiteral(" (") + settledBy + u')')};
 }
-WriteRotationError WriteRotationError::renamePending(const QString &journalPath)
+WriteRotationError WriteRotationError::renamePending(const QString &journalPath, const std::optional<QString> &catalogName)
 {
-    return {Case::journalExists,
-            QStringLiteral("A rename of these originals waits for its catalog to be saved; save the catalog first: ") +
-                journalPath};
+    return {Case::journalExists, QStringLiteral("A rename of these originals waits for its catalog to be saved; save ") +
+                                     (catalogName && !catalogName->isEmpty() ? *catalogName : QStringLiteral("the catalog")) +
+                                     QStringLiteral(" first: ") + journalPath};
 }
 WriteRotationError WriteRotationError::invalidJournal(const QString &text)
 {

@@ -289,9 +289,11 @@ public:
     Case kind() const { return case_; }
     QString description() const { return QString::fromUtf8(what()); }
 
-    static WriteRotationError journalExists(const QString &journalPath);
-    // A rename of these originals, or in this catalog, waits for its catalog's save (a journalExists).
-    static WriteRotationError renamePending(const QString &journalPath);
+    // settledBy: what settles the journal, said after its path.
+    static WriteRotationError journalExists(const QString &journalPath, const QString &settledBy = {});
+    // A rename of these originals, or in this catalog, waits for its catalog's save (a
+    // journalExists); the catalog is named where the journal names it.
+    static WriteRotationError renamePending(const QString &journalPath, const std::optional<QString> &catalogName = {});
     static WriteRotationError invalidJournal(const QString &text);
     static WriteRotationError changedSincePreview(const QString &filePath);
     static WriteRotationError backupFailed(const QString &filePath, const QString &text);

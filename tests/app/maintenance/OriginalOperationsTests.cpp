@@ -68,9 +68,9 @@ TEST_F(OriginalOperationsCheck, APendingRenameRefusesOnlyItsFilesAndItsCatalog)
     // Written over the renamed, unsaved original the rotation would strand the rename: refused,
     // saying what to do, with nothing touched.
     EXPECT_EQ(failureOf([&] { rotate(renamed, other); }),
-              "A rename of these originals waits for its catalog to be saved; save the catalog first: " + journal);
+              "A rename of these originals waits for its catalog to be saved; save Main.plk first: " + journal);
     EXPECT_EQ(failureOf([&] { rotate(b, main); }),
-              "A rename of these originals waits for its catalog to be saved; save the catalog first: " + journal);
+              "A rename of these originals waits for its catalog to be saved; save Main.plk first: " + journal);
     EXPECT_EQ(failureOf([&] { rename(b, "second", main); }), "An unfinished rename must be recovered first: " + journal);
     EXPECT_EQ(OriginalOperations(folders()).pending().journals.size(), 1u);
     EXPECT_EQ(OrientationTag::read(renamed), 1);

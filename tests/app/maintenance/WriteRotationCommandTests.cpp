@@ -104,7 +104,7 @@ TEST_F(WriteRotationCommandTest, ConfirmedFilesAreWrittenTheirRecordsResetAndThe
     writeRotation().writeRotationToOriginals();
     ASSERT_TRUE(waitUntil([&] { return !status().isWorking(); }));
     EXPECT_EQ(status().statusText(),
-              QStringLiteral("An earlier write to originals is still being reconciled; save the catalog, then try again."));
+              QStringLiteral("An earlier write to originals is still being reconciled; save Cat.plk, then try again."));
     EXPECT_EQ(reviews.size(), 1u);
 }
 
