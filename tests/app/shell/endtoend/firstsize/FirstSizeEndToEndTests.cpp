@@ -159,8 +159,8 @@ TEST_F(FirstSizeEndToEnd, TheRefusalOfAWriteToOriginalsReadsWhole)
     selectAll();
     ASSERT_TRUE(choose(QStringLiteral("Image"), QStringLiteral("Write Rotation to Originals…")));
     ASSERT_EQ(statusLine(),
-              QStringLiteral("A rename of these originals waits for the catalog to be saved; save the "
-                             "catalog, then try again."));
+              QStringLiteral("A rename of these originals waits for the catalog to be saved; save Shoot.plk, then "
+                             "try again."));
     EXPECT_TRUE(statusReadsWhole());
 }
 
