@@ -70,8 +70,8 @@ QFont barFont(bool monospaced)
 
 // A label that asks for its whole text on one line and, when the row cannot give it that, goes
 // on to further lines, broken where a word ends; only a text longer than all of them is cut, at
-// its end. Widths are measured unrounded: a label given the rounded width of its text would find
-// the text a fraction of a pixel too wide and cut it.
+// its end, and then reads whole in its tooltip. Widths are measured unrounded: a label given the
+// rounded width of its text would find the text a fraction of a pixel too wide and cut it.
 class StatusLineLabel : public QLabel {
 public:
     // The most lines a sentence takes: a result or refusal of a few clauses, read in full beside
@@ -89,7 +89,7 @@ public:
             return;
         fullText_ = text;
         laidOutWidth_ = -1;
-        noteLineCount();
+        noteLayout();
         updateGeometry();
         update();
     }
@@ -126,13 +126,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
-        noteLineCount();
+        noteLayout();
     }
     void changeEvent(QEvent *event) override
     {
         QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
+        if (event->type() == QEvent::FontChange) {
             laidOutWidth_ = -1;
+            noteLayout();
+        }
     }
 
 private:
@@ -145,8 +147,12 @@ private:
         }
         return wrapped_;
     }
-    void noteLineCount()
+    void noteLayout()
     {
+        // A sentence cut short is never lost: the whole of it is one hover away.
+        const QString tip = laidOut().whole ? QString() : fullText_;
+        if (toolTip() != tip)
+            setToolTip(tip);
         const int count = lineCount();
         if (count != shownLineCount_) {
             shownLineCount_ = count;

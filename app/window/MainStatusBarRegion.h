@@ -97,7 +97,8 @@ public:
     const StatusBarContent &content() const { return content_; }
 
     QLabel *statusLabel() const { return statusLabel_; }
-    // The status line as drawn at the label's width: whole when it fits, else cut at its end.
+    // The status line as drawn at the label's width: whole when it fits, else cut at its end, the
+    // whole line then being the label's tooltip.
     QString shownStatusLine() const;
     QProgressBar *progressBar() const { return progressBar_; }
     QLabel *matchLabel() const { return matchLabel_; }

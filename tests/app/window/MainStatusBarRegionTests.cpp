@@ -196,7 +196,7 @@ TEST_F(StatusBarFixture, TheLinksRunTheirOperationsAndGo)
 
 // A window 1180 or 1920 pixels wide has room for each of these lines whole; a line longer than the
 // room goes on to further lines, and one longer than all of them keeps its start and is cut at its
-// end, never in its middle.
+// end, never in its middle, and reads whole in its tooltip.
 TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
 {
     const auto items = window.setItems({regionItem("a.jpg"), regionItem("b.jpg")});
@@ -223,6 +223,7 @@ TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
             window.status().setStatusText(longer);
             settle();
             EXPECT_EQ(bar->shownStatusLine(), longer) << width << " px, " << rooms;
+            EXPECT_TRUE(bar->statusLabel()->toolTip().isEmpty()) << width << " px, " << rooms;
             EXPECT_GE(bar->height(), MainStatusBarRegion::barHeight +
                                          int(rooms) * bar->statusLabel()->fontMetrics().height())
                 << width << " px, " << rooms;
@@ -237,9 +238,14 @@ TEST_F(StatusBarFixture, TheStatusLineIsWholeWhereItFitsAndCutAtItsEndWhereNot)
         const QString shown = bar->shownStatusLine();
         EXPECT_TRUE(shown.endsWith(u'…')) << width << " px";
         EXPECT_TRUE(longLine.startsWith(shown.chopped(1))) << width << " px";
+        // What the lines cannot hold is one hover away, until a line that fits takes its place.
+        EXPECT_EQ(bar->statusLabel()->toolTip(), longLine) << width << " px";
         // The counts and the link keep their own width beside it.
         EXPECT_EQ(bar->countsLabel()->width(), bar->countsLabel()->sizeHint().width());
         EXPECT_LE(bar->statusLabel()->geometry().right(), bar->unavailableOriginalsLink()->geometry().left());
+        window.status().setStatusText(lines.front());
+        settle();
+        EXPECT_TRUE(bar->statusLabel()->toolTip().isEmpty()) << width << " px";
     }
 }
 

@@ -1,7 +1,8 @@
 // The window at its first size, 1180 by 760, as a user first meets it: every name in the sidebar
 // reads in full (the folder the selected picture is in above all, and the labels of an iView
 // catalog, which differ only at their end); the refusal of a write to originals and the results of
-// a folder sync, its undo and its redo read whole in the status line, which appears nowhere else;
+// a folder sync, its undo and its redo read whole in the status line, which appears nowhere else,
+// and the longest result of a sync is whole there or in the line's tooltip;
 // and the review of an Auto-Rotate that proposes nothing shows its explanation and its hint one
 // below the other, whole, at its first size and at a large one.
 #include "app/legacy/IViewCatalogBuilder.h"
@@ -12,6 +13,7 @@
 #include "maintenance/views/AutoRotateReviewSheet.h"
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/FolderSyncReview.h"
+#include "platform/SHA256.h"
 #include "sidebar/SidebarRowDelegate.h"
 #include "sidebar/SidebarRowModel.h"
 
@@ -67,6 +69,18 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "drawn \"" << shown.toStdString() << "\" of \"" << statusLine().toStdString() << "\"";
+    }
+
+    // The status line reads whole as drawn or, cut at its end, whole in its tooltip; never lost.
+    ::testing::AssertionResult statusReadsWholeOrOneHoverAway()
+    {
+        const QString shown = statusBar()->shownStatusLine();
+        const QString tip = statusBar()->statusLabel()->toolTip();
+        if (shown == statusLine() ? tip.isEmpty() : tip == statusLine() && shown.endsWith(u'…'))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "drawn \"" << shown.toStdString() << "\", tooltip \"" << tip.toStdString() << "\" of \""
+               << statusLine().toStdString() << "\"";
     }
 
     // What a rename or a write of rotation keeps is kept under the data home, here the test's own.
@@ -195,6 +209,67 @@ TEST_F(FirstSizeEndToEnd, TheResultsOfAFolderSyncItsUndoAndItsRedoReadWhole)
     ASSERT_EQ(chooseRedo(), QStringLiteral("Redo Safe Folder Sync"));
     ASSERT_TRUE(statusLine().startsWith(QStringLiteral("Safe Sync redo: "))) << statusLine().toStdString();
     EXPECT_TRUE(statusReadsWhole());
+}
+
+// The longest result a sync gives: it saves access to folders, imports what a search then hides,
+// relinks a moved original and keeps a missing one. Under a short name it reads whole; under a
+// long one its four lines cannot hold it, and the tooltip does.
+TEST_F(FirstSizeEndToEnd, TheLongestResultOfAFolderSyncIsWholeOrOneHoverAway)
+{
+    const QStringList names{
+        QStringLiteral("Plain"),
+        QStringLiteral("Plain Light on the Harbour Wall at Dawn, the Second Visit in Late October")};
+    // Each folder's pictures of their own size, so that no file of one is a copy of the other's.
+    const auto sizeOf = [&](const QString &name) { return QSize(320 + 16 * int(names.indexOf(name)), 240); };
+    CatalogDocument catalog;
+    for (const QString &name : names) {
+        const fs::path plain = folder.path() / name.toStdString();
+        for (const auto &[file, colour] :
+             {std::pair{"kept.jpg", Qt::darkGreen}, std::pair{"moved.jpg", Qt::darkBlue},
+              std::pair{"gone.jpg", Qt::darkYellow}}) {
+            writePicture(plain / file, colour, sizeOf(name));
+            CatalogItem stored = storedItem(file);
+            stored.filePath = (plain / file).string();
+            stored.subtitle = plain.string();
+            stored.sortIndex = std::int64_t(catalog.items.size());
+            stored.originalStatus = CatalogOriginalStatus::available;
+            // What finds the moved original again.
+            stored.originalContentSHA256 = sha256Hex(readFile(pathText(plain / file))).toStdString();
+            catalog.items.push_back(std::move(stored));
+        }
+    }
+    writePackage(folder.path() / "Plain.plk", catalog);
+    ASSERT_TRUE(openCatalog(pathText(folder.path() / "Plain.plk")));
+    for (const QString &name : names) {
+        const fs::path plain = folder.path() / name.toStdString();
+        fs::create_directories(plain / "Moved");
+        fs::rename(plain / "moved.jpg", plain / "Moved" / "moved.jpg");
+        fs::remove(plain / "gone.jpg");
+        writePicture(plain / "new one.jpg", Qt::cyan, sizeOf(name));
+        writePicture(plain / "Sub" / "new two.jpg", Qt::magenta, sizeOf(name));
+    }
+    ASSERT_TRUE(waitUntil([&] { return sidebarRow(names.back()) >= 0; }));
+    search(QStringLiteral("kept"));
+
+    std::size_t expected = items().size();
+    for (const QString &name : names) {
+        expected += 2;
+        chooseInSidebarMenu(name, QStringLiteral("Sync Folder..."));
+        QWidget *review = windowTitled(QStringLiteral("Review Safe Sync"));
+        ASSERT_TRUE(review);
+        ASSERT_TRUE(clickOnceEnabled(widgetReading<QPushButton>(*review, QStringLiteral("Apply Safe Sync"))));
+        ASSERT_TRUE(waitUntil(
+            [&] { return items().size() == expected && !window->controllers().status().isWorking(); }));
+        bringForward();
+        ASSERT_TRUE(waitUntil([&] { return statusBar()->unavailableOriginalsLink()->isVisible(); }));
+        const QString line = statusLine();
+        ASSERT_TRUE(
+            line.startsWith(QStringLiteral("Synced ") + name + QStringLiteral("; imported 2 items; ")) &&
+            line.contains(QStringLiteral("; none of the 2 new items are shown in the current view; Last "
+                                         "Import shows all of them; relinked 1; retained missing 1; ")))
+            << line.toStdString();
+        EXPECT_TRUE(statusReadsWholeOrOneHoverAway()) << name.toStdString();
+    }
 }
 
 TEST_F(FirstSizeEndToEnd, AnAutoRotateThatProposesNothingExplainsWhyAndHintsApart)
