@@ -1,8 +1,8 @@
 // A rotation journal found in the program's data folder may have been put there by anyone, and
-// is recovered at the next open over the user's files. Recovered here over a folder of two files
-// and one backup (the input's "@ROOT@" stands for the folder, so that it can name them): whatever
-// it says, each file either keeps its bytes or holds exactly the backup's, the backup never
-// changes, and the recovery fails only with its own error.
+// is recovered at the next open over the user's files. Recovered here over a folder of three files
+// and one backup (the input's "@ROOT@" stands for the folder, so that it can name them), one of
+// the files a cut copy of the backup: whatever it says, each file either keeps its bytes or holds
+// exactly the backup's, the backup never changes, and the recovery fails only with its own error.
 #include "maintenance/WriteRotationService.h"
 
 #include <QByteArray>
@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -48,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QDir().mkpath(folder + QStringLiteral("/support/20240305T141502"));
     const QString picture = photos + QStringLiteral("/a.jpg");
     const QString other = photos + QStringLiteral("/b.txt");
+    const QString cut = photos + QStringLiteral("/c.jpg");
     const QString backup = backups + QStringLiteral("/a.jpg");
     put(picture, originalBytes);
     put(other, otherBytes);
     put(backup, backupBytes);
+    put(cut, backupBytes.left(8));
 
     QByteArray journal(reinterpret_cast<const char *>(data), qsizetype(size));
     journal.replace("@ROOT@", QFile::encodeName(folder));
@@ -61,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         service.recover(std::nullopt);
     } catch (const WriteRotationError &) {
     }
-    for (const QString &path : {picture, other}) {
+    for (const auto &[path, bytes] : {std::pair{picture, originalBytes}, std::pair{other, otherBytes},
+                                      std::pair{cut, backupBytes.left(8)}}) {
         const QByteArray now = contents(path);
-        if (now != backupBytes && now != (path == picture ? originalBytes : otherBytes))
+        if (now != backupBytes && now != bytes)
             __builtin_trap();
     }
     if (contents(backup) != backupBytes)

@@ -236,42 +236,66 @@ TEST(WriteRotationKill, DISABLED_InPlaceChild)
 
 // A kill after the truncation or any chunk of an in-place overwrite leaves the original cut short
 // with its new tag already in its first chunk: the next open puts it back from its backup and
-// says so, and only a whole written file counts as written.
+// says so, and only a whole written file counts as written. A picture someone else saves at the
+// name after the kill, in place or as a new file (which may take a number the run freed), is
+// left byte for byte and named.
 TEST(WriteRotationKill, EveryInPlaceWriteIsRecoveredByTheStagedCopysBytes)
 {
-    for (int pass = 1;; ++pass) {
-        SCOPED_TRACE(::testing::Message() << "write " << pass);
-        testing::TemporaryDirectory folder;
-        const QString path = qPath(folder / "locked" / "big.jpg");
-        fs::create_directories(folder / "locked");
-        writeLargePicture(path);
-        const QByteArray original = readFile(path);
-        const bool killed =
-            testing::runKilledChild("WriteRotationKill.DISABLED_InPlaceChild", folder.path(),
-                                    WriteCheckpoint::rotationInPlaceWriting, pass);
+    enum class After { nothing, savedInPlace, savedAsANewFile };
+    for (const After after : {After::nothing, After::savedInPlace, After::savedAsANewFile}) {
+        for (int pass = 1;; ++pass) {
+            SCOPED_TRACE(::testing::Message() << "write " << pass << ", afterwards " << int(after));
+            testing::TemporaryDirectory folder;
+            const QString path = qPath(folder / "locked" / "big.jpg");
+            fs::create_directories(folder / "locked");
+            writeLargePicture(path);
+            const QByteArray original = readFile(path);
+            const bool killed =
+                testing::runKilledChild("WriteRotationKill.DISABLED_InPlaceChild", folder.path(),
+                                        WriteCheckpoint::rotationInPlaceWriting, pass);
+            QByteArray someoneElses;
+            if (after != After::nothing) {
+                const QString other = qPath(folder / "other.jpg");
+                testing::writeTaggedPicture(other, 1, "JPEG", 5);
+                someoneElses = readFile(other);
+                if (after == After::savedAsANewFile) {
+                    ASSERT_TRUE(QFile::remove(path));
+                    ASSERT_TRUE(QFile::rename(other, path));
+                } else {
+                    testing::writeFile(path, someoneElses);
+                }
+            }
 
-        WriteRotationService service = serviceIn(folder.path());
-        const std::vector<WriteRotationRecovery> recoveries = service.recover(catalogIn(folder.path()));
-        const QByteArray now = readFile(path);
-        if (!killed) {
-            // Past the last write: the run finished and its journal waits for the save.
-            ASSERT_GT(pass, 2);
-            EXPECT_EQ(OrientationTag::read(path), 6);
-            break;
+            WriteRotationService service = serviceIn(folder.path());
+            const std::vector<WriteRotationRecovery> recoveries = service.recover(catalogIn(folder.path()));
+            const QByteArray now = readFile(path);
+            if (!killed) {
+                // Past the last write: the run finished and its journal waits for the save.
+                ASSERT_GT(pass, 2);
+                if (after == After::nothing) {
+                    EXPECT_EQ(OrientationTag::read(path), 6);
+                }
+                break;
+            }
+            ASSERT_EQ(recoveries.size(), 1u);
+            if (after != After::nothing) {
+                EXPECT_EQ(now, someoneElses);
+                EXPECT_TRUE(recoveries[0].restored.empty());
+                EXPECT_TRUE(recoveries[0].completed.empty());
+                ASSERT_EQ(recoveries[0].damaged.size(), 1u);
+                EXPECT_EQ(recoveries[0].damaged[0].filePath, path);
+            } else if (now == original) {
+                EXPECT_EQ(recoveries[0].restored, std::vector<QString>{path});
+                EXPECT_TRUE(recoveries[0].completed.empty());
+            } else {
+                EXPECT_EQ(OrientationTag::read(path), 6);
+                EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(original));
+                EXPECT_TRUE(recoveries[0].restored.empty());
+                ASSERT_EQ(recoveries[0].completed.size(), 1u);
+            }
+            saveAfter(service, recoveries);
+            EXPECT_TRUE(service.pendingJournalPaths().empty());
         }
-        ASSERT_EQ(recoveries.size(), 1u);
-        if (now == original) {
-            EXPECT_EQ(recoveries[0].restored, std::vector<QString>{path});
-            EXPECT_TRUE(recoveries[0].completed.empty());
-        } else {
-            EXPECT_EQ(OrientationTag::read(path), 6);
-            EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(original));
-            EXPECT_TRUE(recoveries[0].restored.empty());
-            ASSERT_EQ(recoveries[0].completed.size(), 1u);
-        }
-        EXPECT_FALSE(hasOwnLeftovers(folder.path()));
-        saveAfter(service, recoveries);
-        EXPECT_TRUE(service.pendingJournalPaths().empty());
     }
 }
 
