@@ -15,6 +15,7 @@
 #include "document/RecentCatalogStore.h"
 #include "items/FolderPaths.h"
 #include "legacy/CatalogPathCollections.h"
+#include "legacy/LegacyCatalogWriter.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -85,7 +86,7 @@ void CatalogDocumentOpening::openInThisWindow(const QUrl &url, bool fromPanel)
     const QString extension = QFileInfo(url.path()).suffix().toLower();
     if (extension == QStringLiteral("plk"))
         openCatalogPackage(url);
-    else if (extension == QStringLiteral("json"))
+    else if (isLegacyJSONCatalogURL(url))
         openLegacyJSONCatalog(url);
     else if (extension == QStringLiteral("ivc") && !fromPanel)
         openIViewCatalog(url);

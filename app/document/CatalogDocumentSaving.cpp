@@ -35,11 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool hasJSONExtension(const QUrl &url)
-{
-    return QFileInfo(url.path()).suffix().toLower() == QStringLiteral("json");
-}
-
 // The settings, presentations and grants as every save writes them.
 void normalizeForSave(PondlarkCatalogDocument &content)
 {
@@ -153,7 +148,7 @@ void CatalogDocumentSaving::saveAsAfterRefusals(SaveCompletion completion, bool 
 void CatalogDocumentSaving::saveTo(const QUrl &url, SaveCompletion completion, bool generateMissingThumbnails,
                                        bool rebuildPresentationAssets)
 {
-    if (hasJSONExtension(url))
+    if (isLegacyJSONCatalogURL(url))
         saveLegacyJSONCatalog(url, std::move(completion));
     else
         saveCatalogPackage(url, generateMissingThumbnails, rebuildPresentationAssets, std::move(completion));

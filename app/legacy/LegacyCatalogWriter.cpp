@@ -79,6 +79,11 @@ std::optional<QString> keptNotes(const std::optional<QString> &notes)
 
 } // namespace
 
+bool isLegacyJSONCatalogURL(const QUrl &url)
+{
+    return QFileInfo(url.path()).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
+}
+
 SavedBrowserItem savedBrowserItem(const BrowserItem &item)
 {
     SavedBrowserItem saved;

@@ -15,6 +15,9 @@
 
 namespace pondlark {
 
+// A catalog location of the older single-file form: its extension is "json", in any case.
+bool isLegacyJSONCatalogURL(const QUrl &url);
+
 SavedBrowserItem savedBrowserItem(const BrowserItem &item);
 BrowserItem browserItem(const SavedBrowserItem &saved);
 

@@ -11,6 +11,7 @@
 #include "editing/LocalItemWrites.h"
 #include "items/FolderPaths.h"
 #include "maintenance/OriginalFileWork.h"
+#include "maintenance/OriginalOperations.h"
 #include "originals/OriginalLocations.h"
 #include "originals/RelinkRecords.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -23,6 +24,8 @@ namespace pondlark {
 namespace {
 
 const QString renameActionName = QStringLiteral("Rename Originals");
+const QString legacyJSONRefusal = QStringLiteral(
+    "Save this legacy JSON catalog as a .plk package with Save Catalog As… before renaming its originals.");
 
 std::optional<QString> resolvedPathOf(const OptionalFileURL &url)
 {
@@ -143,6 +146,10 @@ void CatalogMaintenanceRenames::renameOriginals()
         status().setStatusText(QStringLiteral("Save the catalog before renaming original files."));
         return;
     }
+    if (isKeptInLegacyJSON(catalogURL)) {
+        status().setStatusText(legacyJSONRefusal);
+        return;
+    }
     auto snapshot = std::make_shared<PreviewSnapshot>();
     snapshot->part = this;
     snapshot->sessionID = session()->id();
@@ -165,6 +172,9 @@ std::optional<QString> CatalogMaintenanceRenames::validateRenameBeforeExecute(Pr
         return QStringLiteral("The catalog changed while the rename preview was open. Preview the rename again.");
     if (status().isWorking() || isSavingCatalog() || !current.hasContent())
         return QStringLiteral("Wait until the current catalog operation finishes and the catalog can be saved.");
+    // Saved as a legacy JSON file while the preview was open.
+    if (isKeptInLegacyJSON(current.savedCatalogURL()))
+        return legacyJSONRefusal;
     const auto byID = itemsByID(current.items());
     for (const BatchRenameReference &reference : plan.references) {
         const auto found = byID.find(reference.itemID);

@@ -44,6 +44,7 @@ struct WriteRotationCommand {
 namespace {
 
 const QString activityName = QStringLiteral("writing rotation to originals");
+const QString packageFirst = QStringLiteral("Save this legacy JSON catalog as a .plk package with Save Catalog As…");
 
 QString plural(std::size_t count)
 {
@@ -110,6 +111,10 @@ void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
     }
     if (command->items.empty()) {
         windowStatus.setStatusText(QStringLiteral("Select one or more images before writing rotation to originals."));
+        return;
+    }
+    if (isKeptInLegacyJSON(session()->savedCatalogURL())) {
+        windowStatus.setStatusText(packageFirst + QStringLiteral(" before writing rotation to its originals."));
         return;
     }
     command->sessionID = session()->id();
@@ -215,6 +220,12 @@ void CatalogMaintenanceWriteRotation::startWritingRotation(const std::shared_ptr
     if (windowStatus.isWorking() && windowStatus.workActivityName()) {
         review.setPhase(WriteRotationReviewSheetModel::Finished{
             QStringLiteral("Finish ") + *windowStatus.workActivityName() + QStringLiteral(" first; no files were changed.")});
+        return;
+    }
+    // Saved as a legacy JSON file while the review was open.
+    if (isKeptInLegacyJSON(session()->savedCatalogURL())) {
+        review.setPhase(
+            WriteRotationReviewSheetModel::Finished{packageFirst + QStringLiteral(" first; no files were changed.")});
         return;
     }
     const int total = int(confirmed.size());

@@ -1,11 +1,17 @@
 #include "maintenance/OriginalOperations.h"
 
+#include "legacy/LegacyCatalogWriter.h"
 #include "maintenance/FileOperationError.h"
 #include "maintenance/WriteRotationService.h"
 
 #include <QFileInfo>
 
 namespace pondlark {
+
+bool isKeptInLegacyJSON(const std::optional<QUrl> &savedCatalogURL)
+{
+    return savedCatalogURL && isLegacyJSONCatalogURL(*savedCatalogURL);
+}
 
 OperationJournalFolders OperationJournalFolders::defaults()
 {

@@ -30,6 +30,11 @@ struct OperationJournalFolders {
     static OperationJournalFolders defaults();
 };
 
+// A catalog kept in a legacy JSON file holds neither the fingerprints a change of its originals
+// leaves in its records nor a package open that settles the change's journal: the commands that
+// change originals ask for a package first.
+bool isKeptInLegacyJSON(const std::optional<QUrl> &savedCatalogURL);
+
 class OriginalOperations {
 public:
     explicit OriginalOperations(OperationJournalFolders folders = OperationJournalFolders::defaults());

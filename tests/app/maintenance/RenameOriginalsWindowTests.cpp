@@ -338,6 +338,25 @@ TEST_F(RenameWindow, ADialogLeftOpenByItsClosedWindowRenamesNothing)
     ASSERT_TRUE(waitUntil([&] { return BatchOriginalRenamePresenter::openDialogs().empty(); }));
 }
 
+// Saved as a legacy JSON file while the dialog was open (a Save Catalog As… to one): that file
+// cannot record a rename, and nothing moves.
+TEST_F(RenameWindow, ACatalogSavedAsALegacyJSONFileWhileTheDialogIsOpenRenamesNothing)
+{
+    BatchOriginalRenameDialog *dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRenameOfAll(dialog));
+    document_().session()->setSavedCatalogURL(
+        QUrl::fromLocalFile(QString::fromStdString((data.path() / "Renames.json").string())));
+    dialog->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return dialog->messageLabel()->text() == QStringLiteral("Save this legacy JSON catalog as a .plk package with "
+                                                               "Save Catalog As… before renaming its originals.");
+    })) << dialog->messageLabel()->text().toStdString();
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(journals().isEmpty());
+    dialog->close();
+    ASSERT_TRUE(waitUntil([&] { return BatchOriginalRenamePresenter::openDialogs().empty(); }));
+}
+
 TEST_F(RenameWindow, AnOpenSettlesWhatAKilledRunLeft)
 {
     renameAllFromTheMenu();

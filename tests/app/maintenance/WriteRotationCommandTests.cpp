@@ -144,6 +144,27 @@ TEST_F(WriteRotationCommandTest, UndoPutsBackTheFilesStillAsWrittenAndThenTheirT
         EXPECT_FALSE(entry.path().filename().string().starts_with(".pondlark-")) << entry.path();
 }
 
+// Saved as a legacy JSON file while the review was open (a Save Catalog As… to one): that file
+// cannot record the written files, and none is written.
+TEST_F(WriteRotationCommandTest, ACatalogSavedAsALegacyJSONFileWhileTheReviewIsOpenWritesNothing)
+{
+    window.select({0});
+    writeRotation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
+    window.session().setSavedCatalogURL(QUrl::fromLocalFile(QString::fromStdString((folder / "Cat.JSON").string())));
+    Model &review = *reviews[0];
+    review.requestWrite();
+    review.confirm();
+    ASSERT_TRUE(std::holds_alternative<Model::Finished>(review.phase()));
+    EXPECT_EQ(std::get<Model::Finished>(review.phase()).report,
+              QStringLiteral("Save this legacy JSON catalog as a .plk package with Save Catalog As… first; no files "
+                             "were changed."));
+    EXPECT_FALSE(status().isWorking());
+    EXPECT_EQ(OrientationTag::read(paths[0]), 1);
+    EXPECT_EQ(window.item(0).rotationDegrees, 90);
+    EXPECT_TRUE(WriteRotationService().pendingJournalPaths().empty());
+}
+
 TEST_F(WriteRotationCommandTest, CancellingTheReviewChangesNothing)
 {
     window.select({0});

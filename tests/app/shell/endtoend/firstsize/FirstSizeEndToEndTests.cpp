@@ -1,17 +1,19 @@
 // The window at its first size, 1180 by 760, as a user first meets it: every name in the sidebar
 // reads in full (the folder the selected picture is in above all, and the labels of an iView
-// catalog, which differ only at their end); the refusal of a write to originals and the results of
-// a folder sync, its undo and its redo read whole in the status line, which appears nowhere else,
-// and the longest result of a sync is whole there or in the line's tooltip;
+// catalog, which differ only at their end); the refusals of a write to originals (beside a pending
+// rename, and in a legacy JSON catalog) and the results of a folder sync, its undo and its redo
+// read whole in the status line, which appears nowhere else, and the longest result of a sync is
+// whole there or in the line's tooltip;
 // and the review of an Auto-Rotate that proposes nothing shows its explanation and its hint one
 // below the other, whole, at its first size and at a large one.
 #include "app/legacy/IViewCatalogBuilder.h"
+#include "app/legacy/LegacySnapshotFile.h"
 #include "support/EndToEndProgram.h"
 #include "support/FileBytes.h"
+#include "support/OriginalsCommands.h"
 #include "support/ScopedVariable.h"
 
 #include "maintenance/views/AutoRotateReviewSheet.h"
-#include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/FolderSyncReview.h"
 #include "platform/SHA256.h"
 #include "sidebar/SidebarRowDelegate.h"
@@ -158,23 +160,33 @@ TEST_F(FirstSizeEndToEnd, TheRefusalOfAWriteToOriginalsReadsWhole)
     writePackage(folder.path() / "Shoot.plk", catalog);
     ASSERT_TRUE(openCatalog(pathText(folder.path() / "Shoot.plk")));
 
-    selectAll();
-    ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Rename Selected Originals…")));
-    QWidget *shown = windowTitled(QStringLiteral("Rename Originals"));
-    ASSERT_TRUE(shown);
-    auto *dialog = qobject_cast<BatchOriginalRenameDialog *>(shown);
-    if (!dialog)
-        dialog = shown->findChild<BatchOriginalRenameDialog *>();
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(clickOnceEnabled(dialog->applyButton()));
-    ASSERT_TRUE(
-        waitUntil([&] { return !window->controllers().status().isWorking() && !shown->isVisible(); }));
+    renameAllOriginals(*this);
 
     selectAll();
     ASSERT_TRUE(choose(QStringLiteral("Image"), QStringLiteral("Write Rotation to Originals…")));
     ASSERT_EQ(statusLine(),
               QStringLiteral("A rename of these originals waits for the catalog to be saved; save Shoot.plk, then "
                              "try again."));
+    EXPECT_TRUE(statusReadsWhole());
+}
+
+TEST_F(FirstSizeEndToEnd, TheRefusalOfAWriteToOriginalsInALegacyJSONCatalogReadsWhole)
+{
+    const fs::path photo = folder.path() / "Shoot" / "a.jpg";
+    writePicture(photo, Qt::darkRed);
+    BrowserItem item = itemAt(pathText(photo));
+    item.rotationDegrees = 90;
+    const QString file = pathText(folder.path() / "Shoot.json");
+    writeLegacySnapshot(file, {item});
+    ASSERT_TRUE(openCatalog(file));
+    // The check of its originals says its own line first.
+    ASSERT_TRUE(waitUntil([&] { return !browser().scans().isAvailabilityRefreshing(); }));
+    settle();
+
+    selectAll();
+    ASSERT_TRUE(choose(QStringLiteral("Image"), QStringLiteral("Write Rotation to Originals…")));
+    ASSERT_TRUE(statusLine().startsWith(QStringLiteral("Save this legacy JSON catalog as a .plk package")))
+        << statusLine().toStdString();
     EXPECT_TRUE(statusReadsWhole());
 }
 

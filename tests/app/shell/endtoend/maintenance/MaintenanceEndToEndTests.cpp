@@ -8,18 +8,13 @@
 #include "support/EndToEndProgram.h"
 #include "support/FileBytes.h"
 #include "support/KilledChild.h"
+#include "support/OriginalsCommands.h"
 #include "support/ScopedVariable.h"
 
-#include "maintenance/BatchOriginalRenameService.h"
-#include "maintenance/OperationJournalStore.h"
 #include "maintenance/views/AutoRotateReviewSheet.h"
-#include "maintenance/views/BatchOriginalRenameDialog.h"
-#include "maintenance/views/WriteRotationReviewSheet.h"
 #include "platform/OrientationTag.h"
 #include "platform/TextRecognizer.h"
 
-#include <QDir>
-#include <QMessageBox>
 #include <QTextEdit>
 
 namespace pondlark {
@@ -27,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::pathText;
+using testing::renameJournals;
+using testing::rotationJournals;
 using testing::settleBackgroundWork;
 using testing::waitUntil;
 using testing::writePicture;
@@ -71,55 +68,8 @@ protected:
         names.sort();
         return names;
     }
-    // The journals the kind of work keeps while it runs and until a save or recovery ends them.
-    static QStringList rotationJournals()
-    {
-        return QDir(OperationJournalStore::defaultFolder(QStringLiteral("Rotation Operations")))
-            .entryList(QDir::Files | QDir::Hidden);
-    }
-    static QStringList renameJournals()
-    {
-        return QDir(BatchOriginalRenameService::defaultJournalDirectory()).entryList(QDir::Files | QDir::Hidden);
-    }
-
-    // Rename Selected Originals… with the dialog's own pattern, applied.
-    void renameAll()
-    {
-        selectAll();
-        ASSERT_TRUE(choose(QStringLiteral("File"), QStringLiteral("Rename Selected Originals…")));
-        QWidget *shown = testing::windowTitled(QStringLiteral("Rename Originals"));
-        ASSERT_TRUE(shown);
-        auto *dialog = qobject_cast<BatchOriginalRenameDialog *>(shown);
-        if (!dialog)
-            dialog = shown->findChild<BatchOriginalRenameDialog *>();
-        ASSERT_TRUE(dialog);
-        ASSERT_TRUE(waitUntil([&] { return dialog->applyButton()->isEnabled(); }));
-        const QPointer<QWidget> open(shown);
-        dialog->applyButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
-        ASSERT_TRUE(waitUntil([&] { return !window->controllers().status().isWorking(); }));
-    }
-
-    // Write Rotation to Originals… for the whole selection, confirmed; the window stays on its report.
-    WriteRotationReviewSheet *writeRotation()
-    {
-        selectAll();
-        if (!choose(QStringLiteral("Image"), QStringLiteral("Write Rotation to Originals…")))
-            return nullptr;
-        QWidget *shown = testing::windowTitled(QStringLiteral("Write Rotation to Originals"));
-        auto *sheet = shown ? shown->findChild<WriteRotationReviewSheet *>() : nullptr;
-        if (!sheet || !waitUntil([&] { return sheet->writeButton()->isEnabled(); }))
-            return nullptr;
-        EXPECT_EQ(sheet->writeButton()->text(), QStringLiteral("Write 3 Files…"));
-        sheet->writeButton()->click();
-        QMessageBox *confirmation = sheet->confirmation();
-        if (!confirmation)
-            return nullptr;
-        for (QAbstractButton *button : confirmation->buttons())
-            if (button->text() == QStringLiteral("Write 3 Files"))
-                button->click();
-        return sheet;
-    }
+    void renameAll() { testing::renameAllOriginals(*this); }
+    WriteRotationReviewSheet *writeRotation() { return testing::writeRotationOfAll(*this); }
 
     // In the child of a kill test: the catalog its parent wrote, opened in the parent's folder.
     bool openedInKilledChild()
