@@ -5,6 +5,7 @@
 
 #include "maintenance/FileOperationError.h"
 #include "maintenance/OperationJournal.h"
+#include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationServiceParts.h"
 #include "platform/DurableFileWrites.h"
 #include "platform/FileValues.h"
@@ -379,9 +380,11 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     }
     if (!failures.isEmpty())
         recovery.failure = failures.join(QStringLiteral("; "));
-    // Another catalog that still exists needs the corrections of its completed entries.
+    // Another catalog that still exists needs the corrections of its completed entries. A legacy
+    // JSON file is no such catalog: its open settles no journal, which would then wait for good.
     const bool forAnotherCatalog = !recovery.forOpenedCatalog && journal.catalogURL &&
-                                   QFileInfo::exists(journal.catalogURL->toLocalFile());
+                                   QFileInfo::exists(journal.catalogURL->toLocalFile()) &&
+                                   !isKeptInLegacyJSON(journal.catalogURL);
     const bool keepsCompleted = !completedEntries.empty() && (recovery.forOpenedCatalog || forAnotherCatalog);
     try {
         // The damaged entries go first, each step leaving the journal at its name whole until the
