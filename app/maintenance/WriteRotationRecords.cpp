@@ -101,6 +101,9 @@ QString writeRotationSkipDescription(WriteRotationSkipReason reason)
         return QStringLiteral("The file is read-only.");
     case WriteRotationSkipReason::duplicateOriginal:
         return QStringLiteral("More than one selected item points at this file.");
+    case WriteRotationSkipReason::mirrorNotShowable:
+        return QStringLiteral("A HEIC with more than 8 bits per channel cannot be shown flipped; the flip is not "
+                              "written.");
     }
     return {};
 }
@@ -126,8 +129,10 @@ std::optional<WriteRotationFileFacts> WriteRotationFileFacts::collect(const QStr
     facts.directoryIsWritable =
         ::access(QFile::encodeName(QFileInfo(canonical).absolutePath()).constData(), W_OK | X_OK) == 0;
     facts.hasOtherLinks = status.st_nlink > 1;
-    if (facts.isReadable)
+    if (facts.isReadable) {
         facts.orientation = OrientationTag::read(canonical);
+        facts.canShowMirrored = OrientationTag::canShowMirrored(canonical);
+    }
     facts.size = *values.sizeBytes;
     facts.modified = *values.modifiedAt;
     facts.identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
@@ -179,13 +184,18 @@ WriteRotationPlan WriteRotationPlan::build(const std::vector<BrowserItem> &items
             skip(WriteRotationSkipReason::readOnly);
             continue;
         }
+        const FileOrientation wanted = current.applying(
+            FileOrientation::fromCatalog(rotation, item.isFlippedHorizontally, item.isFlippedVertically));
+        if (wanted.mirrored && !fileFacts.canShowMirrored) {
+            skip(WriteRotationSkipReason::mirrorNotShowable);
+            continue;
+        }
         WriteRotationCandidate candidate;
         candidate.itemID = item.id;
         candidate.title = item.title;
         candidate.filePath = fileFacts.canonicalPath;
         candidate.currentOrientation = current;
-        candidate.newOrientation = current.applying(FileOrientation::fromCatalog(
-            rotation, item.isFlippedHorizontally, item.isFlippedVertically));
+        candidate.newOrientation = wanted;
         candidate.catalogRotation = rotation;
         candidate.flippedHorizontally = item.isFlippedHorizontally;
         candidate.flippedVertically = item.isFlippedVertically;

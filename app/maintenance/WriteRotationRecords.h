@@ -35,6 +35,8 @@ struct WriteRotationFileFacts {
     bool hasOtherLinks = false;
     // The tag as read; absent when the file cannot be read as an image.
     std::optional<int> orientation;
+    // False for a HEIF file whose image data is too deep for its decoder to mirror.
+    bool canShowMirrored = true;
     std::int64_t size = 0;
     CatalogTime modified = 0;
     OperationFileIdentity identity;
@@ -71,6 +73,8 @@ enum class WriteRotationSkipReason {
     unreadable,
     readOnly,
     duplicateOriginal,
+    // The file would carry a mirror its decoder cannot apply, and show nothing.
+    mirrorNotShowable,
 };
 QString writeRotationSkipDescription(WriteRotationSkipReason reason);
 

@@ -146,20 +146,22 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
                         throw WriteRotationError::other(orientationWriteFailedText(original, failure->message));
                     }
                 }
-                if (const auto message = OrientationTag::verify(staged, newValue))
-                    throw WriteRotationError::other(orientationVerificationFailedText(staged, *message));
+                // Decoded as the program will show it, before it can take the original's place;
+                // the failure is told by the original's name, which the user knows.
+                if (const auto message = OrientationTag::verify(staged, newValue, OrientationTag::Check::decoding))
+                    throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
                 // The check reads the first image only; a writer that dropped a page must not pass.
                 if (const int pages = OrientationTag::imageCount(staged), expected = OrientationTag::imageCount(original);
                     pages != expected)
                     throw WriteRotationError::other(orientationVerificationFailedText(
-                        staged, QStringLiteral("the file holds %1 images, expected %2").arg(pages).arg(expected)));
+                        original, QStringLiteral("the file holds %1 images, expected %2").arg(pages).arg(expected)));
                 // What the original must hold once it is written, recorded before its first byte
                 // changes: a recovery accepts an original only when it holds exactly these bytes.
                 entry.stagedSHA256 = sha256OfFile(staged);
                 const FileValues stagedValues = readFileValues(staged);
                 if (!stagedValues.sizeBytes)
                     throw WriteRotationError::other(
-                        orientationVerificationFailedText(staged, QStringLiteral("could not stat the staged copy")));
+                        orientationVerificationFailedText(original, QStringLiteral("could not stat the staged copy")));
                 entry.stagedSize = *stagedValues.sizeBytes;
                 entry.stagedIdentity = OperationFileIdentity::of(staged);
             },

@@ -218,45 +218,82 @@ struct HeifImageDeleter {
     void operator()(heif_image *image) const { heif_image_release(image); }
 };
 
-// libheif applies the file's rotation and mirroring while decoding.
-std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes, int maxPixelSize)
+// The primary image as libheif decodes it, with the file's rotation and mirroring applied, or why
+// it could not be decoded.
+struct HEIFDecoding {
+    std::unique_ptr<heif_image, HeifImageDeleter> image;
+    bool hasAlpha = false;
+    QString failure;
+};
+
+QString heifFailure(const heif_error &error)
 {
+    return error.message && *error.message ? QString::fromUtf8(error.message) : QStringLiteral("libheif gave no reason");
+}
+
+HEIFDecoding decodedHEIF(const QString &path, const QByteArray &bytes)
+{
+    HEIFDecoding decoding;
     std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
-    if (!context)
-        return std::nullopt;
+    if (!context) {
+        decoding.failure = QStringLiteral("no memory for the decoder");
+        return decoding;
+    }
     // libheif checks each image's sides against the limit before it allocates.
     heif_context_set_maximum_image_size_limit(
         context.get(), int(std::sqrt(double(ImageThumbnailSource::maximumPixelCount))));
     heif_error error;
     if (!path.isEmpty()) {
         const auto file = RegularFile::open(path);
-        if (!file)
-            return std::nullopt;
+        if (!file) {
+            decoding.failure = QStringLiteral("the file could not be opened");
+            return decoding;
+        }
         error = heif_context_read_from_file(context.get(), file->reopenablePath().constData(), nullptr);
     } else {
         error = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                            size_t(bytes.size()), nullptr);
     }
-    if (error.code != heif_error_Ok)
-        return std::nullopt;
+    if (error.code != heif_error_Ok) {
+        decoding.failure = heifFailure(error);
+        return decoding;
+    }
     heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
-        return std::nullopt;
+    error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+    if (error.code != heif_error_Ok || !rawHandle) {
+        decoding.failure = heifFailure(error);
+        return decoding;
+    }
     std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
     const qint64 pixels =
         qint64(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get());
-    if (pixels <= 0 || pixels > ImageThumbnailSource::maximumPixelCount)
-        return std::nullopt;
+    if (pixels <= 0 || pixels > ImageThumbnailSource::maximumPixelCount) {
+        decoding.failure = QStringLiteral("the image is too large to decode");
+        return decoding;
+    }
     heif_image *rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
-                .code != heif_error_Ok ||
-        !rawImage)
+    error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    if (error.code != heif_error_Ok || !rawImage) {
+        if (rawImage)
+            heif_image_release(rawImage);
+        decoding.failure = heifFailure(error);
+        return decoding;
+    }
+    decoding.image.reset(rawImage);
+    decoding.hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    return decoding;
+}
+
+std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes, int maxPixelSize)
+{
+    const HEIFDecoding decoding = decodedHEIF(path, bytes);
+    if (!decoding.image)
         return std::nullopt;
-    std::unique_ptr<heif_image, HeifImageDeleter> image(rawImage);
+    heif_image *image = decoding.image.get();
     int stride = 0;
-    const uint8_t *data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const uint8_t *data = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
     if (!data || width <= 0 || height <= 0 || stride < width * 4)
         return std::nullopt;
     const QImage view(data, width, height, stride, QImage::Format_RGBA8888);
@@ -265,7 +302,7 @@ std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes
     const QSize size = fittedSize(view.size(), maxPixelSize);
     QImage detached = size == view.size() ? view.copy()
                                           : view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!heif_image_handle_has_alpha_channel(handle.get()))
+    if (!decoding.hasAlpha)
         detached = detached.convertToFormat(QImage::Format_RGB32);
     return detached;
 }
@@ -304,6 +341,19 @@ std::optional<QImage> qtReaderImage(QImageReader &reader, int maxPixelSize, QIma
 }
 
 } // namespace
+
+std::optional<QString> heifDecodeFailure(const QString &path)
+{
+    try {
+        const HEIFDecoding decoding = decodedHEIF(path, {});
+        if (decoding.image)
+            return std::nullopt;
+        return decoding.failure;
+    } catch (...) {
+        // libheif throws on allocation failures.
+        return QStringLiteral("the decoder ran out of memory");
+    }
+}
 
 void ImageThumbnailSource::allowLargeDecodes()
 {

@@ -24,6 +24,11 @@ QImageIOHandler::Transformations transformationOfEXIFOrientation(int value);
 // The image turned the way the reader's own automatic transform turns it.
 QImage orientedImage(QImage image, QImageIOHandler::Transformations transformation);
 
+// Why the primary image of the HEIF file at path does not decode as thumbnails decode it (libheif
+// applies the file's own mirror and rotation while decoding, and refuses some of them), or none
+// when it decodes. Decodes the whole image.
+std::optional<QString> heifDecodeFailure(const QString &path);
+
 class ImageThumbnailSource {
 public:
     enum class Creation {

@@ -5,6 +5,7 @@
 #include "platform/FileMoves.h"
 #include "platform/HEIFOrientation.h"
 #include "platform/ImageProperties.h"
+#include "platform/ImageThumbnailSource.h"
 #include "platform/PNGOrientation.h"
 #include "platform/RegularFile.h"
 
@@ -119,6 +120,8 @@ struct HEIFHeader {
     int topLevelImages = 0;
     int primaryWidth = 0;
     int primaryHeight = 0;
+    // The deeper of the primary image's luma and chroma; 0 when the file does not say.
+    int bitsPerChannel = 0;
 };
 
 std::optional<HEIFHeader> heifHeader(const RegularFile &file)
@@ -133,6 +136,8 @@ std::optional<HEIFHeader> heifHeader(const RegularFile &file)
     if (heif_context_get_primary_image_handle(context.get(), &handle).code == heif_error_Ok && handle) {
         header.primaryWidth = heif_image_handle_get_width(handle);
         header.primaryHeight = heif_image_handle_get_height(handle);
+        header.bitsPerChannel = std::max(heif_image_handle_get_luma_bits_per_pixel(handle),
+                                         heif_image_handle_get_chroma_bits_per_pixel(handle));
         heif_image_handle_release(handle);
     }
     return header;
@@ -165,6 +170,18 @@ std::optional<QString> verifyHEIF(const RegularFile &file, int exifValue)
     const std::optional<HEIFHeader> header = heifHeader(file);
     if (!header || header->primaryWidth <= 0 || header->primaryHeight <= 0)
         return QStringLiteral("the image header could not be decoded");
+    return std::nullopt;
+}
+
+// libheif applies a HEIF file's mirror and rotation while it decodes and refuses some of them (a
+// mirror of image data deeper than 8 bits) with a header that reads well: only a decode by the
+// decoder that shows the file tells.
+std::optional<QString> verifyHEIFDecoding(const RegularFile &file, int exifValue)
+{
+    if (const std::optional<QString> failure = verifyHEIF(file, exifValue))
+        return failure;
+    if (const std::optional<QString> failure = heifDecodeFailure(QFile::decodeName(file.reopenablePath())))
+        return QStringLiteral("the image could not be decoded: ") + *failure;
     return std::nullopt;
 }
 
@@ -227,14 +244,14 @@ std::optional<WriteError> writeInCopy(const QString &path, int exifValue)
     return std::nullopt;
 }
 
-std::optional<QString> verify(const QString &path, int exifValue)
+std::optional<QString> verify(const QString &path, int exifValue, Check check)
 {
     ImageProperties::initialize();
     std::optional<RegularFile> file = RegularFile::open(path);
     if (file && isPNG(*file))
         return verifyPNG(std::move(*file), exifValue);
     if (file && isHEIF(*file))
-        return verifyHEIF(*file, exifValue);
+        return check == Check::decoding ? verifyHEIFDecoding(*file, exifValue) : verifyHEIF(*file, exifValue);
     Exiv2::Image::AutoPtr image;
     if (file)
         image = openImage(QFile::decodeName(file->reopenablePath()));
@@ -251,6 +268,15 @@ std::optional<QString> verify(const QString &path, int exifValue)
     if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0)
         return QStringLiteral("the image header could not be decoded");
     return std::nullopt;
+}
+
+bool canShowMirrored(const QString &path)
+{
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file || !isHEIF(*file))
+        return true;
+    const std::optional<HEIFHeader> header = heifHeader(*file);
+    return !header || header->bitsPerChannel <= 8;
 }
 
 int imageCount(const QString &path)

@@ -31,9 +31,22 @@ std::optional<int> read(const QString &path);
 // untouched (unsupportedType).
 std::optional<WriteError> writeInCopy(const QString &path, int exifValue);
 
+enum class Check {
+    // The tag and the header's pixel size, never the pixels.
+    header,
+    // As header, and a HEIF file, whose decoder applies its orientation, decoded whole by the
+    // decoder that shows it. Other files are turned after decoding, so their header suffices.
+    decoding,
+};
+
 // Whether the file at path, read back, carries the value and a decodable header: none when it
 // passes, else a short lower-case reason. A PNG is read back as its decoders read it.
-std::optional<QString> verify(const QString &path, int exifValue);
+std::optional<QString> verify(const QString &path, int exifValue, Check check = Check::header);
+
+// Whether the file's picture can be shown mirrored: the HEIF decoder mirrors only image data of
+// 8 bits, so a HEIF file whose primary image is deeper decodes to nothing once it carries a
+// mirror. Any other file can (and one that cannot be read says so elsewhere).
+bool canShowMirrored(const QString &path);
 
 // How many images the file holds (the pages of a TIFF), 0 when it cannot be read as an image. A
 // written copy must hold as many as its original.

@@ -2,6 +2,7 @@
 
 #include "appearance/AppPalette.h"
 #include "appearance/TintedIcon.h"
+#include "platform/RegularFile.h"
 #include "preview/BrowserItemImage.h"
 #include "preview/MediaPreviewViews.h"
 #include "preview/MediaScrollPanCapture.h"
@@ -342,9 +343,9 @@ void PreviewCenterView::buildChrome()
                                         AppPalette::primaryText().resolve(palette()))
                            .pixmap(16, 16));
     bannerRow->addWidget(warning);
-    auto *needs = new QLabel(QStringLiteral("Full resolution needs access to originals."), banner_);
-    needs->setFont(systemFont(13, QFont::Medium));
-    bannerRow->addWidget(needs);
+    bannerText_ = new QLabel(banner_);
+    bannerText_->setFont(systemFont(13, QFont::Medium));
+    bannerRow->addWidget(bannerText_);
     retry_ = new QPushButton(QStringLiteral("Grant Library Access and Retry"), banner_);
     retry_->setFont(systemFont(13, QFont::Medium));
     QObject::connect(retry_, &QPushButton::clicked, this, [this] { retryWithOriginalAccess(); });
@@ -559,6 +560,11 @@ void PreviewCenterView::imageInputs()
 
 void PreviewCenterView::markFullResolutionFailed()
 {
+    // An original that opens for reading failed in its decoder, which access would not mend.
+    const bool readable = inputs_ && inputs_->item.fileURL && RegularFile::open(inputs_->item.fileURL->toLocalFile());
+    bannerText_->setText(readable ? QStringLiteral("The original can be read but could not be decoded.")
+                                  : QStringLiteral("Full resolution needs access to originals."));
+    retry_->setVisible(!readable);
     load_.loadFailed();
     showLoadState();
     if (inputs_ && inputs_->onOriginalLoadFailed)

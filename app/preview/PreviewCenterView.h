@@ -1,8 +1,9 @@
 // The single-item view of a catalog window: a header with the way back to the grid and the item's
 // title, the item in the view that suits its kind, and a bar with its path. It follows the
 // full-resolution load of an image with a progress capsule and, when the original could not be
-// read, a banner that asks for access; it keeps the window's zoom told whether zooming is possible
-// and of the image's pixel size. It edits nothing: every command is a callback of its inputs.
+// read, a banner that asks for access (or, for one that reads but does not decode, says so); it
+// keeps the window's zoom told whether zooming is possible and of the image's pixel size. It edits
+// nothing: every command is a callback of its inputs.
 #pragma once
 
 #include "originals/OriginalFileAccess.h"
@@ -144,6 +145,7 @@ public:
     UnplayableMovieView *unplayableView() const { return unplayable_; }
     QPushButton *backButton() const { return back_; }
     QPushButton *retryButton() const { return retry_; }
+    QLabel *bannerText() const { return bannerText_; }
     // Runs the grant-and-retry of the banner.
     void retryWithOriginalAccess();
 
@@ -183,6 +185,7 @@ private:
     QLabel *path_ = nullptr;
     QWidget *capsule_ = nullptr;
     QWidget *banner_ = nullptr;
+    QLabel *bannerText_ = nullptr;
     QPushButton *retry_ = nullptr;
 
     PreviewImageCanvas *canvas_ = nullptr;

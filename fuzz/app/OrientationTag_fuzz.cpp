@@ -1,7 +1,7 @@
 // Hostile files reach the metadata library through the orientation layer: reading, checking and
-// writing the tag of any bytes under a JPEG or TIFF name (HEIF content going to our box code and
-// libheif's check) must give a value or the layer's own failure, never a crash, and a written file
-// that passes the check must read back its tag.
+// writing the tag of any bytes under a JPEG or TIFF name (HEIF content going to our box code and to
+// libheif's header check and decode) must give a value or the layer's own failure, never a crash,
+// and a written file that passes the check must read back its tag.
 #include "FuzzInputFile.h"
 #include "platform/OrientationTag.h"
 
@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString &path = input.path();
     (void)OrientationTag::read(path);
     (void)OrientationTag::verify(path, 1);
+    (void)OrientationTag::verify(path, 1, OrientationTag::Check::decoding);
+    (void)OrientationTag::canShowMirrored(path);
     const int value = 1 + data[0] % 8;
     // The metadata library may accept a write it skips (a JPEG cut off at its scan): the check that
     // follows every write is what must not pass a file whose tag did not change.

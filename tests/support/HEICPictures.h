@@ -53,6 +53,8 @@ struct HEICOptions {
     // Encoded from a JPEG that carries an Exif orientation of 1, which the encoder keeps as an Exif
     // item about the primary image.
     bool withExif = false;
+    // Encoded from a 16-bit PNG, which the encoder stores as 10-bit image data.
+    bool tenBit = false;
 };
 
 // The HEIC file's bytes, or empty when the encoder fails. The encoder stores a picture whose sides
@@ -61,7 +63,8 @@ inline QByteArray encodedHEIC(const QImage &picture, HEICOptions options = {})
 {
     QTemporaryDir folder;
     const QString input = folder.filePath(options.withExif ? QStringLiteral("in.jpg") : QStringLiteral("in.png"));
-    if (!picture.save(input, options.withExif ? "JPEG" : "PNG", 95))
+    const QImage source = options.tenBit ? picture.convertToFormat(QImage::Format_RGBX64) : picture;
+    if (!source.save(input, options.withExif ? "JPEG" : "PNG", 95))
         return {};
     if (options.withExif &&
         !runTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),

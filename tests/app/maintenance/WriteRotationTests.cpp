@@ -683,6 +683,88 @@ TEST(WriteRotationRun, JPEGTIFFPNGAndHEICOriginalsAreWrittenInOneRun)
     EXPECT_FALSE(testing::isRedAt(thumbnail, false, false));
 }
 
+// libheif mirrors only 8-bit image data, and a mirror in a deeper HEIC reads well in its header:
+// the plan leaves such a flip out with its sentence, while a turn of the same file and a flip of
+// an 8-bit one are written and decode both in the program and in libheif's converter.
+TEST(WriteRotationRun, AFlipIntoATenBitHEICIsLeftOutAndTheOthersAreWritten)
+{
+    ASSERT_TRUE(testing::haveHEIFTools()) << "scripts/setup installs libheif's programs";
+    testing::TemporaryDirectory folder;
+    const QByteArray deep = testing::encodedHEIC(testing::cornerPicture(128, 64), {.tenBit = true});
+    ASSERT_FALSE(deep.isEmpty());
+    const QString flippedDeep = qPath(folder / "deep-flip.heic");
+    writeFile(flippedDeep, deep);
+    const QString turnedDeep = qPath(folder / "deep-turn.heic");
+    writeFile(turnedDeep, deep);
+    const QString flippedPlain = qPath(folder / "plain-flip.heic");
+    writeFile(flippedPlain, testing::encodedHEIC(testing::cornerPicture(128, 64)));
+    std::map<QString, WriteRotationFileFacts> facts;
+    for (const QString &path : {flippedDeep, turnedDeep, flippedPlain})
+        facts[QDir::cleanPath(path)] = *WriteRotationFileFacts::collect(path);
+    EXPECT_FALSE(facts[flippedDeep].canShowMirrored);
+    EXPECT_TRUE(facts[flippedPlain].canShowMirrored);
+
+    const std::vector<BrowserItem> items{itemAt(flippedDeep, 90, true), itemAt(turnedDeep, 90),
+                                         itemAt(flippedPlain, 0, true)};
+    const WriteRotationPlan plan = WriteRotationPlan::build(items, true, facts);
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_EQ(plan.skipped[0].itemID, items[0].id);
+    EXPECT_EQ(writeRotationSkipDescription(plan.skipped[0].reason),
+              QStringLiteral("A HEIC with more than 8 bits per channel cannot be shown flipped; the flip is not written."));
+    ASSERT_EQ(plan.candidates.size(), 2u);
+
+    WriteRotationService service(qPath(folder / "journals"), qPath(folder / "support"));
+    WriteRotationService::RunOptions options;
+    options.backupFolderName = QStringLiteral("20240305T141502");
+    const WriteRotationOutcome outcome = service.write(plan.candidates, options);
+    EXPECT_FALSE(outcome.failure);
+    ASSERT_EQ(outcome.written.size(), 2u);
+    EXPECT_EQ(readFile(flippedDeep), deep);
+    EXPECT_EQ(OrientationTag::read(turnedDeep), 6);
+    EXPECT_EQ(OrientationTag::read(flippedPlain), 2);
+    for (const QString &path : {turnedDeep, flippedPlain}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(heifDecodeFailure(path), std::nullopt);
+        const std::optional<QImage> converted = testing::decodedHEIC(path);
+        ASSERT_TRUE(converted);
+        EXPECT_TRUE(testing::isRedAt(*converted, true, false));
+    }
+}
+
+// A file the plan let through whose written copy does not decode is caught before it replaces the
+// original, and the failure names the original, not its staged copy.
+TEST(WriteRotationRun, AStagedCopyThatDoesNotDecodeLeavesTheOriginalAndIsToldByItsName)
+{
+    ASSERT_TRUE(testing::haveHEIFTools()) << "scripts/setup installs libheif's programs";
+    RunFolder run;
+    const QString path = qPath(run.folder / "deep.heic");
+    writeFile(path, testing::encodedHEIC(testing::cornerPicture(64, 48), {.tenBit = true}));
+    const QByteArray original = readFile(path);
+
+    // The header of a mirrored copy reads well; only decoding it finds the fault.
+    const QString copy = qPath(run.folder / "copy.heic");
+    writeFile(copy, original);
+    ASSERT_FALSE(OrientationTag::writeInCopy(copy, 2));
+    EXPECT_FALSE(OrientationTag::verify(copy, 2));
+    const std::optional<QString> refused = OrientationTag::verify(copy, 2, OrientationTag::Check::decoding);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->startsWith(QStringLiteral("the image could not be decoded: "))) << refused->toStdString();
+    fs::remove(fs::path(copy.toStdString()));
+
+    WriteRotationCandidate candidate = testing::candidateFor(path, 0);
+    candidate.newOrientation = {0, true};
+    candidate.flippedHorizontally = true;
+    run.candidates.push_back(candidate);
+    run.originals.push_back(original);
+    const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options());
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_TRUE(outcome.written.empty());
+    EXPECT_EQ(outcome.failure->message, QStringLiteral("The written file deep.heic did not verify: ") + *refused);
+    EXPECT_EQ(readFile(path), original);
+    run.expectSettled({false});
+    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+}
+
 TEST(WriteRotationRun, ChangedFilesStoppedRunsAndTakenBackupNamesTouchNothingFurther)
 {
     {

@@ -9,12 +9,14 @@
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <tuple>
 
 using namespace pondlark;
 using pondlark::testing::Gate;
@@ -164,6 +166,29 @@ TEST_F(PreviewFixture, AFailedOriginalShowsTheBannerAndARetryLoadsAgain)
     EXPECT_EQ(view.loadState().originalLoadRevision, 0) << "another item starts afresh";
 }
 
+// Access mends an original that cannot be opened, never one that opens and does not decode.
+TEST_F(PreviewFixture, AnOriginalThatReadsButDoesNotDecodeSaysSo)
+{
+    TemporaryDirectory folder;
+    const QString path = QString::fromStdString((folder / "a.heic").string());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no picture the decoder takes");
+    file.close();
+    BrowserItem readable = itemNamed("a.heic");
+    readable.fileURL = QUrl::fromLocalFile(path);
+    gate.open();
+    view.show();
+    for (const auto &[item, text, offersAccess] :
+         {std::tuple{readable, "The original can be read but could not be decoded.", false},
+          std::tuple{itemNamed("b.heic"), "Full resolution needs access to originals.", true}}) {
+        view.apply(inputs(item));
+        ASSERT_TRUE(waitUntil([&] { return view.isBannerShown(); })) << text;
+        EXPECT_EQ(view.bannerText()->text(), QString::fromUtf8(text));
+        EXPECT_EQ(view.retryButton()->isVisibleTo(&view), offersAccess) << text;
+    }
+}
+
 TEST_F(PreviewFixture, TheLoadingCapsuleGoesWhenTheOriginalBecomesUnusable)
 {
     const BrowserItem item = itemNamed("a.jpg");
@@ -182,11 +207,8 @@ TEST_F(PreviewFixture, TheLoadingCapsuleGoesWhenTheOriginalBecomesUnusable)
 TEST_F(PreviewFixture, ARetryReopensAPDFAndANewFailureShowsTheBannerAgain)
 {
     TemporaryDirectory folder;
+    // Not there yet: a document that opens and does not parse offers no retry.
     const QString path = QString::fromStdString((folder / "scan.pdf").string());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not yet readable");
-    file.close();
     BrowserItem item = itemNamed("scan.pdf");
     item.fileURL = QUrl::fromLocalFile(path);
     view.show();
