@@ -173,7 +173,11 @@ QByteArray BatchRenameJournal::encoded() const
     // the whole text, where its list's elements stand, on this thread (spread over the pool, the
     // encoding cost half again as much processor time as it saved).
     const std::size_t referenceCount = references ? references->size() : 0;
-    auto [text, afterMoves] = JSON::splitAtEmptyList(whole, "moves");
+    // Named, not bound: the lambdas below take the text by reference, which a structured binding
+    // cannot give them in every compiler the program is built with.
+    std::pair<std::string, std::string> pieces = JSON::splitAtEmptyList(whole, "moves");
+    std::string &text = pieces.first;
+    const std::string &afterMoves = pieces.second;
     text.reserve(text.size() + afterMoves.size() + moves.size() * 640 + referenceCount * 384 + 16);
     JSON::appendListElements(text, moves.size(), [&](std::size_t index) { appendMove(text, moves[index]); });
     text += ']';
