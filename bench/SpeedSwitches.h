@@ -72,7 +72,8 @@
 //                                                      /parallel:0
 // FamilyReviewRowDelegate::setRemembersRowSizes        ImageFamilyReviewView_bench: BM_RecordDecision
 //   (comparison/views/FamilyReviewRowDelegate.h)       /rememberedSizes:1/flatIDs:1 and /rememberedSizes:0/flatIDs:1,
-//                                                      BM_UndoDecision/rememberedSizes:1 and /rememberedSizes:0
+//                                                      BM_UndoDecision/rememberedSizes:1 and /rememberedSizes:0,
+//                                                      BM_ClearFilter/rememberedSizes:1 and /rememberedSizes:0
 // WriteRotationService::setReencodesOnlyChangedEntries
 //                                                      WriteRotation_bench: BM_WriteRotationRun/workers:1/onlyChanged:1
 //                                                      and /workers:1/onlyChanged:0

@@ -1,6 +1,8 @@
 // The family review sheet over 100,000 generated image items: opening it to its first listed rows,
 // a filter keystroke and a parent-search keystroke, each beside a plain containment loop over the
-// same names, and one recorded decision and one undo of it beside the checks a decision has to make.
+// same names, one recorded decision and one undo of it beside the checks a decision has to make,
+// and the clearing of a filter that brings the whole list back.
+#include "../WholeProcessTime.h"
 #include "GeneratedFamilyItems.h"
 #include "QtBenchmarkMain.h"
 #include "SamplePercentile.h"
@@ -176,6 +178,26 @@ void BM_UndoDecision(benchmark::State &state)
     recordThenUndo(state, true, true);
 }
 
+// The filter cleared as the window runs it: the whole list back, laid out again and painted, every
+// event handled. The keystroke that filtered, and the relayout it caused, run untimed. With
+// rememberedSizes:0 the list measures every row again.
+void BM_ClearFilter(benchmark::State &state)
+{
+    Review &review = shared();
+    bench::settleEvents();
+    FamilyReviewRowDelegate::setRemembersRowSizes(state.range(0) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        review.view->setFilter(keystrokes[1]);
+        bench::settleEvents();
+        state.ResumeTiming();
+        review.view->setFilter(QString());
+        bench::settleEvents();
+    }
+    state.counters["rows"] = double(review.view->visibleRows().size());
+    FamilyReviewRowDelegate::setRemembersRowSizes(true);
+}
+
 // What recording has to check whatever the window: the features built and compared, the validator.
 void BM_RecordDecisionChecks(benchmark::State &state)
 {
@@ -213,6 +235,15 @@ BENCHMARK(BM_UndoDecision)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("p95", p95);
+BENCHMARK(BM_ClearFilter)
+    ->ArgName("rememberedSizes")
+    ->Arg(1)
+    ->Arg(0)
+    ->Apply(bench::wholeProcess)
+    ->Unit(benchmark::kMillisecond)
     ->MinTime(1)
     ->Repetitions(5)
     ->ComputeStatistics("p95", p95);

@@ -36,12 +36,12 @@ FamilyReviewRowDelegate::FamilyReviewRowDelegate(const QAbstractItemModel &model
                 if (!topLeft.parent().isValid())
                     forgetRows(topLeft.row(), bottomRight.row());
             });
-    // Anything that moves rows about renumbers them.
-    connect(&model, &QAbstractItemModel::modelReset, this, &FamilyReviewRowDelegate::forgetAll);
-    connect(&model, &QAbstractItemModel::layoutChanged, this, &FamilyReviewRowDelegate::forgetAll);
-    connect(&model, &QAbstractItemModel::rowsInserted, this, &FamilyReviewRowDelegate::forgetAll);
-    connect(&model, &QAbstractItemModel::rowsRemoved, this, &FamilyReviewRowDelegate::forgetAll);
-    connect(&model, &QAbstractItemModel::rowsMoved, this, &FamilyReviewRowDelegate::forgetAll);
+    // Anything that moves rows about renumbers them; their texts keep their sizes.
+    connect(&model, &QAbstractItemModel::modelReset, this, &FamilyReviewRowDelegate::forgetRowNumbers);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, &FamilyReviewRowDelegate::forgetRowNumbers);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &FamilyReviewRowDelegate::forgetRowNumbers);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &FamilyReviewRowDelegate::forgetRowNumbers);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, &FamilyReviewRowDelegate::forgetRowNumbers);
 }
 
 bool FamilyReviewRowDelegate::Measure::sameAs(const QStyleOptionViewItem &option, const QStyle *optionStyle) const
@@ -58,28 +58,34 @@ QSize FamilyReviewRowDelegate::sizeHint(const QStyleOptionViewItem &option, cons
         return QStyledItemDelegate::sizeHint(option, index);
     const QStyle *style = styleOf(option);
     if (!measure_.sameAs(option, style)) {
-        sizes_.clear();
+        rowSizes_.clear();
+        textSizes_.clear();
         measure_ = Measure{style, option.font, option.fontMetrics, option.features, option.decorationSize,
                            wrapWidthOf(option), true};
     }
     const auto row = std::size_t(index.row());
-    if (row >= sizes_.size())
-        sizes_.resize(std::max<std::size_t>(row + 1, std::size_t(model_.rowCount())));
-    QSize &size = sizes_[row];
-    if (!size.isValid())
-        size = QStyledItemDelegate::sizeHint(option, index);
+    if (row >= rowSizes_.size())
+        rowSizes_.resize(std::max<std::size_t>(row + 1, std::size_t(model_.rowCount())));
+    QSize &size = rowSizes_[row];
+    if (size.isValid())
+        return size;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    auto remembered = textSizes_.constFind(text);
+    if (remembered == textSizes_.constEnd())
+        remembered = textSizes_.insert(text, QStyledItemDelegate::sizeHint(option, index));
+    size = *remembered;
     return size;
 }
 
 void FamilyReviewRowDelegate::forgetRows(int first, int last)
 {
-    for (int row = std::max(first, 0); row <= last && std::size_t(row) < sizes_.size(); ++row)
-        sizes_[std::size_t(row)] = QSize();
+    for (int row = std::max(first, 0); row <= last && std::size_t(row) < rowSizes_.size(); ++row)
+        rowSizes_[std::size_t(row)] = QSize();
 }
 
-void FamilyReviewRowDelegate::forgetAll()
+void FamilyReviewRowDelegate::forgetRowNumbers()
 {
-    sizes_.clear();
+    rowSizes_.clear();
 }
 
 } // namespace pondlark

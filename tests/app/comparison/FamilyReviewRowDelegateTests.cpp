@@ -1,5 +1,6 @@
-// The review list's rows, each measured once: after a row's text, the rows or the font change, every
-// row still measures and lies where the standard delegate would put it.
+// The review list's rows, each text measured once: after a row's text, the rows or the font change,
+// and when rows come back under other row numbers, every row still measures and lies where the
+// standard delegate would put it.
 #include "comparison/FamilyReviewListModel.h"
 #include "comparison/views/FamilyReviewRowDelegate.h"
 
@@ -64,6 +65,15 @@ TEST(FamilyReviewRowDelegate, RowsMeasureAndLieAsTheStandardDelegatePutsThemAfte
     ImageFamilyReviewRow other = row(QStringLiteral("other\nof\nthree lines.png"));
     model.setRows({&other, &first});
     expectStandardRows("other rows");
+
+    // As a filter cleared brings rows back: measured before under other row numbers, and one whose
+    // text changed while it was out of the list.
+    model.setRows({&first, &second, &third, &other}, {{second.id, ImageFamilyReviewDecision::Status::unrelated}});
+    expectStandardRows("the rows back");
+    third.name = QStringLiteral("third\nnow of two lines.png");
+    model.setRows({&third});
+    model.setRows({&first, &second, &third, &other});
+    expectStandardRows("a row back with another text");
 
     QFont larger = list.font();
     larger.setPointSizeF(larger.pointSizeF() * 2);

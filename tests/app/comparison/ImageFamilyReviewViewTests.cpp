@@ -138,6 +138,55 @@ TEST_F(ImageFamilyReviewViewSheet, AFilterHidingTheSelectionKeepsItAndTheDetail)
     EXPECT_NE(view->selectedRow(), nullptr);
 }
 
+// Clearing the filter lists every row again in its order, with its text and at its place; a
+// decision recorded while its row was filtered out shows once the row is back.
+TEST_F(ImageFamilyReviewViewSheet, ClearingTheFilterListsTheRowsAsBeforeIt)
+{
+    open();
+    view->setShowUnknown(true);
+    const auto *list = view->findChild<QListView *>();
+    const auto &listed = *static_cast<const FamilyReviewListModel *>(list->model());
+    struct Listed {
+        std::vector<Uuid> ids;
+        QStringList texts;
+        std::vector<QRect> places;
+    };
+    const auto shown = [&] {
+        Listed rows;
+        for (int row = 0; row < listed.rowCount(); ++row) {
+            const QModelIndex at = listed.index(row);
+            rows.ids.push_back(listed.idAt(row));
+            rows.texts.push_back(at.data().toString());
+            rows.places.push_back(list->visualRect(at));
+        }
+        return rows;
+    };
+    const Listed before = shown();
+    ASSERT_EQ(before.ids.size(), 5u);
+    view->setFilter(QStringLiteral("dusk"));
+    ASSERT_EQ(shown().ids.size(), 2u);
+    view->setFilter(QString());
+    const Listed cleared = shown();
+    EXPECT_EQ(cleared.ids, before.ids);
+    EXPECT_EQ(cleared.texts, before.texts);
+    EXPECT_EQ(cleared.places, before.places);
+
+    const Uuid child = *view->selectedID();
+    view->setFilter(QStringLiteral("Lonely"));
+    ASSERT_FALSE(listed.rowOf(child));
+    view->recordDecision(Status::deferred);
+    ASSERT_FALSE(view->error()) << view->error()->toStdString();
+    view->setFilter(QString());
+    const Listed decided = shown();
+    ASSERT_EQ(decided.ids, before.ids);
+    for (std::size_t row = 0; row < before.ids.size(); ++row) {
+        if (before.ids[row] != child)
+            EXPECT_EQ(decided.texts[int(row)], before.texts[int(row)]) << row;
+        else
+            EXPECT_TRUE(decided.texts[int(row)].endsWith(u'\n' + FamilyReviewListModel::decisionTitle(Status::deferred)));
+    }
+}
+
 TEST_F(ImageFamilyReviewViewSheet, DecisionButtonsRecordTheEditorsFields)
 {
     open();
