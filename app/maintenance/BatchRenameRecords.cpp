@@ -104,6 +104,15 @@ BatchRenameError BatchRenameError::operationInProgress()
     return {Case::operationInProgress, {}, QStringLiteral("Another original-file rename is already running.")};
 }
 
+BatchRenameError BatchRenameError::unsettled(const QString &what, const std::optional<QUrl> &setAsideAt)
+{
+    if (!setAsideAt)
+        return {Case::unsettled, {}, what};
+    const QString path = filePath(*setAsideAt);
+    return {Case::unsettled, path,
+            what + QStringLiteral("; its journal, set aside, holds no rename back: ") + path};
+}
+
 QString renameErrorDescription(const std::exception &error)
 {
     return QString::fromUtf8(error.what());

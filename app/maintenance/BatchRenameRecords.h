@@ -118,6 +118,7 @@ public:
         moveFailed,
         rollbackFailed,
         operationInProgress,
+        unsettled,
     };
 
     static BatchRenameError invalidTemplate(const QString &message);
@@ -136,6 +137,8 @@ public:
     static BatchRenameError moveFailed(const QString &message);
     static BatchRenameError rollbackFailed(const QString &operation, const QString &rollback, const QUrl &journal);
     static BatchRenameError operationInProgress();
+    // What a recovery could not settle, in full; with the place its journal was set aside at.
+    static BatchRenameError unsettled(const QString &what, const std::optional<QUrl> &setAsideAt = std::nullopt);
 
     Case errorCase() const { return case_; }
     // The text payload (a message, a detail), or the path of the URL payload.

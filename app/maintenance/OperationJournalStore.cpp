@@ -175,4 +175,14 @@ void OperationJournalStore::remove(const QString &path) const
         throw FileOperationError(failure->description);
 }
 
+QString OperationJournalStore::setAside(const QString &path) const
+{
+    const QString aside = path + QStringLiteral(".unsettled");
+    if (const auto failure = moveWithoutReplacing(path, aside))
+        throw FileOperationError(failure->description);
+    if (const auto failure = syncToStableStorage(folder_))
+        throw FileOperationError(failure->description);
+    return aside;
+}
+
 } // namespace pondlark

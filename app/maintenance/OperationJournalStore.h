@@ -55,6 +55,9 @@ public:
     // The journal goes, with any temporary copy of it a killed write left, and its folder is synced,
     // so that a later crash cannot bring it back.
     void remove(const QString &path) const;
+    // A journal that cannot be settled leaves the journals, kept whole beside them under its name
+    // and ".unsettled", so that it holds nothing back and its record stays; returns that path.
+    QString setAside(const QString &path) const;
 
 private:
     QString folder_;

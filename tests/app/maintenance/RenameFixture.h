@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,19 @@ inline BatchRenameRequest renameRequest(std::vector<BrowserItem> items, const QS
     request.items = std::move(items);
     request.nameTemplate = nameTemplate;
     return request;
+}
+
+// Another program adds a keyword to the file: written into it in place, or written anew beside it
+// and renamed over it (another inode at the same name).
+inline void addKeywordAsAnotherProgram(const QString &path, bool replacing)
+{
+    const QByteArray bytes = readFile(path) + " keyword";
+    if (!replacing) {
+        writeFile(path, bytes);
+        return;
+    }
+    writeFile(path + QStringLiteral(".new"), bytes);
+    ASSERT_EQ(std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 // The error's text when the call throws, else "no error".
