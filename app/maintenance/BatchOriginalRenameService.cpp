@@ -429,7 +429,7 @@ void BatchOriginalRenameService::refuseIfPending(const BatchRenameJournal &journ
         return;
     const QUrl pending = QUrl::fromLocalFile(refusal->journalPath);
     if (refusal->isRename)
-        throw BatchRenameError::journalExists(pending);
+        throw BatchRenameError::journalExists(pending, refusal->catalogURL);
     throw BatchRenameError::rotationPending(pending, refusal->isUnreadable);
 }
 
@@ -857,6 +857,12 @@ BatchOriginalRenameService::reconcileJournal(const QUrl &url, const BatchRenameJ
         }
         return ReconciliationResult::acknowledgedNewPaths;
     }
+    return restoreOldNames(url, journal);
+}
+
+BatchOriginalRenameService::ReconciliationResult
+BatchOriginalRenameService::restoreOldNames(const QUrl &url, const BatchRenameJournal &journal) const
+{
     QStringList leftAlone;
     rollBackMoves(restorableMoves(journal.moves, leftAlone));
     if (!leftAlone.isEmpty())
@@ -886,11 +892,16 @@ BatchOriginalRenameService::reconcile(const QUrl &catalogURL, const std::unorder
                                  .errorDescription();
                 continue;
             }
-            // A journal of another catalog waits for that catalog's open.
-            if (!OperationCatalog{journal.catalogURL, journal.catalogIdentity}.isSameAs(opened))
+            const OperationCatalog owner{journal.catalogURL, journal.catalogIdentity};
+            // A journal of another catalog waits for that catalog's open. One that names none (an
+            // undo, or a rename, written before journals named their catalog) is no catalog's to
+            // open and would hold every rename back: it is put back as the explicit recovery does.
+            if (owner.isKnown() && !owner.isSameAs(opened))
                 continue;
             try {
-                if (const ReconciliationResult settled = reconcileJournal(url, journal, recordedPaths);
+                if (const ReconciliationResult settled = owner.isKnown()
+                                                             ? reconcileJournal(url, journal, recordedPaths)
+                                                             : restoreOldNames(url, journal);
                     settled != ReconciliationResult::none)
                     result = settled;
             } catch (const BatchRenameError &error) {

@@ -115,6 +115,9 @@ private:
                                                  QStringList &leftAlone) const;
     // The one check of the operations on originals, for the journal about to be written.
     void refuseIfPending(const BatchRenameJournal &journal) const;
+    // Every file found by its identity goes back to its old name; the journal is removed, or set
+    // aside with the unsettled error when a file was left alone.
+    ReconciliationResult restoreOldNames(const QUrl &url, const BatchRenameJournal &journal) const;
     ReconciliationResult reconcileJournal(const QUrl &url, const BatchRenameJournal &journal,
                                           const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
 

@@ -64,10 +64,14 @@ BatchRenameError BatchRenameError::changed(const QUrl &file)
     return {Case::changed, path, QStringLiteral("The file changed after preview: ") + path};
 }
 
-BatchRenameError BatchRenameError::journalExists(const QUrl &journal)
+BatchRenameError BatchRenameError::journalExists(const QUrl &journal, const std::optional<QUrl> &catalog)
 {
     const QString path = filePath(journal);
-    return {Case::journalExists, path, QStringLiteral("An unfinished rename must be recovered first: ") + path};
+    return {Case::journalExists, path,
+            QStringLiteral("An unfinished rename must be recovered first: ") + path +
+                (catalog ? QStringLiteral("; saving or opening the catalog ") + filePath(*catalog) +
+                               QStringLiteral(" settles it")
+                         : QStringLiteral("; opening a catalog settles it"))};
 }
 
 BatchRenameError BatchRenameError::rotationPending(const QUrl &journal, bool unreadable)

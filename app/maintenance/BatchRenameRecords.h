@@ -129,7 +129,8 @@ public:
     static BatchRenameError duplicateDestination(const QUrl &destination);
     static BatchRenameError destinationExists(const QUrl &destination);
     static BatchRenameError changed(const QUrl &file);
-    static BatchRenameError journalExists(const QUrl &journal);
+    // Says what settles it: the save or the open of the catalog it names, or else any open.
+    static BatchRenameError journalExists(const QUrl &journal, const std::optional<QUrl> &catalog);
     // A written rotation of these originals, or in this catalog, waits for its catalog's save, or
     // its journal cannot be read (a journalExists).
     static BatchRenameError rotationPending(const QUrl &journal, bool unreadable);

@@ -69,14 +69,14 @@ std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std
 {
     const Listing listing = pending();
     if (!listing.unreadable.empty())
-        return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true};
+        return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true, std::nullopt};
     for (const OperationJournal &journal : listing.journals) {
         if (undoing && journal.operationID == *undoing)
             continue;
         // Where either side names no catalog, nothing tells that they serve different ones.
         if (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog) ||
             journal.touchesAny(files))
-            return Refusal{journal.path, journal.isRename(), false};
+            return Refusal{journal.path, journal.isRename(), false, journal.catalog.url};
     }
     return std::nullopt;
 }

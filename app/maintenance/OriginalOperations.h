@@ -57,6 +57,8 @@ public:
         bool isRename = false;
         // It cannot be read: nothing tells what settles it.
         bool isUnreadable = false;
+        // The catalog whose save or open settles it, when it names one.
+        std::optional<QUrl> catalogURL;
     };
     // The one check; the caller holds startLock() from it until its own journal is written.
     // The journal of the operation being undone, when one is, does not count.

@@ -66,7 +66,8 @@ TEST(BatchOriginalRenameService, SwapsNamesInTwoPhasesAndKeepsTheJournalUntilFin
 
     // A second run waits for the first journal to be settled.
     EXPECT_EQ(failureOf([&] { service.execute(planOf(folder, service, {"c.jpg"}, "x"), std::nullopt); }),
-              "An unfinished rename must be recovered first: " + journals[0].toLocalFile());
+              "An unfinished rename must be recovered first: " + journals[0].toLocalFile() +
+                  "; saving or opening the catalog /catalogs/Main.plk settles it");
     EXPECT_EQ(failureOf([&] { service.finalize(plan); }),
               "The rename recovery journal is invalid: completed plan has no journal identifier");
     service.finalize(executed);
@@ -470,7 +471,8 @@ TEST(BatchOriginalRenameService, UndoOfASavedRenameIsKeptUntilSavedAndSettledAtO
     const BatchOriginalRenameService service = folder.service();
     const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg", "b.jpg"}), catalog);
     EXPECT_EQ(failureOf([&] { service.undo(executed, catalog); }),
-              "An unfinished rename must be recovered first: " + service.journalURLs()[0].toLocalFile());
+              "An unfinished rename must be recovered first: " + service.journalURLs()[0].toLocalFile() +
+                  "; saving or opening the catalog /catalogs/Main.plk settles it");
     service.finalize(executed);
 
     // An edited renamed file stops the undo before anything is written.
