@@ -173,7 +173,10 @@ QByteArray BatchRenameJournal::encoded() const
     // the whole text, where its list's elements stand, on this thread (spread over the pool, the
     // encoding cost half again as much processor time as it saved).
     const std::size_t referenceCount = references ? references->size() : 0;
-    auto [text, afterMoves] = JSON::splitAtEmptyList(whole, "moves");
+    // Named, not bound: a lambda takes no structured binding in every compiler the harnesses use.
+    auto split = JSON::splitAtEmptyList(whole, "moves");
+    std::string &text = split.first;
+    const std::string &afterMoves = split.second;
     text.reserve(text.size() + afterMoves.size() + moves.size() * 640 + referenceCount * 384 + 16);
     JSON::appendListElements(text, moves.size(), [&](std::size_t index) { appendMove(text, moves[index]); });
     text += ']';
