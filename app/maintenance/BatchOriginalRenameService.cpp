@@ -1,6 +1,8 @@
 // Execution, undo, finalizing, recovery and reconciliation of batch renames. Between any two steps
-// the file of every move is at exactly one of its source, temporary or destination with the move's
-// fingerprint, so the journal written once before the first move tells where to look for it.
+// the file of every move is at exactly one of its source, temporary or destination, so the journal
+// written once before the first move tells where to look for it. It is found there by the device
+// and inode the journal recorded: another program may have written into it since, and its bytes
+// tell only whether it is as the preview saw it before a run or an undo.
 #include "maintenance/BatchOriginalRenameService.h"
 
 #include "items/FolderPaths.h"
