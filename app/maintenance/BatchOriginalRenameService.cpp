@@ -1,6 +1,8 @@
 // Execution, undo, finalizing, recovery and reconciliation of batch renames. Between any two steps
-// the file of every move is at exactly one of its source, temporary or destination with the move's
-// fingerprint, so the journal written once before the first move tells where to look for it.
+// the file of every move is at exactly one of its source, temporary or destination, so the journal
+// written once before the first move tells where to look for it. It is found there by the device
+// and inode the journal recorded: another program may have written into it since, and its bytes
+// tell only whether it is as the preview saw it before a run or an undo.
 #include "maintenance/BatchOriginalRenameService.h"
 
 #include "items/FolderPaths.h"
@@ -171,6 +173,16 @@ bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fi
     return matches;
 }
 
+// The rename's own file, by the identity it recorded: the same device and inode, whatever its bytes
+// became since (another program may have written into it); a link or a copy in its place is
+// another file.
+bool hasRecordedIdentity(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && std::uint64_t(status.st_dev) == fingerprint.device &&
+           std::uint64_t(status.st_ino) == fingerprint.inode;
+}
+
 // A run's three names of one move in the file system's bytes, made once for its checks and moves.
 struct NativeMove {
     QByteArray source;
@@ -196,6 +208,9 @@ void syncFolders(const std::vector<BatchRenameMove> &moves)
         folders.insert(folderOf(move.destination));
     }
     for (const QString &folder : folders) {
+        // A folder moved away since holds none of the names to keep.
+        if (!somethingExists(QFile::encodeName(folder)))
+            continue;
         if (const auto failure = syncToStableStorage(folder))
             throw FileOperationError(failure->description);
     }
@@ -416,8 +431,8 @@ void BatchOriginalRenameService::refuseIfPending(const BatchRenameJournal &journ
         return;
     const QUrl pending = QUrl::fromLocalFile(refusal->journalPath);
     if (refusal->isRename)
-        throw BatchRenameError::journalExists(pending);
-    throw BatchRenameError::rotationPending(pending, refusal->isUnreadable);
+        throw BatchRenameError::journalExists(pending, refusal->settledBy());
+    throw BatchRenameError::rotationPending(pending, refusal->isUnreadable, refusal->catalogName());
 }
 
 void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, bool keepJournal) const
@@ -570,7 +585,7 @@ BatchOriginalRenameService::Located BatchOriginalRenameService::locate(const Bat
     const QUrl candidates[] = {move.source, move.temporary, move.destination};
     for (int place = 0; place < 3; ++place) {
         const std::optional<QUrl> entry = entryMatchingName(candidates[place]);
-        if (!entry || !fileMatchesFingerprint(*entry, move.fingerprint))
+        if (!entry || !hasRecordedIdentity(nativePath(*entry), move.fingerprint))
             continue;
         if (std::ranges::none_of(remembered, [&](const Candidate &seen) { return filePath(seen.url) == filePath(*entry); }))
             remembered.push_back({place, *entry});
@@ -616,7 +631,7 @@ void BatchOriginalRenameService::rollBackMoves(const std::vector<BatchRenameMove
         if (somethingExists(step.source))
             throw BatchRenameError::invalidJournal(QStringLiteral("original path is occupied: ") +
                                                    filePath(step.source));
-        if (!fileMatchesFingerprint(step.temporary, step.fingerprint))
+        if (!hasRecordedIdentity(nativePath(step.temporary), step.fingerprint))
             throw BatchRenameError::changed(step.temporary);
         move(step.temporary, step.source);
     }
@@ -699,11 +714,7 @@ void BatchOriginalRenameService::finalize(const BatchRenamePlan &plan) const
         const BatchRenameJournal journal = readJournal(url);
         if (journal.operationID != *plan.journalOperationID)
             throw BatchRenameError::invalidJournal(QStringLiteral("operation identifier mismatch"));
-        for (const BatchRenameMove &step : journal.moves) {
-            if (!fileMatchesFingerprint(step.destination, step.fingerprint))
-                throw BatchRenameError::changed(step.destination);
-        }
-        removeJournal(url, journal.moves);
+        retireRecordedRename(url, journal);
     });
 }
 
@@ -736,56 +747,174 @@ bool BatchOriginalRenameService::recoverInterrupted(const std::optional<Uuid> &o
     return recovered;
 }
 
-BatchOriginalRenameService::ReconciliationResult
-BatchOriginalRenameService::reconcileJournal(const QUrl &url, const std::unordered_map<Uuid, QUrl> &recordedPaths) const
+void BatchOriginalRenameService::retireRecordedRename(const QUrl &url, const BatchRenameJournal &journal) const
 {
-    const BatchRenameJournal journal = readJournal(url);
+    // The saved catalog records the new names: whatever became of a file since (written into,
+    // replaced, moved away) is no longer the rename's to settle. Only a file under its hidden
+    // temporary name, which nothing but the journal records, still needs it: it takes the new name
+    // the catalog records.
+    for (const BatchRenameMove &step : journal.moves) {
+        if (!hasRecordedIdentity(nativePath(step.temporary), step.fingerprint))
+            continue;
+        if (somethingExists(step.destination))
+            throw BatchRenameError::invalidJournal(QStringLiteral("temporary path is occupied: ") +
+                                                   filePath(step.temporary));
+        move(step.temporary, step.destination);
+    }
+    removeJournal(url, journal.moves);
+}
+
+std::vector<BatchRenameMove> BatchOriginalRenameService::restorableMoves(const std::vector<BatchRenameMove> &moves,
+                                                                         QStringList &leftAlone) const
+{
+    struct Found {
+        const BatchRenameMove *move;
+        QString place;
+        bool atDestination;
+    };
+    std::vector<Found> found;
+    for (const BatchRenameMove &step : moves) {
+        try {
+            const QString place = locationKey(locate(step).place);
+            found.push_back({&step, place, place != locationKey(step.source) && place != locationKey(step.temporary)});
+        } catch (const BatchRenameError &error) {
+            if (error.errorCase() != BatchRenameError::Case::invalidJournal)
+                throw;
+            leftAlone << filePath(step.source) +
+                             QStringLiteral(" (no file with the identity the rename recorded at its old, temporary or "
+                                            "new name, or at more than one)");
+        }
+    }
+    // A move leaves its new name in the first pass of the rollback, so that another may take it as
+    // its old name in the second; one left alone frees nothing.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        std::unordered_set<QString> freed;
+        for (const Found &each : found) {
+            if (each.atDestination)
+                freed.insert(each.place);
+        }
+        for (auto each = found.begin(); each != found.end(); ++each) {
+            const BatchRenameMove &step = *each->move;
+            QString why;
+            if (each->atDestination && somethingExists(step.temporary))
+                why = QStringLiteral(" (its temporary name is taken: ") + filePath(step.temporary) + u')';
+            else if (each->place != locationKey(step.source) && somethingExists(step.source) &&
+                     !freed.contains(locationKey(step.source)))
+                why = QStringLiteral(" (its old name is taken: ") + filePath(step.source) + u')';
+            if (why.isEmpty())
+                continue;
+            leftAlone << (each->atDestination ? filePath(step.destination) : filePath(step.temporary)) + why;
+            found.erase(each);
+            dropped = true;
+            break;
+        }
+    }
+    std::vector<BatchRenameMove> restorable;
+    for (const Found &each : found)
+        restorable.push_back(*each.move);
+    return restorable;
+}
+
+BatchOriginalRenameService::ReconciliationResult
+BatchOriginalRenameService::reconcileJournal(const QUrl &url, const BatchRenameJournal &journal,
+                                             const std::unordered_map<Uuid, QUrl> &recordedPaths) const
+{
     if (!journal.references || journal.references->empty())
         return ReconciliationResult::none;
     bool allOld = true;
     bool allNew = true;
+    QStringList oldNames;
+    QStringList newNames;
+    QStringList neither;
     for (const BatchRenameReference &reference : *journal.references) {
         const auto recorded = recordedPaths.find(reference.itemID);
-        if (recorded == recordedPaths.end()) {
-            allOld = allNew = false;
-            break;
+        const QString key = recorded == recordedPaths.end() ? QString() : foldedPathKey(recorded->second);
+        const bool isOld = recorded != recordedPaths.end() && key == foldedPathKey(reference.source);
+        const bool isNew = recorded != recordedPaths.end() && key == foldedPathKey(reference.destination);
+        allOld = allOld && isOld;
+        allNew = allNew && isNew;
+        (isOld == isNew ? neither : isOld ? oldNames : newNames) << filePath(reference.source);
+    }
+    if (allOld == allNew) {
+        QString detail = QStringLiteral("catalog has mixed or ambiguous paths for a pending rename");
+        const auto add = [&](const char *what, const QStringList &paths) {
+            if (!paths.isEmpty())
+                detail += QLatin1StringView(what) + paths.join(QStringLiteral(", "));
+        };
+        add("; the catalog records the old names of ", oldNames);
+        add("; the new names of the originals once at ", newNames);
+        add("; neither name, or no item, for the originals once at ", neither);
+        throw BatchRenameError::unsettled(BatchRenameError::invalidJournal(detail).errorDescription(),
+                                          QUrl::fromLocalFile(store_.setAside(filePath(url))));
+    }
+    if (allNew) {
+        try {
+            retireRecordedRename(url, journal);
+        } catch (const BatchRenameError &error) {
+            if (error.errorCase() != BatchRenameError::Case::invalidJournal)
+                throw;
+            throw BatchRenameError::unsettled(error.errorDescription(),
+                                              QUrl::fromLocalFile(store_.setAside(filePath(url))));
         }
-        const QString key = foldedPathKey(recorded->second);
-        allOld = allOld && key == foldedPathKey(reference.source);
-        allNew = allNew && key == foldedPathKey(reference.destination);
+        return ReconciliationResult::acknowledgedNewPaths;
     }
-    if (allOld == allNew)
-        throw BatchRenameError::invalidJournal(QStringLiteral("catalog has mixed or ambiguous paths for a pending rename"));
-    if (allOld) {
-        verifyMoveLocations(journal.moves);
-        rollBackMoves(journal.moves);
-        removeJournal(url, journal.moves);
-        return ReconciliationResult::restoredOldPaths;
-    }
-    for (const BatchRenameMove &step : journal.moves) {
-        if (!fileMatchesFingerprint(step.destination, step.fingerprint))
-            throw BatchRenameError::changed(step.destination);
-    }
+    return restoreOldNames(url, journal);
+}
+
+BatchOriginalRenameService::ReconciliationResult
+BatchOriginalRenameService::restoreOldNames(const QUrl &url, const BatchRenameJournal &journal) const
+{
+    QStringList leftAlone;
+    rollBackMoves(restorableMoves(journal.moves, leftAlone));
+    if (!leftAlone.isEmpty())
+        throw BatchRenameError::unsettled(
+            QStringLiteral("Put back the files of an interrupted unsaved rename but left alone ") +
+                leftAlone.join(QStringLiteral(", ")),
+            QUrl::fromLocalFile(store_.setAside(filePath(url))));
     removeJournal(url, journal.moves);
-    return ReconciliationResult::acknowledgedNewPaths;
+    return ReconciliationResult::restoredOldPaths;
 }
 
 BatchOriginalRenameService::ReconciliationResult
 BatchOriginalRenameService::reconcile(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const
 {
     ReconciliationResult result = ReconciliationResult::none;
+    QStringList unsettled;
     BatchRenameOperationState::runGuarded([&] {
         const OperationCatalog opened = OperationCatalog::at(catalogURL);
         for (const QUrl &url : journalURLs()) {
-            const BatchRenameJournal journal = readJournal(url);
-            // A journal of another catalog waits for that catalog's open.
-            if (!OperationCatalog{journal.catalogURL, journal.catalogIdentity}.isSameAs(opened))
+            BatchRenameJournal journal;
+            try {
+                journal = readJournal(url);
+            } catch (const BatchRenameError &error) {
+                // Nothing tells whose it is or what it holds: named once, and set aside.
+                unsettled << BatchRenameError::unsettled(error.errorDescription(),
+                                                         QUrl::fromLocalFile(store_.setAside(filePath(url))))
+                                 .errorDescription();
                 continue;
-            if (const ReconciliationResult settled = reconcileJournal(url, recordedPaths);
-                settled != ReconciliationResult::none)
-                result = settled;
+            }
+            const OperationCatalog owner{journal.catalogURL, journal.catalogIdentity};
+            // A journal of another catalog waits for that catalog's open. One that names none (an
+            // undo, or a rename, written before journals named their catalog) is no catalog's to
+            // open and would hold every rename back: it is put back as the explicit recovery does.
+            if (owner.isKnown() && !owner.isSameAs(opened))
+                continue;
+            try {
+                if (const ReconciliationResult settled = owner.isKnown()
+                                                             ? reconcileJournal(url, journal, recordedPaths)
+                                                             : restoreOldNames(url, journal);
+                    settled != ReconciliationResult::none)
+                    result = settled;
+            } catch (const BatchRenameError &error) {
+                if (error.errorCase() != BatchRenameError::Case::unsettled)
+                    throw;
+                unsettled << error.errorDescription();
+            }
         }
     });
+    if (!unsettled.isEmpty())
+        throw BatchRenameError::unsettled(unsettled.join(QStringLiteral("; ")));
     return result;
 }
 

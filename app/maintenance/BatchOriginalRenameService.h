@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -74,6 +75,10 @@ public:
     // false when there is none.
     bool recoverInterrupted(const std::optional<Uuid> &operationID = std::nullopt) const;
     // Every journal of the catalog (matched by its package's identity or its URL) in path order.
+    // A journal it cannot settle whole (a file not found by its identity or whose old name is
+    // taken, a catalog recording a mix of names, a journal that does not read) is set aside once it
+    // has done what it can: the one unsettled error names every file left alone and why, and the
+    // journal holds nothing back from then on.
     ReconciliationResult reconcile(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
 
     // The steps, for the planner, the operations and their tests.
@@ -103,9 +108,18 @@ private:
     // The same with the two paths already in the file system's bytes, for the default move.
     void move(const QUrl &from, const QUrl &to, const QByteArray &fromPath, const QByteArray &toPath) const;
     void removeJournal(const QUrl &url, const std::vector<BatchRenameMove> &moves) const;
+    // The journal of a rename or undo that the saved catalog records.
+    void retireRecordedRename(const QUrl &url, const BatchRenameJournal &journal) const;
+    // The moves whose files can go back to their old names; the others, with why, in leftAlone.
+    std::vector<BatchRenameMove> restorableMoves(const std::vector<BatchRenameMove> &moves,
+                                                 QStringList &leftAlone) const;
     // The one check of the operations on originals, for the journal about to be written.
     void refuseIfPending(const BatchRenameJournal &journal) const;
-    ReconciliationResult reconcileJournal(const QUrl &url, const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
+    // Every file found by its identity goes back to its old name; the journal is removed, or set
+    // aside with the unsettled error when a file was left alone.
+    ReconciliationResult restoreOldNames(const QUrl &url, const BatchRenameJournal &journal) const;
+    ReconciliationResult reconcileJournal(const QUrl &url, const BatchRenameJournal &journal,
+                                          const std::unordered_map<Uuid, QUrl> &recordedPaths) const;
 
     OperationJournalStore store_;
     QString rotationJournals_;

@@ -64,19 +64,22 @@ BatchRenameError BatchRenameError::changed(const QUrl &file)
     return {Case::changed, path, QStringLiteral("The file changed after preview: ") + path};
 }
 
-BatchRenameError BatchRenameError::journalExists(const QUrl &journal)
+BatchRenameError BatchRenameError::journalExists(const QUrl &journal, const QString &settledBy)
 {
     const QString path = filePath(journal);
-    return {Case::journalExists, path, QStringLiteral("An unfinished rename must be recovered first: ") + path};
+    return {Case::journalExists, path,
+            QStringLiteral("An unfinished rename must be recovered first: ") + path +
+                (settledBy.isEmpty() ? QString() : QStringLiteral("; ") + settledBy)};
 }
 
-BatchRenameError BatchRenameError::rotationPending(const QUrl &journal, bool unreadable)
+BatchRenameError BatchRenameError::rotationPending(const QUrl &journal, bool unreadable,
+                                                   const std::optional<QString> &catalogName)
 {
     const QString path = filePath(journal);
     return {Case::journalExists, path,
             (unreadable ? QStringLiteral("An unfinished write to originals must be recovered first: ")
-                        : QStringLiteral("A write of rotation to these originals waits for its catalog to be saved; "
-                                         "save the catalog first: ")) +
+                        : QStringLiteral("A write of rotation to these originals waits for its catalog to be saved; save ") +
+                              catalogName.value_or(QStringLiteral("the catalog")) + QStringLiteral(" first: ")) +
                 path};
 }
 
@@ -102,6 +105,15 @@ BatchRenameError BatchRenameError::rollbackFailed(const QString &operation, cons
 BatchRenameError BatchRenameError::operationInProgress()
 {
     return {Case::operationInProgress, {}, QStringLiteral("Another original-file rename is already running.")};
+}
+
+BatchRenameError BatchRenameError::unsettled(const QString &what, const std::optional<QUrl> &setAsideAt)
+{
+    if (!setAsideAt)
+        return {Case::unsettled, {}, what};
+    const QString path = filePath(*setAsideAt);
+    return {Case::unsettled, path,
+            what + QStringLiteral("; its journal, set aside, holds no rename back: ") + path};
 }
 
 QString renameErrorDescription(const std::exception &error)

@@ -118,6 +118,7 @@ public:
         moveFailed,
         rollbackFailed,
         operationInProgress,
+        unsettled,
     };
 
     static BatchRenameError invalidTemplate(const QString &message);
@@ -128,14 +129,18 @@ public:
     static BatchRenameError duplicateDestination(const QUrl &destination);
     static BatchRenameError destinationExists(const QUrl &destination);
     static BatchRenameError changed(const QUrl &file);
-    static BatchRenameError journalExists(const QUrl &journal);
+    // settledBy says what settles it: the save or the open of the catalog it names, or else any open.
+    static BatchRenameError journalExists(const QUrl &journal, const QString &settledBy = {});
     // A written rotation of these originals, or in this catalog, waits for its catalog's save, or
     // its journal cannot be read (a journalExists).
-    static BatchRenameError rotationPending(const QUrl &journal, bool unreadable);
+    static BatchRenameError rotationPending(const QUrl &journal, bool unreadable,
+                                            const std::optional<QString> &catalogName = std::nullopt);
     static BatchRenameError invalidJournal(const QString &detail);
     static BatchRenameError moveFailed(const QString &message);
     static BatchRenameError rollbackFailed(const QString &operation, const QString &rollback, const QUrl &journal);
     static BatchRenameError operationInProgress();
+    // What a recovery could not settle, in full; with the place its journal was set aside at.
+    static BatchRenameError unsettled(const QString &what, const std::optional<QUrl> &setAsideAt = std::nullopt);
 
     Case errorCase() const { return case_; }
     // The text payload (a message, a detail), or the path of the URL payload.

@@ -43,6 +43,13 @@ std::unordered_map<Uuid, const BrowserItem *> itemsByID(const std::vector<Browse
     return byID;
 }
 
+// An unsaved run is undone through its own journal; without it nothing tells where its files are.
+void putBackPendingRun(const BatchOriginalRenameService &service, const std::optional<Uuid> &journal)
+{
+    if (!journal || !service.recoverInterrupted(journal))
+        throw FileOperationError(QStringLiteral("Its recovery journal is missing."));
+}
+
 void applyRenameReference(const BatchRenameReference &reference, BrowserItem &item)
 {
     item = relinkedItem(std::move(item), reference.destination);
@@ -395,7 +402,8 @@ void CatalogMaintenanceRenames::undoOriginalRename(const RenameStep &step)
         [pendingRename, plan = *step.plan, catalogURL] {
             const BatchOriginalRenameService service;
             if (pendingRename) {
-                service.recoverInterrupted();
+                // Its own journal: another one may lie first in the folder.
+                putBackPendingRun(service, plan.journalOperationID);
                 return Undone{};
             }
             return Undone{service.undo(plan, catalogURL)};
@@ -446,10 +454,11 @@ void CatalogMaintenanceRenames::redoOriginalRename(const RenameStep &step)
                              pendingPlan_->journalOperationID == *step.undoJournal;
     runOriginalFileWork(
         QPointer<CatalogMaintenanceRenames>(this),
-        [pendingUndo, plan = *step.plan, catalogURL]() -> std::optional<BatchRenamePlan> {
+        [pendingUndo, undoJournal = step.undoJournal ? *step.undoJournal : std::nullopt, plan = *step.plan,
+         catalogURL]() -> std::optional<BatchRenamePlan> {
             const BatchOriginalRenameService service;
             if (pendingUndo) {
-                service.recoverInterrupted();
+                putBackPendingRun(service, undoJournal);
                 return std::nullopt;
             }
             return service.execute(plan, catalogURL);

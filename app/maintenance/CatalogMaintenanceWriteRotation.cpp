@@ -159,9 +159,7 @@ void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
                     files.push_back({candidate.filePath, candidate.observedIdentity});
                 const std::optional<QUrl> catalogURL = part.session()->savedCatalogURL();
                 if (const auto refusal = OriginalOperations().refusal(files, OperationCatalog::at(catalogURL))) {
-                    const QString catalog = refusal->catalogName && !refusal->catalogName->isEmpty()
-                                                ? *refusal->catalogName
-                                                : QStringLiteral("the catalog");
+                    const QString catalog = refusal->catalogName().value_or(QStringLiteral("the catalog"));
                     status.setStatusText(
                         refusal->isRename && !refusal->isUnreadable
                             ? QStringLiteral("A rename of these originals waits for the catalog to be saved; save ") +

@@ -63,7 +63,7 @@ public:
     // then the journal at path goes as remove does. A crash between leaves both, and the next
     // recovery sets the journal aside again. Without bytes, whatever is at the name (a journal
     // that cannot be read, even a link) moves there itself. The set-aside path.
-    QString setAside(const QString &path, const std::optional<QByteArray> &bytes) const;
+    QString setAside(const QString &path, const std::optional<QByteArray> &bytes = std::nullopt) const;
 
 private:
     QString folder_;

@@ -4,6 +4,7 @@
 #include "maintenance/FileOperationError.h"
 #include "maintenance/WriteRotationService.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace pondlark {
@@ -81,24 +82,28 @@ std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std
             continue;
         // Where either side names no catalog, nothing tells that they serve different ones.
         if (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog) ||
-            journal.touchesAny(files)) {
-            std::optional<QString> catalogName;
-            if (journal.catalog.url)
-                catalogName = QFileInfo(journal.catalog.url->toLocalFile()).fileName();
-            return Refusal{journal.path, journal.isRename(), false, catalogName};
-        }
+            journal.touchesAny(files))
+            return Refusal{journal.path, journal.isRename(), false, journal.catalog.url};
     }
     return std::nullopt;
+}
+
+std::optional<QString> OriginalOperations::Refusal::catalogName() const
+{
+    if (!catalogURL)
+        return std::nullopt;
+    const QString name = QFileInfo(catalogURL->toLocalFile()).fileName();
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
 QString OriginalOperations::Refusal::settledBy() const
 {
     if (isUnreadable)
-        return isRename ? QStringLiteral("it cannot be read") :
-                          QStringLiteral("it cannot be read; the next open of a catalog sets it aside");
-    if (catalogName && !catalogName->isEmpty())
-        return QStringLiteral("saving ") + *catalogName + QStringLiteral(" settles it");
-    return QStringLiteral("the next open of a catalog settles it");
+        return QStringLiteral("it cannot be read; the next open of a catalog sets it aside");
+    if (catalogURL)
+        return (isRename ? QStringLiteral("saving or opening the catalog ") : QStringLiteral("saving the catalog ")) +
+               QDir::cleanPath(catalogURL->toLocalFile()) + QStringLiteral(" settles it");
+    return QStringLiteral("opening a catalog settles it");
 }
 
 OriginalOperations::OpenReconciliation

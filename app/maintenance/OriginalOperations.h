@@ -62,10 +62,13 @@ public:
         bool isRename = false;
         // It cannot be read: nothing tells what settles it.
         bool isUnreadable = false;
-        // The file name of the catalog whose save settles it, when it names one.
-        std::optional<QString> catalogName;
-        // What settles it, as the clause of a refusal: the save of its catalog, or the next open
-        // of a catalog, which recovers or sets aside a journal no session waits on.
+        // The catalog whose save or open settles it, when it names one.
+        std::optional<QUrl> catalogURL;
+        // That catalog's file name, for a sentence that names it briefly.
+        std::optional<QString> catalogName() const;
+        // What settles it, as the clause of a refusal: the save of its catalog (or, for a rename,
+        // its open), or the next open of a catalog, which settles or sets aside a journal that no
+        // session waits on.
         QString settledBy() const;
     };
     // The one check; the caller holds startLock() from it until its own journal is written.

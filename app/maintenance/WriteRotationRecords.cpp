@@ -31,7 +31,7 @@ QString nameOf(const QString &path)
 WriteRotationError WriteRotationError::journalExists(const QString &journalPath, const QString &settledBy)
 {
     return {Case::journalExists, QStringLiteral("An unfinished write to originals must be recovered first: ") + journalPath +
-                                     (settledBy.isEmpty() ? QString() : QStringLiteral(" (") + settledBy + u')')};
+                                     (settledBy.isEmpty() ? QString() : QStringLiteral("; ") + settledBy)};
 }
 WriteRotationError WriteRotationError::renamePending(const QString &journalPath, const std::optional<QString> &catalogName)
 {

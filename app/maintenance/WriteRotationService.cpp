@@ -255,7 +255,7 @@ void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, 
     if (refusal->isUnreadable)
         throw WriteRotationError(WriteRotationError::Case::journalExists,
                                  QStringLiteral("An unfinished rename must be recovered first: ") + refusal->journalPath);
-    throw WriteRotationError::renamePending(refusal->journalPath, refusal->catalogName);
+    throw WriteRotationError::renamePending(refusal->journalPath, refusal->catalogName());
 }
 
 // The journal write assembles its text from the newest states while it holds the journal lock, so

@@ -4,6 +4,7 @@
 #include "platform/FileMoves.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <ctime>
 #include <functional>
@@ -65,7 +66,8 @@ TEST(BatchOriginalRenameService, SwapsNamesInTwoPhasesAndKeepsTheJournalUntilFin
 
     // A second run waits for the first journal to be settled.
     EXPECT_EQ(failureOf([&] { service.execute(planOf(folder, service, {"c.jpg"}, "x"), std::nullopt); }),
-              "An unfinished rename must be recovered first: " + journals[0].toLocalFile());
+              "An unfinished rename must be recovered first: " + journals[0].toLocalFile() +
+                  "; saving or opening the catalog /catalogs/Main.plk settles it");
     EXPECT_EQ(failureOf([&] { service.finalize(plan); }),
               "The rename recovery journal is invalid: completed plan has no journal identifier");
     service.finalize(executed);
@@ -249,16 +251,128 @@ TEST(BatchOriginalRenameService, LocatingTellsAHardLinkFromTheHalfOfALinkAndUnli
     EXPECT_EQ(folder.names(), QStringList({"a.jpg"}));
 }
 
-TEST(BatchOriginalRenameService, FinalizeRefusesARenamedFileMovedAway)
+// Another program touches a renamed file before the catalog is saved. Saved with the new names the
+// rename is finished whatever became of the file; killed before the save, the open finds the file
+// by the identity the rename recorded, whatever its bytes, and puts back all it finds; what it
+// cannot put back it names once, and the journal, set aside, holds no later rename back.
+TEST(BatchOriginalRenameService, ARenamedFileTouchedBeforeTheSaveNeitherStopsTheRenameNorBlocksTheNext)
+{
+    const QUrl catalog = QUrl::fromLocalFile("/catalogs/Main.plk");
+    struct Touch {
+        const char *name;
+        std::function<void(const RenameFolder &, const BatchRenamePlan &)> touch;
+        // Of the open after a kill: empty when it put everything back, else what it left alone.
+        QString leftAlone;
+        QStringList namesAfterKill;
+    };
+    const auto path = [](const RenameFolder &folder, const char *name) { return folder.path(name); };
+    const std::vector<Touch> touches = {
+        {"a keyword written into it",
+         [&](const RenameFolder &folder, const BatchRenamePlan &) {
+             testing::addKeywordAsAnotherProgram(path(folder, "2.jpg"), false);
+         },
+         {}, {"a.jpg", "b.jpg"},},
+        {"replaced by a new file with a keyword",
+         [&](const RenameFolder &folder, const BatchRenamePlan &) {
+             testing::addKeywordAsAnotherProgram(path(folder, "2.jpg"), true);
+         },
+         "%1/b.jpg (no file with the identity the rename recorded at its old, temporary or new name, or at "
+         "more than one)",
+         {"2.jpg", "a.jpg"},},
+        {"moved away",
+         [&](const RenameFolder &folder, const BatchRenamePlan &) {
+             ASSERT_TRUE(QFile::rename(path(folder, "2.jpg"), path(folder, "moved.jpg")));
+         },
+         "%1/b.jpg (no file with the identity the rename recorded at its old, temporary or new name, or at "
+         "more than one)",
+         {"a.jpg", "moved.jpg"},},
+        {"its old name taken by a new file",
+         [&](const RenameFolder &folder, const BatchRenamePlan &) {
+             testing::addKeywordAsAnotherProgram(path(folder, "2.jpg"), false);
+             folder.add("b.jpg");
+         },
+         "%1/2.jpg (its old name is taken: %1/b.jpg)", {"2.jpg", "a.jpg", "b.jpg"},},
+        {"put under its temporary name",
+         [&](const RenameFolder &folder, const BatchRenamePlan &plan) {
+             ASSERT_TRUE(QFile::rename(path(folder, "2.jpg"), plan.moves[1].temporary.toLocalFile()));
+         },
+         {}, {"a.jpg", "b.jpg"}},
+    };
+    for (const Touch &each : touches) {
+        SCOPED_TRACE(each.name);
+        enum class Ending { savedAndFinished, savedAndKilledBeforeItsFinish, killedBeforeTheSave };
+        for (const Ending ending :
+             {Ending::savedAndFinished, Ending::savedAndKilledBeforeItsFinish, Ending::killedBeforeTheSave}) {
+            SCOPED_TRACE(int(ending));
+            const RenameFolder folder;
+            folder.add("a.jpg");
+            folder.add("b.jpg");
+            const BatchOriginalRenameService service = folder.service();
+            const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg", "b.jpg"}), catalog);
+            each.touch(folder, executed);
+            if (ending == Ending::savedAndFinished)
+                service.finalize(executed);
+            if (ending == Ending::savedAndKilledBeforeItsFinish) {
+                EXPECT_EQ(service.reconcile(catalog, recorded(executed, true)),
+                          BatchOriginalRenameService::ReconciliationResult::acknowledgedNewPaths);
+            }
+            if (ending != Ending::killedBeforeTheSave) {
+                EXPECT_TRUE(folder.journalNames().isEmpty());
+                // A file under its temporary name, which only the journal knew, takes its new name.
+                EXPECT_FALSE(folder.names().join(' ').contains(".pondlark-rename-")) << folder.names().join(' ').toStdString();
+                EXPECT_EQ(readFile(folder.path("1.jpg")), "original a.jpg");
+                continue;
+            }
+            const QString journal = service.journalURLs()[0].toLocalFile();
+            const QString outcome = failureOf([&] {
+                EXPECT_EQ(service.reconcile(catalog, recorded(executed, false)),
+                          BatchOriginalRenameService::ReconciliationResult::restoredOldPaths);
+            });
+            if (each.leftAlone.isEmpty()) {
+                EXPECT_EQ(outcome, "no error");
+                EXPECT_TRUE(folder.journalNames().isEmpty());
+            } else {
+                EXPECT_EQ(outcome, "Put back the files of an interrupted unsaved rename but left alone " +
+                                       each.leftAlone.arg(folder.originals()) +
+                                       "; its journal, set aside, holds no rename back: " + testing::setAsidePath(journal));
+                EXPECT_TRUE(folder.journalNames().isEmpty());
+                EXPECT_TRUE(QFileInfo(testing::setAsidePath(journal)).isFile());
+                // Said once: the next open finds nothing to settle, and a new rename goes ahead.
+                EXPECT_EQ(service.reconcile(catalog, recorded(executed, false)),
+                          BatchOriginalRenameService::ReconciliationResult::none);
+                service.finalize(service.execute(planOf(folder, service, {"a.jpg"}, "z"), catalog));
+                EXPECT_TRUE(QFileInfo::exists(folder.path("z.jpg")));
+                ASSERT_TRUE(QFile::rename(folder.path("z.jpg"), folder.path("a.jpg")));
+            }
+            EXPECT_EQ(folder.names(), each.namesAfterKill);
+            EXPECT_EQ(readFile(folder.path("a.jpg")), "original a.jpg");
+        }
+    }
+}
+
+// A file written into since the crash is still found at its name and put back with its new bytes.
+TEST(BatchOriginalRenameService, RecoveryFindsAFileWrittenIntoSinceTheCrashByItsIdentity)
 {
     const RenameFolder folder;
     folder.add("a.jpg");
+    folder.add("b.jpg");
     const BatchOriginalRenameService service = folder.service();
-    const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg"}), std::nullopt);
-    ASSERT_TRUE(QFile::rename(folder.path("1.jpg"), folder.path("moved.jpg")));
-    EXPECT_EQ(failureOf([&] { service.finalize(executed); }),
-              "The file changed after preview: " + folder.path("1.jpg"));
-    EXPECT_EQ(folder.journalNames().size(), 1);
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg", "b.jpg"});
+    BatchRenameJournal journal;
+    journal.operationID = Uuid::random();
+    journal.moves = plan.moves;
+    service.writeJournal(journal, service.journalURL(journal.operationID));
+    BatchOriginalRenameService::defaultMove(plan.moves[0].source, plan.moves[0].temporary);
+    BatchOriginalRenameService::defaultMove(plan.moves[0].temporary, plan.moves[0].destination);
+    BatchOriginalRenameService::defaultMove(plan.moves[1].source, plan.moves[1].temporary);
+    testing::addKeywordAsAnotherProgram(plan.moves[0].destination.toLocalFile(), false);
+    testing::addKeywordAsAnotherProgram(plan.moves[1].temporary.toLocalFile(), false);
+
+    EXPECT_TRUE(service.recoverInterrupted());
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(readFile(folder.path("a.jpg")), "original a.jpg keyword");
+    EXPECT_EQ(readFile(folder.path("b.jpg")), "original b.jpg keyword");
+    EXPECT_TRUE(folder.journalNames().isEmpty());
 }
 
 TEST(BatchOriginalRenameService, TheGuardRefusesAnotherThreadAtOnce)
@@ -309,8 +423,9 @@ TEST(BatchOriginalRenameService, UndoRecoveryAndReconciliationSettleEachSituatio
     const std::vector<Situation> situations = {
         {"not saved", Records::oldPaths, catalog, "restoredOldPaths", {"a.jpg", "b.jpg"}, 0},
         {"saved before finalize", Records::newPaths, catalog, "acknowledgedNewPaths", {"1.jpg", "2.jpg"}, 0},
-        {"mixed", Records::mixed, catalog, mixed, {"1.jpg", "2.jpg"}, 1},
-        {"an item removed since", Records::missingItem, catalog, mixed, {"1.jpg", "2.jpg"}, 1},
+        // Set aside, out of the pending journals.
+        {"mixed", Records::mixed, catalog, mixed, {"1.jpg", "2.jpg"}, 0},
+        {"an item removed since", Records::missingItem, catalog, mixed, {"1.jpg", "2.jpg"}, 0},
         {"another catalog", Records::oldPaths, QUrl::fromLocalFile("/catalogs/Other.plk"), "none",
          {"1.jpg", "2.jpg"}, 1},
     };
@@ -336,9 +451,16 @@ TEST(BatchOriginalRenameService, UndoRecoveryAndReconciliationSettleEachSituatio
         } catch (const std::exception &error) {
             outcome = QString::fromUtf8(error.what());
         }
-        EXPECT_EQ(outcome, situation.outcome);
+        EXPECT_TRUE(outcome.startsWith(situation.outcome)) << outcome.toStdString();
         EXPECT_EQ(folder.names(), situation.names);
         EXPECT_EQ(folder.journalNames().size(), situation.journals);
+        if (outcome.startsWith(mixed)) {
+            // Told once, in full, and set aside: it holds nothing back.
+            EXPECT_TRUE(outcome.contains("; the catalog records the old names of " + folder.path("a.jpg")) ||
+                        situation.records == Records::missingItem);
+            EXPECT_TRUE(outcome.contains("; its journal, set aside, holds no rename back: ")) << outcome.toStdString();
+            EXPECT_TRUE(service.journalURLs().empty());
+        }
     }
 }
 
@@ -351,7 +473,8 @@ TEST(BatchOriginalRenameService, UndoOfASavedRenameIsKeptUntilSavedAndSettledAtO
     const BatchOriginalRenameService service = folder.service();
     const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg", "b.jpg"}), catalog);
     EXPECT_EQ(failureOf([&] { service.undo(executed, catalog); }),
-              "An unfinished rename must be recovered first: " + service.journalURLs()[0].toLocalFile());
+              "An unfinished rename must be recovered first: " + service.journalURLs()[0].toLocalFile() +
+                  "; saving or opening the catalog /catalogs/Main.plk settles it");
     service.finalize(executed);
 
     // An edited renamed file stops the undo before anything is written.

@@ -71,7 +71,9 @@ TEST_F(OriginalOperationsCheck, APendingRenameRefusesOnlyItsFilesAndItsCatalog)
               "A rename of these originals waits for its catalog to be saved; save Main.plk first: " + journal);
     EXPECT_EQ(failureOf([&] { rotate(b, main); }),
               "A rename of these originals waits for its catalog to be saved; save Main.plk first: " + journal);
-    EXPECT_EQ(failureOf([&] { rename(b, "second", main); }), "An unfinished rename must be recovered first: " + journal);
+    EXPECT_EQ(failureOf([&] { rename(b, "second", main); }),
+              "An unfinished rename must be recovered first: " + journal + "; saving or opening the catalog " +
+                  main.toLocalFile() + " settles it");
     EXPECT_EQ(OriginalOperations(folders()).pending().journals.size(), 1u);
     EXPECT_EQ(OrientationTag::read(renamed), 1);
 
@@ -81,7 +83,7 @@ TEST_F(OriginalOperationsCheck, APendingRenameRefusesOnlyItsFilesAndItsCatalog)
     ASSERT_EQ(written.written.size(), 1u);
     const QUrl third = catalog("Third.plk");
     EXPECT_EQ(failureOf([&] { rename(b, "third", third); }),
-              "A write of rotation to these originals waits for its catalog to be saved; save the catalog first: " +
+              "A write of rotation to these originals waits for its catalog to be saved; save Other.plk first: " +
                   rotations().journalPath(written.journalOperationID));
     const BatchRenamePlan elsewhere = rename(c, "elsewhere", third);
 
@@ -133,6 +135,32 @@ TEST_F(OriginalOperationsCheck, AJournalThatCannotBeReadOrNamesNoCatalogRefusesE
     testing::writeFile(damaged, "{");
     EXPECT_EQ(failureOf([&] { rename(picture("c.jpg"), "x", main); }),
               "An unfinished write to originals must be recovered first: " + damaged);
+}
+
+// Such journals are no catalog's to open: the next open of any catalog puts back what one that
+// reads holds, names once one that does not, and sets it aside, so that neither holds work back.
+TEST_F(OriginalOperationsCheck, AnOpenSettlesOnceTheRenameJournalsNoCatalogClaims)
+{
+    const QUrl main = catalog("Main.plk");
+    const QString a = picture("a.jpg");
+    const BatchRenamePlan unnamed = rename(a, "renamed", std::nullopt);
+    const QString journal = renames().journalURL(*unnamed.journalOperationID).toLocalFile();
+    EXPECT_EQ(failureOf([&] { rename(picture("c.jpg"), "x", main); }),
+              "An unfinished rename must be recovered first: " + journal + "; opening a catalog settles it");
+    const QString damaged = folders().renames + QStringLiteral("/batch-original-rename-0.json");
+    testing::writeFile(damaged, "{");
+
+    const OriginalOperations engine(folders());
+    const auto first = engine.reconcileAtOpen(main, {});
+    ASSERT_TRUE(first.renameError);
+    EXPECT_TRUE(first.renameError->startsWith("The rename recovery journal is invalid: ")) << first.renameError->toStdString();
+    EXPECT_TRUE(first.renameError->endsWith("; its journal, set aside, holds no rename back: " +
+                                            testing::setAsidePath(damaged)));
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(engine.pending().journals.empty());
+    EXPECT_TRUE(engine.pending().unreadable.empty());
+    EXPECT_FALSE(engine.reconcileAtOpen(main, {}).renameError);
+    EXPECT_TRUE(rename(picture("c.jpg"), "x", main).journalOperationID);
 }
 
 } // namespace

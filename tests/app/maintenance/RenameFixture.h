@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,19 @@ inline BatchRenameRequest renameRequest(std::vector<BrowserItem> items, const QS
     return request;
 }
 
+// Another program adds a keyword to the file: written into it in place, or written anew beside it
+// and renamed over it (another inode at the same name).
+inline void addKeywordAsAnotherProgram(const QString &path, bool replacing)
+{
+    const QByteArray bytes = readFile(path) + " keyword";
+    if (!replacing) {
+        writeFile(path, bytes);
+        return;
+    }
+    writeFile(path + QStringLiteral(".new"), bytes);
+    ASSERT_EQ(std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
+}
+
 // The error's text when the call throws, else "no error".
 template <class Call> QString failureOf(Call &&call)
 {
@@ -87,6 +102,13 @@ template <class Call> QString failureOf(Call &&call)
         return QString::fromUtf8(error.what());
     }
     return QStringLiteral("no error");
+}
+
+// Where a journal that cannot be settled is kept for the user, out of the pending journals.
+inline QString setAsidePath(const QString &journal)
+{
+    const QFileInfo file(journal);
+    return file.absolutePath() + QStringLiteral("/Left Alone/") + file.fileName();
 }
 
 } // namespace pondlark::testing

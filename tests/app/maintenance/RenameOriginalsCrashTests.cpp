@@ -124,13 +124,17 @@ void saveRenamedCatalog(const fs::path &folder, const BatchRenamePlan &plan, con
     PondlarkCatalogStore::savePackage(content, packageOf(folder), options);
 }
 
+// The original that another program gave a keyword after the rename, in the scenarios that say so.
+const QString editedTitle = name(0);
+
 // What every check after a kill demands of the folder and the catalog on disk.
-void expectConsistent(const fs::path &folder, const std::vector<BrowserItem> &items)
+void expectConsistent(const fs::path &folder, const std::vector<BrowserItem> &items, bool edited = false)
 {
     std::set<QString> seen;
     for (const BrowserItem &item : items) {
         const QString path = item.fileURL->toLocalFile();
-        ASSERT_EQ(readFile(path), ("original " + item.title).toUtf8()) << path.toStdString();
+        const QByteArray keyword = edited && item.title == editedTitle ? " keyword" : "";
+        ASSERT_EQ(readFile(path), ("original " + item.title).toUtf8() + keyword) << path.toStdString();
         seen.insert(QFileInfo(path).fileName());
         const int index = item.title.mid(4).toInt();
         if (index < sidecarCount) {
@@ -239,6 +243,13 @@ TEST(RenameOriginalsCrash, DISABLED_Child)
         window.renameAll();
         if (scenario[1] == "update")
             die();
+        if (scenario[1] == "edited" || scenario[1] == "replaced") {
+            const auto &items = window.document().session()->items();
+            const auto edited = std::ranges::find(items, editedTitle, &BrowserItem::title);
+            testing::addKeywordAsAnotherProgram(edited->fileURL->toLocalFile(), scenario[1] == "replaced");
+            if (scenario[2] == "unsaved")
+                die();
+        }
         PackageSaveOptions options;
         if (scenario[1] == "save") {
             const auto point = static_cast<CatalogSaveCheckpoint>(scenario[2].toInt());
@@ -324,6 +335,10 @@ TEST(RenameOriginalsCrash, AKillAtEachStageOfAWindowsRenameIsSettledByTheNextOpe
          WriteCheckpoint::trashRecordWritten, 1},
         {"window finalize", WriteCheckpoint::renameJournalRemoving, 1},
         {"window finalized", WriteCheckpoint::trashRecordWritten, 1},
+        // Another program adds a keyword to a renamed file before the save, or the kill.
+        {"window edited saved", WriteCheckpoint::trashRecordWritten, 1},
+        {"window replaced saved", WriteCheckpoint::trashRecordWritten, 1},
+        {"window edited unsaved", WriteCheckpoint::trashRecordWritten, 1},
     };
     for (const Kill &kill : kills) {
         SCOPED_TRACE(kill.scenario.toStdString());
@@ -339,7 +354,8 @@ TEST(RenameOriginalsCrash, AKillAtEachStageOfAWindowsRenameIsSettledByTheNextOpe
                        !window.window->controllers().status().isWorking();
             })) << window.window->controllers().status().statusText().toStdString();
             testing::settleBackgroundWork();
-            expectConsistent(folder, window.document().session()->items());
+            expectConsistent(folder, window.document().session()->items(),
+                             kill.scenario.contains("edited") || kill.scenario.contains("replaced"));
             EXPECT_FALSE(window.window->controllers().status().statusText().contains("needs attention"));
         }
     }

@@ -214,6 +214,12 @@ protected:
         }
         package = data.path() / "Renames.plk";
         testing::writePackage(package, document);
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+    }
+    // A new window on the package, as after the process ended: the catalog on disk is what it reads.
+    void openWindow()
+    {
+        window.reset();
         MainWindow::Context context;
         context.defaults = &defaults;
         window = std::make_unique<MainWindow>(std::move(context));
@@ -362,17 +368,72 @@ TEST_F(RenameWindow, AnOpenSettlesWhatAKilledRunLeft)
     renameAllFromTheMenu();
     ASSERT_EQ(journals().size(), 1);
     // As if the process had ended here: the catalog on disk still names the old files.
-    window.reset();
-    MainWindow::Context context;
-    context.defaults = &defaults;
-    window = std::make_unique<MainWindow>(std::move(context));
-    window->show();
-    document_().opening().openCatalog(QUrl::fromLocalFile(QString::fromStdString(package.string())));
+    ASSERT_NO_FATAL_FAILURE(openWindow());
     ASSERT_TRUE(waitUntil([&] {
         return status().statusText().endsWith(QStringLiteral("; restored files from an interrupted unsaved rename"));
     })) << status().statusText().toStdString();
     EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_TRUE(journals().isEmpty());
+}
+
+// Another program adds a keyword to a renamed file before the save: the save still finishes the
+// rename, and the next rename goes ahead.
+TEST_F(RenameWindow, ASaveAfterARenamedFileWasWrittenIntoFinishesTheRename)
+{
+    renameAllFromTheMenu();
+    testing::addKeywordAsAnotherProgram(folder.path("002-b.jpg"), false);
+    record().actions->saveCatalog();
+    ASSERT_TRUE(waitUntil([&] { return journals().isEmpty() && !renames().pendingOriginalRenamePlan(); }))
+        << status().statusText().toStdString();
+    EXPECT_FALSE(status().statusText().contains(QStringLiteral("retained"))) << status().statusText().toStdString();
+    testing::settleBackgroundWork();
+    renameAllFromTheMenu();
+    EXPECT_EQ(folder.names(), QStringList({"001-001-a.jpg", "002-002-b.jpg", "003-003-c.jpg"}));
+    EXPECT_EQ(readFile(folder.path("002-002-b.jpg")), "original b.jpg keyword");
+}
+
+// Killed before the save, after another program wrote a renamed file anew: the open puts back the
+// files it finds, says once which it left and why, and the journal holds nothing back after.
+TEST_F(RenameWindow, AnOpenPutsBackWhatItFindsAndSaysOnceWhatItLeft)
+{
+    renameAllFromTheMenu();
+    testing::addKeywordAsAnotherProgram(folder.path("002-b.jpg"), true);
+    const QString journal = BatchOriginalRenameService::defaultJournalDirectory() + u'/' + journals().front();
+    for (int open = 0; open < 2; ++open) {
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+        const QString attention =
+            QStringLiteral("; rename recovery needs attention: Put back the files of an interrupted unsaved rename "
+                           "but left alone ") +
+            folder.path("b.jpg") +
+            QStringLiteral(" (no file with the identity the rename recorded at its old, temporary or new name, or "
+                           "at more than one); its journal, set aside, holds no rename back: ") +
+            testing::setAsidePath(journal);
+        EXPECT_EQ(status().statusText().endsWith(attention), open == 0) << status().statusText().toStdString();
+        EXPECT_EQ(folder.names(), QStringList({"002-b.jpg", "a.jpg", "c.jpg"}));
+        EXPECT_TRUE(journals().isEmpty());
+        EXPECT_TRUE(QFileInfo(testing::setAsidePath(journal)).isFile());
+    }
+}
+
+// Undoing the unsaved rename puts back its own files, whatever other journal lies first.
+TEST_F(RenameWindow, AnUndoOfAnUnsavedRenameTakesItsOwnJournal)
+{
+    const RenameFolder elsewhere;
+    elsewhere.add("x.jpg");
+    const BatchOriginalRenameService service;
+    const BatchRenamePlan other = service.execute(
+        service.makePlan(testing::renameRequest({RenameFolder::item(elsewhere.path("x.jpg"))}, QStringLiteral("y"))),
+        QUrl::fromLocalFile(elsewhere.path("Other.plk")));
+    const QString first = service.journalDirectory() + QStringLiteral("/batch-original-rename-00000000-0000-0000-0000-000000000000.json");
+    ASSERT_TRUE(QFile::rename(service.journalURL(*other.journalOperationID).toLocalFile(), first));
+    renameAllFromTheMenu();
+    ASSERT_EQ(journals().size(), 2);
+    record().actions->undo();
+    ASSERT_TRUE(waitUntil([&] { return !status().isWorking() && !renames().pendingOriginalRenamePlan(); }))
+        << status().statusText().toStdString();
+    EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(elsewhere.names(), QStringList({"y.jpg"}));
+    EXPECT_EQ(journals(), QStringList{QFileInfo(first).fileName()});
 }
 
 } // namespace
