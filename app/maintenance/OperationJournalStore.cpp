@@ -180,18 +180,36 @@ QString OperationJournalStore::setAsideFolder() const
     return folder_ + QStringLiteral("/Left Alone");
 }
 
-QString OperationJournalStore::setAside(const QString &path, const std::optional<QByteArray> &bytes) const
+namespace {
+
+// The set-aside folder made and durable, and the journal's name in it.
+QString madeAsidePath(const OperationJournalStore &aside, const QString &journalsFolder, const QString &path)
+{
+    aside.createFolder();
+    if (const auto failure = syncToStableStorage(journalsFolder))
+        throw FileOperationError(failure->description);
+    return aside.folder() + u'/' + QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QString OperationJournalStore::keepAside(const QString &path, const QByteArray &bytes) const
 {
     const OperationJournalStore aside(setAsideFolder(), prefix_);
-    aside.createFolder();
-    if (const auto failure = syncToStableStorage(folder_))
-        throw FileOperationError(failure->description);
-    const QString kept = aside.folder() + u'/' + QFileInfo(path).fileName();
+    const QString kept = madeAsidePath(aside, folder_, path);
+    aside.write(kept, bytes);
+    return kept;
+}
+
+QString OperationJournalStore::setAside(const QString &path, const std::optional<QByteArray> &bytes) const
+{
     if (bytes) {
-        aside.write(kept, *bytes);
+        const QString kept = keepAside(path, *bytes);
         remove(path);
         return kept;
     }
+    const OperationJournalStore aside(setAsideFolder(), prefix_);
+    const QString kept = madeAsidePath(aside, folder_, path);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0)
         throw FileOperationError(errorNumberDescription(errno));
     for (const QString &folder : {aside.folder(), folder_})

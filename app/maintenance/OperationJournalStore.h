@@ -64,6 +64,9 @@ public:
     // recovery sets the journal aside again. Without bytes, whatever is at the name (a journal
     // that cannot be read, even a link) moves there itself. The set-aside path.
     QString setAside(const QString &path, const std::optional<QByteArray> &bytes = std::nullopt) const;
+    // setAside's first half: the bytes whole and durable at the set-aside path, the journal left
+    // where it is for the caller to rewrite or remove once its other steps are durable too.
+    QString keepAside(const QString &path, const QByteArray &bytes) const;
 
 private:
     QString folder_;

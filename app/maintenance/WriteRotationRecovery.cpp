@@ -386,13 +386,14 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
                                    QFileInfo::exists(journal.catalogURL->toLocalFile()) &&
                                    !isKeptInLegacyJSON(journal.catalogURL);
     const bool keepsCompleted = !completedEntries.empty() && (recovery.forOpenedCatalog || forAnotherCatalog);
+    QString settledPath;
     try {
         // The damaged entries go first, each step leaving the journal at its name whole until the
         // last: a crash between two steps only has the next open do the same again.
         if (!damagedEntries.empty()) {
             WriteRotationJournal aside = journal;
             aside.entries = std::move(damagedEntries);
-            recovery.setAsidePath = journals_.setAside(path, aside.encoded());
+            recovery.setAsidePath = journals_.keepAside(path, aside.encoded());
         }
         // The completed entries stay, settled, until the catalog that takes their corrections is
         // saved: corrections that live only in a session are made again at the next open.
@@ -402,14 +403,16 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
             settled.entries = std::move(completedEntries);
             if (!retriedEntries.empty())
                 settled.operationID = Uuid::random();
-            writeJournal(settled, journals_.journalPath(settled.operationID));
+            settledPath = journals_.journalPath(settled.operationID);
+            writeJournal(settled, settledPath);
             recovery.settledJournal = settled.operationID;
             recovery.keptForItsCatalog = forAnotherCatalog;
         }
         if (!retriedEntries.empty()) {
             journal.entries = std::move(retriedEntries);
             writeJournal(journal, path);
-        } else if (!keepsCompleted && QFileInfo::exists(path)) {
+        } else if (path != settledPath && QFileInfo::exists(path)) {
+            // Also a journal found under another name than its operation's.
             journals_.remove(path);
         }
     } catch (const FileOperationError &error) {

@@ -299,5 +299,47 @@ TEST(WriteRotationKill, EveryInPlaceWriteIsRecoveredByTheStagedCopysBytes)
     }
 }
 
+TEST(WriteRotationKill, DISABLED_RecoveryChild)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    const fs::path root = folder.toStdString();
+    serviceIn(root).recover(catalogIn(root));
+}
+
+// The recovering open killed at each write of its own copy in place over a file the run's copy
+// cut: the staged copy and the cut file it proves stay until the copy is whole, so the next open
+// tells the file cut by the recovery's copy (a beginning of the backup) and finishes it.
+TEST(WriteRotationKill, ARecoveryKilledWhilePuttingBackACutFileIsFinishedByTheNextOpen)
+{
+    for (int pass = 1;; ++pass) {
+        SCOPED_TRACE(::testing::Message() << "recovery write " << pass);
+        testing::TemporaryDirectory folder;
+        const QString path = qPath(folder / "locked" / "big.jpg");
+        fs::create_directories(folder / "locked");
+        writeLargePicture(path);
+        const QByteArray original = readFile(path);
+        ASSERT_TRUE(testing::runKilledChild("WriteRotationKill.DISABLED_InPlaceChild", folder.path(),
+                                            WriteCheckpoint::rotationInPlaceWriting, 2));
+        ASSERT_NE(readFile(path), original);
+        const bool killed = testing::runKilledChild("WriteRotationKill.DISABLED_RecoveryChild", folder.path(),
+                                                    WriteCheckpoint::rotationInPlaceWriting, pass);
+        WriteRotationService service = serviceIn(folder.path());
+        const std::vector<WriteRotationRecovery> recoveries = service.recover(catalogIn(folder.path()));
+        EXPECT_EQ(readFile(path), original);
+        for (const WriteRotationRecovery &recovery : recoveries) {
+            EXPECT_TRUE(recovery.damaged.empty());
+            EXPECT_TRUE(recovery.completed.empty());
+        }
+        EXPECT_FALSE(hasOwnLeftovers(folder.path()));
+        EXPECT_TRUE(service.pendingJournalPaths().empty());
+        if (!killed) {
+            ASSERT_GT(pass, 1);
+            break;
+        }
+    }
+}
+
 } // namespace
 } // namespace pondlark
