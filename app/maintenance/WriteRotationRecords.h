@@ -124,7 +124,9 @@ struct WriteRotationJournalEntry {
     std::optional<std::int64_t> stagedSize;
     std::optional<QString> stagedSHA256;
     // The staged copy as the file system knows it: once renamed over the original, the original is
-    // this file. A restore goes only into a file that is the original or its staged copy.
+    // this file. A run's own rollback restores only into the original or its staged copy; a
+    // recovery after a crash trusts no identity, since the file system gives freed numbers to new
+    // files, and goes by bytes alone.
     std::optional<OperationFileIdentity> stagedIdentity;
     // An undo's: the bytes the undone run wrote, which the original held when the undo began. A
     // recovery finishes the undo only over exactly those bytes (or over its own cut copy).

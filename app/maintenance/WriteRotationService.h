@@ -98,13 +98,15 @@ public:
     UndoOutcome undoWrite(const std::vector<WriteRotationWrittenFile> &written, const Uuid &undoneRun,
                           const std::optional<QUrl> &catalogURL, const Hooks &hooks = {});
 
-    // Puts one original back from its backup, only from a backup that holds exactly the bytes the
-    // run recorded and only into the file the run changed (the original or its staged copy, by
-    // device and inode); an original that holds its backup's bytes already is left alone. Throws
-    // restoreFailed; the caller holds the process guard.
+    // The run's own rollback of one original, in the process that changed it: only from a backup
+    // that holds exactly the bytes the run recorded and only into the file the run changed (the
+    // original or its staged copy, by device and inode); an original that holds its backup's bytes
+    // already is left alone. Throws restoreFailed; the caller holds the process guard. A recovery
+    // after a crash goes by bytes instead.
     void restoreFromBackup(const WriteRotationJournalEntry &entry) const;
 
-    // Settles every pending journal, in path order, under the process guard. The completed entries
+    // Settles every pending journal, in path order, under the process guard, each on its own: one
+    // that cannot be settled is named in its recovery and holds no other back. The completed entries
     // of a journal are for its own catalog: while another existing catalog is named, the journal
     // stays with only those entries, for that catalog's open to take. Throws WriteRotationError.
     std::vector<WriteRotationRecovery> recover(const std::optional<QUrl> &openedCatalog);
