@@ -201,13 +201,8 @@ QString OperationJournalStore::keepAside(const QString &path, const QByteArray &
     return kept;
 }
 
-QString OperationJournalStore::setAside(const QString &path, const std::optional<QByteArray> &bytes) const
+QString OperationJournalStore::setAside(const QString &path) const
 {
-    if (bytes) {
-        const QString kept = keepAside(path, *bytes);
-        remove(path);
-        return kept;
-    }
     const OperationJournalStore aside(setAsideFolder(), prefix_);
     const QString kept = madeAsidePath(aside, folder_, path);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0)

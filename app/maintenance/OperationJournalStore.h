@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace pondlark {
@@ -59,13 +58,13 @@ public:
     // Where journals that cannot be settled are kept for the user ("Left Alone" inside the
     // folder): no longer pending, so that they hold no work back.
     QString setAsideFolder() const;
-    // The bytes go whole and durable to the journal's name in setAsideFolder (made when missing),
-    // then the journal at path goes as remove does. A crash between leaves both, and the next
-    // recovery sets the journal aside again. Without bytes, whatever is at the name (a journal
-    // that cannot be read, even a link) moves there itself. The set-aside path.
-    QString setAside(const QString &path, const std::optional<QByteArray> &bytes = std::nullopt) const;
-    // setAside's first half: the bytes whole and durable at the set-aside path, the journal left
-    // where it is for the caller to rewrite or remove once its other steps are durable too.
+    // Whatever is at the journal's name (a journal that cannot be read, even a link) moves to its
+    // name in setAsideFolder (made when missing), both folders synced. The set-aside path.
+    QString setAside(const QString &path) const;
+    // The bytes, a journal's entries that cannot be settled, whole and durable at the journal's
+    // name in setAsideFolder; the journal stays where it is for the caller to rewrite or remove
+    // once its other steps are durable too, so that a crash between leaves both and the next
+    // recovery does the same again. The set-aside path.
     QString keepAside(const QString &path, const QByteArray &bytes) const;
 
 private:

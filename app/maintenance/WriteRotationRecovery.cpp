@@ -246,19 +246,14 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         journal = readJournal(path);
     } catch (const WriteRotationError &error) {
         // Nothing tells what such a journal holds, so nothing settles it: it is named once and
-        // set aside, as it is, where it holds no work back.
+        // moved aside as it is, whatever is at its name, where it holds no work back.
         WriteRotationRecovery unreadable;
         unreadable.failure = error.description();
         try {
-            QByteArray bytes = journals_.read(path);
-            unreadable.setAsidePath = journals_.setAside(path, std::move(bytes));
-        } catch (const FileOperationError &) {
-            try {
-                unreadable.setAsidePath = journals_.setAside(path, std::nullopt);
-            } catch (const FileOperationError &setAside) {
-                unreadable.failure = *unreadable.failure + QStringLiteral("; it could not be set aside: ") +
-                                     setAside.description();
-            }
+            unreadable.setAsidePath = journals_.setAside(path);
+        } catch (const FileOperationError &setAside) {
+            unreadable.failure =
+                *unreadable.failure + QStringLiteral("; it could not be set aside: ") + setAside.description();
         }
         return unreadable;
     }
