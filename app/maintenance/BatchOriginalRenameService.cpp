@@ -432,7 +432,8 @@ void BatchOriginalRenameService::refuseIfPending(const BatchRenameJournal &journ
     const QUrl pending = QUrl::fromLocalFile(refusal->journalPath);
     if (refusal->isRename)
         throw BatchRenameError::journalExists(pending, refusal->settledBy());
-    throw BatchRenameError::rotationPending(pending, refusal->isUnreadable, refusal->catalogName());
+    throw BatchRenameError::rotationPending(pending, refusal->isUnreadable, refusal->catalogName(),
+                                            refusal->waitsFor.empty() ? QString() : refusal->settledBy());
 }
 
 void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, bool keepJournal) const

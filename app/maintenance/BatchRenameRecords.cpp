@@ -73,9 +73,14 @@ BatchRenameError BatchRenameError::journalExists(const QUrl &journal, const QStr
 }
 
 BatchRenameError BatchRenameError::rotationPending(const QUrl &journal, bool unreadable,
-                                                   const std::optional<QString> &catalogName)
+                                                   const std::optional<QString> &catalogName,
+                                                   const QString &waitingSettledBy)
 {
     const QString path = filePath(journal);
+    if (!unreadable && !waitingSettledBy.isEmpty())
+        return {Case::journalExists, path,
+                QStringLiteral("A write of rotation to these originals waits for their folders: ") + path +
+                    QStringLiteral("; ") + waitingSettledBy};
     return {Case::journalExists, path,
             (unreadable ? QStringLiteral("An unfinished write to originals must be recovered first: ")
                         : QStringLiteral("A write of rotation to these originals waits for its catalog to be saved; save ") +

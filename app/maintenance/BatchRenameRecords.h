@@ -132,9 +132,11 @@ public:
     // settledBy says what settles it: the save or the open of the catalog it names, or else any open.
     static BatchRenameError journalExists(const QUrl &journal, const QString &settledBy = {});
     // A written rotation of these originals, or in this catalog, waits for its catalog's save, or
-    // its journal cannot be read (a journalExists).
+    // its journal cannot be read (a journalExists). waitingSettledBy, for a journal that waits for
+    // its files instead, says which open settles it.
     static BatchRenameError rotationPending(const QUrl &journal, bool unreadable,
-                                            const std::optional<QString> &catalogName = std::nullopt);
+                                            const std::optional<QString> &catalogName = std::nullopt,
+                                            const QString &waitingSettledBy = {});
     static BatchRenameError invalidJournal(const QString &detail);
     static BatchRenameError moveFailed(const QString &message);
     static BatchRenameError rollbackFailed(const QString &operation, const QString &rollback, const QUrl &journal);

@@ -167,6 +167,10 @@ void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
                         : refusal->isUnreadable
                             ? QStringLiteral("An earlier write to originals cannot be read: ") + refusal->journalPath +
                                   QStringLiteral("; ") + refusal->settledBy() + u'.'
+                        // Kept by a recovery for its files: no save settles it.
+                        : !refusal->waitsFor.empty()
+                            ? QStringLiteral("An earlier write to these originals waits for their folders: ") +
+                                  refusal->journalPath + QStringLiteral("; ") + refusal->settledBy() + u'.'
                             : QStringLiteral("An earlier write to originals is still being reconciled; save ") + catalog +
                                   QStringLiteral(", then try again."));
                     return;

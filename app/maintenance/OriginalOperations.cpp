@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace pondlark {
 
@@ -35,6 +38,18 @@ std::vector<QString> journalPathsIn(const QString &folder, const QString &prefix
     if (!QFileInfo(folder).isDir())
         return {};
     return OperationJournalStore(folder, prefix).journalPaths();
+}
+
+// The folders of a rotation journal's originals, in entry order.
+std::vector<QString> foldersOf(const WriteRotationJournal &journal)
+{
+    std::vector<QString> folders;
+    for (const WriteRotationJournalEntry &entry : journal.entries) {
+        const QString folder = QFileInfo(entry.filePath).absolutePath();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    return folders;
 }
 
 } // namespace
@@ -76,14 +91,19 @@ std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std
 {
     const Listing listing = pending();
     if (!listing.unreadable.empty())
-        return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true, std::nullopt};
+        return Refusal{listing.unreadable.front().path, listing.unreadable.front().isRename, true, std::nullopt, {}};
     for (const OperationJournal &journal : listing.journals) {
         if (undoing && journal.operationID == *undoing)
             continue;
-        // Where either side names no catalog, nothing tells that they serve different ones.
-        if (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog) ||
+        // Where either side names no catalog, nothing tells that they serve different ones. Entries
+        // a recovery kept for a later open hold nothing of a catalog, only their own files.
+        const auto *rotation = std::get_if<WriteRotationJournal>(&journal.payload);
+        const bool waitsForFiles = rotation && rotation->waitsForFiles;
+        if ((!waitsForFiles &&
+             (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog))) ||
             journal.touchesAny(files))
-            return Refusal{journal.path, journal.isRename(), false, journal.catalog.url};
+            return Refusal{journal.path, journal.isRename(), false, journal.catalog.url,
+                           waitsForFiles ? foldersOf(*rotation) : std::vector<QString>{}};
     }
     return std::nullopt;
 }
@@ -100,6 +120,13 @@ QString OriginalOperations::Refusal::settledBy() const
 {
     if (isUnreadable)
         return QStringLiteral("it cannot be read; the next open of a catalog sets it aside");
+    if (!waitsFor.empty()) {
+        QStringList folders;
+        for (const QString &folder : waitsFor)
+            folders << folder;
+        return QStringLiteral("the next open of a catalog that can reach and write ") +
+               folders.join(QStringLiteral(", ")) + QStringLiteral(" settles it");
+    }
     if (catalogURL)
         return (isRename ? QStringLiteral("saving or opening the catalog ") : QStringLiteral("saving the catalog ")) +
                QDir::cleanPath(catalogURL->toLocalFile()) + QStringLiteral(" settles it");

@@ -64,11 +64,15 @@ public:
         bool isUnreadable = false;
         // The catalog whose save or open settles it, when it names one.
         std::optional<QUrl> catalogURL;
+        // A rotation journal kept by a recovery for a later open: the folders of its files, which
+        // only an open that can reach and write them settles; no save does.
+        std::vector<QString> waitsFor;
         // That catalog's file name, for a sentence that names it briefly.
         std::optional<QString> catalogName() const;
         // What settles it, as the clause of a refusal: the save of its catalog (or, for a rename,
-        // its open), or the next open of a catalog, which settles or sets aside a journal that no
-        // session waits on.
+        // its open), the next open of a catalog, which settles or sets aside a journal that no
+        // session waits on, or for a journal that waits for its files, an open that can reach and
+        // write their folders.
         QString settledBy() const;
     };
     // The one check; the caller holds startLock() from it until its own journal is written.

@@ -103,6 +103,17 @@ void storeFileFacts(BrowserItem &item, const QString &filePath, const QString &s
     }
 }
 
+// A file a recovery left alone, with why and every copy of it that lies anywhere.
+QString leftAloneEntryText(const WriteRotationRecovery::Damaged &entry)
+{
+    QString text = QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason;
+    if (!entry.backupPath.isEmpty())
+        text += QStringLiteral("; its backup is at ") + entry.backupPath;
+    if (!entry.stagedPath.isEmpty())
+        text += QStringLiteral("; the copy being written is at ") + entry.stagedPath;
+    return text + u')';
+}
+
 QString plural(std::size_t count, const QString &word)
 {
     return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -276,6 +287,7 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
     int zeroed = 0;
     int givenBack = 0;
     QStringList damaged;
+    QStringList waitingFor;
     QStringList setAside;
     QStringList failures;
     // Settled journals whose corrections this session holds wait for its save; those that
@@ -285,8 +297,10 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
         (recovery.undoesWrite ? putBackByUndo : restored) += recovery.restored.size();
         // Told once, in full: the journal is set aside after this and is never told again.
         for (const WriteRotationRecovery::Damaged &entry : recovery.damaged)
-            damaged << QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason +
-                           QStringLiteral("; its backup is at ") + entry.backupPath + u')';
+            damaged << leftAloneEntryText(entry);
+        for (const QString &folder : recovery.waitingFor)
+            if (!waitingFor.contains(folder))
+                waitingFor << folder;
         if (recovery.failure)
             failures << *recovery.failure +
                             (recovery.setAsidePath && recovery.damaged.empty()
@@ -336,6 +350,11 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
         messages << QStringLiteral("write-rotation recovery left alone ") + damaged.join(QStringLiteral(", ")) +
                         QStringLiteral("; nothing was copied over them, and their journal was set aside at ") +
                         setAside.join(QStringLiteral(", ")) + QStringLiteral(" and holds no work back");
+    if (!waitingFor.isEmpty())
+        messages << QStringLiteral("write-rotation recovery waits for ") + waitingFor.join(QStringLiteral(", ")) +
+                        QStringLiteral(", which cannot be reached; the first open that finds ") +
+                        (waitingFor.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                        QStringLiteral(" settles the originals there");
     for (const QString &failure : failures)
         messages << QStringLiteral("write-rotation recovery needs attention: ") + failure;
     if (!messages.isEmpty())

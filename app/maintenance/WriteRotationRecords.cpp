@@ -379,6 +379,8 @@ WriteRotationJournalText::WriteRotationJournalText(const WriteRotationJournal &j
     if (journal.undoes)
         writer.setUuid("undoesOperationID", *journal.undoes);
     writer.setInteger("version", journal.version);
+    if (journal.waitsForFiles)
+        writer.setBool("waitsForFiles", true);
     std::tie(head_, tail_) = JSON::splitAtEmptyList(JSON::text(writer.finish()).toStdString(), "entries");
     entries_.reserve(journal.entries.size());
     for (const WriteRotationJournalEntry &entry : journal.entries)
@@ -412,6 +414,7 @@ WriteRotationJournal WriteRotationJournal::decoded(const QByteArray &bytes)
         journal.operationID = reader.requiredUuid("operationID");
         journal.undoes = reader.optionalUuid("undoesOperationID");
         journal.settled = reader.optionalBool("settled").value_or(false);
+        journal.waitsForFiles = reader.optionalBool("waitsForFiles").value_or(false);
         journal.createdAt = reader.requiredDate("createdAt");
         journal.catalogURL = JSON::optionalURLAt(reader, "catalogURL");
         journal.catalogIdentity = JSON::optionalIdentityAt(reader, "catalogIdentity");

@@ -149,6 +149,11 @@ struct WriteRotationJournal {
     // Every entry was found finished by a recovery, whose corrections of the catalog wait for its
     // save: a later recovery only reads the entries again and never restores a file.
     bool settled = false;
+    // A recovery kept these entries for a later open: their folder was away, or putting a file
+    // back failed (a folder that cannot be written). Nothing of the catalog waits on them, so they
+    // hold back only work on their own files, and only an open that can reach and write their
+    // folders settles them.
+    bool waitsForFiles = false;
     WriteRotationBackupLocation backupLocation = WriteRotationBackupLocation::besideOriginals;
     std::vector<QString> backupFolders;
     std::vector<WriteRotationJournalEntry> entries;
@@ -252,16 +257,23 @@ struct WriteRotationRecovery {
     // The journal stays, holding only its completed entries, for the other catalog it names.
     bool keptForItsCatalog = false;
     // The originals of entries that cannot be settled (naming files this program does not make,
-    // a file at the name that is not what the run left, a backup that is not the one it made),
-    // each with why and where its backup lies: nothing was copied for them, and their journal is
-    // set aside for the user, where it holds no work back.
+    // a file at the name that is not what the run left or that may be cut short, a backup that is
+    // not the one it made), each with why and where its copies lie: nothing was copied for them,
+    // and their journal is set aside for the user, where it holds no work back.
     struct Damaged {
         QString filePath;
         QString reason;
+        // Empty where no file is there.
         QString backupPath;
+        // The copy being written, left where it lies because it may be the only whole picture;
+        // empty when none was left.
+        QString stagedPath;
         friend bool operator==(const Damaged &, const Damaged &) = default;
     };
     std::vector<Damaged> damaged;
+    // The folders of entries that wait, missing or out of reach at this open: their journal stays
+    // for the first open that finds them.
+    std::vector<QString> waitingFor;
     // Where the journal of the damaged entries, or the whole journal when it cannot be read, was
     // set aside.
     std::optional<QString> setAsidePath;

@@ -10,12 +10,15 @@
 #include "platform/DurableFileWrites.h"
 #include "platform/FileValues.h"
 #include "platform/OrientationTag.h"
+#include "platform/WholeImageDecode.h"
 #include "platform/WriteCheckpoint.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark {
 
@@ -85,13 +88,14 @@ void requireBackup(const WriteRotationJournalEntry &entry)
                                                 QStringLiteral("backup is missing at ") + entry.backupPath);
 }
 
-// The backup's bytes over the original, once both are known to be the run's.
-void copyBackupOver(const WriteRotationJournalEntry &entry)
+// A whole copy's bytes over the original, once both are known to be the run's: the backup's, or
+// the staged copy's, which stays until its bytes are whole at the name.
+void copyOver(const WriteRotationJournalEntry &entry, const QString &source)
 {
     const QString &original = entry.filePath;
     try {
         if (entry.inPlace) {
-            copyContentsInPlace(original, entry.backupPath, WriteCheckpoint::rotationInPlaceWriting,
+            copyContentsInPlace(original, source, WriteCheckpoint::rotationInPlaceWriting,
                                 WriteCheckpoint::rotationInPlaceCopying);
             return;
         }
@@ -99,7 +103,7 @@ void copyBackupOver(const WriteRotationJournalEntry &entry)
         try {
             {
                 const Descriptor to(openOrThrow(temporary, O_WRONLY | O_CREAT | O_EXCL));
-                const Descriptor from(openOrThrow(entry.backupPath, O_RDONLY));
+                const Descriptor from(openOrThrow(source, O_RDONLY));
                 copyBytes(from.get(), to.get(), nullptr, WriteCheckpoint::rotationBackupCopying);
             }
             syncWithAttributesOf(temporary, original);
@@ -128,7 +132,7 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
         return;
     if (const std::optional<QString> why = distrustedOriginal(entry))
         throw WriteRotationError::restoreFailed(entry.filePath, *why);
-    copyBackupOver(entry);
+    copyOver(entry, entry.backupPath);
 }
 
 bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const
@@ -186,6 +190,19 @@ WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRota
 
 namespace {
 
+// The folder of an entry's original when it cannot be reached now: missing (a disk unplugged, a
+// folder renamed away) or not searchable. Its files are waiting, not damaged: nothing is judged,
+// removed or copied until an open finds the folder.
+std::optional<QString> awayFolder(const WriteRotationJournalEntry &entry)
+{
+    const QString folder = QFileInfo(entry.filePath).absolutePath();
+    struct stat status {};
+    if (::stat(encoded(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        ::access(encoded(folder).constData(), X_OK) != 0)
+        return folder;
+    return std::nullopt;
+}
+
 // What an entry's name holds at recovery, judged by bytes before any tag.
 enum class FoundFile {
     // The bytes the operation puts there.
@@ -195,9 +212,32 @@ enum class FoundFile {
     // A beginning of the bytes its own overwrite in place, or its own restore, copies: a kill cut
     // that copy, and only the operation can have left it.
     cutByItsCopy,
-    // Anything else: another program's bytes, the operation's file edited since, nothing, a link.
+    // A whole picture that carries the orientation the entry writes: another program's file, the
+    // operation's edited since, or one whose bytes were never recorded. Where the operation wrote
+    // in place, whole means decoded to its end: a cut overwrite keeps the new tag in its header.
+    wholeWithItsTag,
+    // Where the operation wrote in place, a file that does not decode to its end: it may be a cut
+    // copy another program edited since, and its tag proves nothing.
+    possiblyCut,
+    // Anything else: another picture, nothing, a link.
     other,
 };
+
+// Whether the file at path is a regular file, not a link.
+bool isPlainFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink();
+}
+
+// Whether the file is whole and carries the orientation, by the check a run makes of a staged
+// copy before it takes an original's place; a file the entry wrote in place must decode to its
+// end besides. A link is never followed.
+bool isWholeWithOrientation(const QString &path, int orientation, bool decodedToItsEnd)
+{
+    return isPlainFile(path) && !(decodedToItsEnd && wholeImageDecodeFailure(path)) &&
+           !OrientationTag::verify(path, orientation);
+}
 
 FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry)
 {
@@ -215,12 +255,18 @@ FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJourna
          (entry.originalSize && entry.originalSHA256 &&
           holdsCutCopyOf(entry.filePath, entry.backupPath, *entry.originalSize, *entry.originalSHA256))))
         return FoundFile::cutByItsCopy;
-    return FoundFile::other;
+    if (!isPlainFile(entry.filePath))
+        return FoundFile::other;
+    if (entry.inPlace && wholeImageDecodeFailure(entry.filePath))
+        return FoundFile::possiblyCut;
+    return OrientationTag::verify(entry.filePath, entry.newOrientation) ? FoundFile::other : FoundFile::wholeWithItsTag;
 }
 
 // Why a file at the name that is not what the operation left is left alone.
-QString whyLeftAlone(const QString &path)
+QString whyLeftAlone(FoundFile found, const QString &path)
 {
+    if (found == FoundFile::possiblyCut)
+        return QStringLiteral("it may be incomplete: a copy over it was cut off, and it does not decode whole");
     const QFileInfo file(path);
     if (file.isSymLink())
         return QStringLiteral("it is a link now");
@@ -229,12 +275,22 @@ QString whyLeftAlone(const QString &path)
     return QStringLiteral("another program changed it after the write was interrupted");
 }
 
-// A file another program left at the name that carries the orientation written is taken as the
-// written one, since that is what its catalog record must know; a link is never followed.
-bool carriesOrientation(const QString &path, int orientation)
+// The whole copy a cut or unfinished file is made whole from: the backup, when it holds the bytes
+// the run recorded as it made it, else the staged copy, when it holds its recorded bytes. A run's
+// staged copy is the written picture; an undo's was checked against the backup's hash as it was
+// made, so it is the original.
+bool backupIsWhole(const WriteRotationJournalEntry &entry)
 {
-    const QFileInfo file(path);
-    return file.isFile() && !file.isSymLink() && !OrientationTag::verify(path, orientation);
+    return isPlainFile(entry.backupPath) && !distrustedBackup(entry);
+}
+
+std::optional<QString> wholeCopyOf(const WriteRotationJournalEntry &entry)
+{
+    if (backupIsWhole(entry))
+        return entry.backupPath;
+    if (isPlainFile(entry.stagedPath) && holdsRecordedBytes(entry.stagedPath, entry.stagedSize, entry.stagedSHA256))
+        return entry.stagedPath;
+    return std::nullopt;
 }
 
 } // namespace
@@ -265,12 +321,9 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     recovery.undoesWrite = journal.undoes.has_value();
     std::vector<WriteRotationJournalEntry> completedEntries;
     std::vector<WriteRotationJournalEntry> damagedEntries;
-    std::vector<WriteRotationJournalEntry> retriedEntries;
+    // Entries kept at the journal's name for a later open: their folder away, or a copy that failed.
+    std::vector<WriteRotationJournalEntry> waitingEntries;
     QStringList failures;
-    const auto damage = [&](const WriteRotationJournalEntry &entry, const QString &reason) {
-        recovery.damaged.push_back({entry.filePath, reason, entry.backupPath});
-        damagedEntries.push_back(entry);
-    };
     // The bytes the name holds, when they are known already.
     struct Bytes {
         std::optional<std::int64_t> size;
@@ -297,18 +350,58 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         }
         completedEntries.push_back(completed);
     };
-    const auto removeOwnFiles = [&](const WriteRotationJournalEntry &entry) {
+    const auto removeOwnFiles = [&](const WriteRotationJournalEntry &entry, bool keepingStagedCopy = false) {
         // Only the staged copy, partial backup and restore copy this run made can be at their
         // names (O_EXCL).
         for (const QString &ownFile : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
-            if (!QFileInfo(ownFile).isSymLink())
+            if (!QFileInfo(ownFile).isSymLink() && !(keepingStagedCopy && ownFile == entry.stagedPath))
                 removeOwnFile(ownFile);
+    };
+    // A file left alone is named with every copy of it that lies anywhere: its backup, when it
+    // holds the bytes it was made of, and, where it may be the only whole picture left, the
+    // staged copy, which stays.
+    const auto leaveAlone = [&](const WriteRotationJournalEntry &entry, const QString &reason, bool keepStagedCopy) {
+        keepStagedCopy = keepStagedCopy && isPlainFile(entry.stagedPath);
+        removeOwnFiles(entry, keepStagedCopy);
+        recovery.damaged.push_back({entry.filePath, reason, backupIsWhole(entry) ? entry.backupPath : QString(),
+                                    keepStagedCopy ? entry.stagedPath : QString()});
+        damagedEntries.push_back(entry);
+    };
+    // The whole copy over the file at the name, after which the entry is settled as what it copied.
+    const auto copyWhole = [&](const WriteRotationJournalEntry &entry, const QString &source) {
+        try {
+            copyOver(entry, source);
+        } catch (const WriteRotationError &error) {
+            // A copy that failed (a full disk, a folder that cannot be written) is tried again at
+            // the next open that can write there.
+            failures << error.description() + QStringLiteral("; the next open that can write ") +
+                            QFileInfo(entry.filePath).absolutePath() + QStringLiteral(" settles it");
+            waitingEntries.push_back(entry);
+            return;
+        }
+        removeOwnFiles(entry);
+        const bool fromBackup = source == entry.backupPath;
+        if (fromBackup || journal.undoes)
+            recovery.restored.push_back(entry.filePath);
+        // An undo's copies both hold the original; a run's staged copy, the written picture.
+        if (journal.undoes)
+            complete(entry, Bytes{entry.originalSize, entry.originalSHA256});
+        else if (!fromBackup)
+            complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});
     };
     for (const WriteRotationJournalEntry &entry : journal.entries) {
         // A journal is found where anything may have been left: it removes and restores only
         // through the names the run itself gives its files.
         if (!namesOwnFiles(journal, entry)) {
-            damage(entry, QStringLiteral("the journal names files Pondlark does not make"));
+            recovery.damaged.push_back({entry.filePath, QStringLiteral("the journal names files Pondlark does not make"),
+                                        QString(), QString()});
+            damagedEntries.push_back(entry);
+            continue;
+        }
+        if (const std::optional<QString> folder = awayFolder(entry)) {
+            if (std::find(recovery.waitingFor.begin(), recovery.waitingFor.end(), *folder) == recovery.waitingFor.end())
+                recovery.waitingFor.push_back(*folder);
+            waitingEntries.push_back(entry);
             continue;
         }
         const bool started = entry.state == WriteRotationEntryState::replacing || entry.state == WriteRotationEntryState::done;
@@ -323,55 +416,53 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
             removeOwnFiles(entry);
             if (holdsStagedBytes(entry))
                 complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});
-            else if (carriesOrientation(entry.filePath, entry.newOrientation))
+            else if (isWholeWithOrientation(entry.filePath, entry.newOrientation, entry.inPlace))
                 complete(entry, std::nullopt);
             continue;
         }
+        // What was found, and what is done (a run | an undo):
+        //   its finished bytes     completed, by them
+        //   its untouched bytes    left as they are, with their dates | finished from a whole copy
+        //   a cut of its own copy  put back from the backup, else finished from the staged copy |
+        //                          finished from either
+        //   whole, with its tag    completed, by the file's own bytes
+        //   possibly cut           left alone and named, with its backup and staged copy
+        //   anything else          left alone and named, with its backup
         // Judged before the staged copy goes: a cut overwrite in place is told from it, and it
         // stays until the copy over the cut file is whole, for a recovery killed meanwhile.
         const FoundFile found = foundAt(journal, entry);
-        if (found != FoundFile::cutByItsCopy)
+        switch (found) {
+        case FoundFile::finished:
             removeOwnFiles(entry);
-        if (found == FoundFile::finished) {
             complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});
-            continue;
-        }
-        // A run's untouched original keeps its bytes and dates, and its record its turn. An undo
-        // is only ever finished, over nothing but the bytes the run wrote or its own cut copy.
-        const bool putBack = found == FoundFile::cutByItsCopy || (journal.undoes && found == FoundFile::untouched);
-        if (found == FoundFile::untouched && !putBack)
-            continue;
-        if (!putBack) {
-            // Whatever else is at the name is not the operation's to overwrite. A journal written
-            // before the staged bytes were recorded, and a file changed by someone else after the
-            // run, are judged by the tag; anything else is named and left alone.
-            if (carriesOrientation(entry.filePath, entry.newOrientation))
-                complete(entry, std::nullopt);
+            break;
+        case FoundFile::untouched:
+            if (!journal.undoes) {
+                removeOwnFiles(entry);
+                break;
+            }
+            [[fallthrough]];
+        case FoundFile::cutByItsCopy:
+            if (const std::optional<QString> source = wholeCopyOf(entry))
+                copyWhole(entry, *source);
             else
-                damage(entry, whyLeftAlone(entry.filePath));
-            continue;
+                leaveAlone(entry,
+                           isPlainFile(entry.backupPath) ? *distrustedBackup(entry)
+                                                         : QStringLiteral("backup is missing at ") + entry.backupPath,
+                           true);
+            break;
+        case FoundFile::wholeWithItsTag:
+            removeOwnFiles(entry);
+            complete(entry, std::nullopt);
+            break;
+        case FoundFile::possiblyCut:
+            leaveAlone(entry, whyLeftAlone(found, entry.filePath), true);
+            break;
+        case FoundFile::other:
+            // The staged copy stays only where no backup holds the picture whole.
+            leaveAlone(entry, whyLeftAlone(found, entry.filePath), !backupIsWhole(entry));
+            break;
         }
-        const QFileInfo backup(entry.backupPath);
-        if (!backup.exists() || backup.isSymLink()) {
-            damage(entry, QStringLiteral("backup is missing at ") + entry.backupPath);
-            continue;
-        }
-        if (const std::optional<QString> why = distrustedBackup(entry)) {
-            damage(entry, *why);
-            continue;
-        }
-        try {
-            copyBackupOver(entry);
-        } catch (const WriteRotationError &error) {
-            // A copy that failed (a full disk) is tried again at the next open.
-            failures << error.description();
-            retriedEntries.push_back(entry);
-            continue;
-        }
-        removeOwnFiles(entry);
-        recovery.restored.push_back(entry.filePath);
-        if (journal.undoes)
-            complete(entry, Bytes{entry.originalSize, entry.originalSHA256});
     }
     if (!failures.isEmpty())
         recovery.failure = failures.join(QStringLiteral("; "));
@@ -391,20 +482,25 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
             recovery.setAsidePath = journals_.keepAside(path, aside.encoded());
         }
         // The completed entries stay, settled, until the catalog that takes their corrections is
-        // saved: corrections that live only in a session are made again at the next open.
+        // saved: corrections that live only in a session are made again at the next open. Under
+        // another name than the entries that wait, which that save does not settle.
         if (keepsCompleted) {
             WriteRotationJournal settled = journal;
             settled.settled = true;
+            settled.waitsForFiles = false;
             settled.entries = std::move(completedEntries);
-            if (!retriedEntries.empty())
+            if (!waitingEntries.empty())
                 settled.operationID = Uuid::random();
             settledPath = journals_.journalPath(settled.operationID);
             writeJournal(settled, settledPath);
             recovery.settledJournal = settled.operationID;
             recovery.keptForItsCatalog = forAnotherCatalog;
         }
-        if (!retriedEntries.empty()) {
-            journal.entries = std::move(retriedEntries);
+        // The waiting entries stay at the journal's name, for the first open that can reach and
+        // write their folders; a settled journal's stay settled and never put anything back.
+        if (!waitingEntries.empty()) {
+            journal.entries = std::move(waitingEntries);
+            journal.waitsForFiles = true;
             writeJournal(journal, path);
         } else if (path != settledPath && QFileInfo::exists(path)) {
             // Also a journal found under another name than its operation's.

@@ -108,7 +108,9 @@ public:
     // Settles every pending journal, in path order, under the process guard, each on its own: one
     // that cannot be settled is named in its recovery and holds no other back. The completed entries
     // of a journal are for its own catalog: while another existing catalog is named, the journal
-    // stays with only those entries, for that catalog's open to take. Throws WriteRotationError.
+    // stays with only those entries, for that catalog's open to take. An entry whose folder is
+    // away, or whose file cannot be written back, waits in the journal for the first open that
+    // can reach and write it. Throws WriteRotationError.
     std::vector<WriteRotationRecovery> recover(const std::optional<QUrl> &openedCatalog);
 
 private:

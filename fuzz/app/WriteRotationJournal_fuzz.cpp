@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (again.entries != journal.entries || again.catalogURL != journal.catalogURL ||
             again.backupFolders != journal.backupFolders || again.operationID != journal.operationID ||
             again.catalogIdentity != journal.catalogIdentity || again.settled != journal.settled ||
-            again.undoes != journal.undoes)
+            again.undoes != journal.undoes || again.waitsForFiles != journal.waitsForFiles)
             __builtin_trap();
         // The engine's one record of it names every file the journal may touch and its catalog.
         const OperationJournal record = OperationJournal::of({}, journal);

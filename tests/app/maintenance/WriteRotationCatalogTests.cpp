@@ -172,5 +172,32 @@ TEST(WriteRotationCompletedEntries, AnUndosRecoveryGivesTheTurnBackOnceToRecords
     EXPECT_EQ(items[0].rotationDegrees, 90);
 }
 
+// What an open says of files it left alone and of folders it waits for: each copy named where it
+// lies, and none where nothing lies.
+TEST_F(WriteRotationCatalogTests, AnOpenNamesEachCopyWhereItLiesAndTheFoldersItWaitsFor)
+{
+    WriteRotationRecovery recovery;
+    recovery.forOpenedCatalog = true;
+    recovery.damaged = {
+        {QStringLiteral("/photos/a.jpg"), QStringLiteral("it may be incomplete"), QString(),
+         QStringLiteral("/photos/.pondlark-rotation-S.tmp")},
+        {QStringLiteral("/photos/b.jpg"), QStringLiteral("another program changed it"),
+         QStringLiteral("/photos/Pondlark Backups/T/b.jpg"), QString()},
+    };
+    recovery.setAsidePath = QStringLiteral("/journals/Left Alone/j.json");
+    WriteRotationRecovery waiting;
+    waiting.forOpenedCatalog = true;
+    waiting.waitingFor = {QStringLiteral("/media/disk/photos")};
+    status.setStatusText(QStringLiteral("Opened."));
+    applyWriteRotationRecoveries({recovery, waiting}, browser, *session, status, {});
+    EXPECT_EQ(status.statusText(),
+              QStringLiteral("Opened.; write-rotation recovery left alone a.jpg (it may be incomplete; the copy being "
+                             "written is at /photos/.pondlark-rotation-S.tmp), b.jpg (another program changed it; its "
+                             "backup is at /photos/Pondlark Backups/T/b.jpg); nothing was copied over them, and their "
+                             "journal was set aside at /journals/Left Alone/j.json and holds no work back; "
+                             "write-rotation recovery waits for /media/disk/photos, which cannot be reached; the first "
+                             "open that finds it settles the originals there"));
+}
+
 } // namespace
 } // namespace pondlark

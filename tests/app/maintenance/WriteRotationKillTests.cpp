@@ -7,11 +7,17 @@
 #include "support/HEICPictures.h"
 #include "support/KilledChild.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UnprivilegedChild.h"
+
+#include "maintenance/OriginalOperations.h"
+#include "platform/DurableFileWrites.h"
+#include "platform/WholeImageDecode.h"
 
 #include <filesystem>
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -338,6 +344,204 @@ TEST(WriteRotationKill, ARecoveryKilledWhilePuttingBackACutFileIsFinishedByTheNe
             ASSERT_GT(pass, 1);
             break;
         }
+    }
+}
+
+// The undo of a finished run over big.jpg, which a second name makes it overwrite in place: the
+// written file and its backup as the run left them.
+TEST(WriteRotationKill, DISABLED_UndoChild)
+{
+    const QString folder = testing::killedChildFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    const fs::path root = folder.toStdString();
+    WriteRotationWrittenFile written;
+    written.itemID = Uuid::random();
+    written.filePath = qPath(root / "locked" / "big.jpg");
+    written.newOrientation = fileOrientationFromEXIF(6);
+    written.catalogRotation = 90;
+    written.size = QFileInfo(written.filePath).size();
+    written.sha256 = DurableFiles::sha256OfFile(written.filePath);
+    written.backupPath = qPath(root / "support" / "20240305T141502" / "big.jpg");
+    written.backupSize = QFileInfo(written.backupPath).size();
+    written.backupSHA256 = DurableFiles::sha256OfFile(written.backupPath);
+    serviceIn(root).undoWrite({written}, Uuid::random(), catalogIn(root));
+}
+
+// A run, and an undo, killed halfway through overwriting big.jpg in place, with another program's
+// hand before the next open. Whatever the hand, nothing it put at a name changes; the original is
+// never left cut while a whole copy of it lies anywhere; the file carries the turn exactly when
+// the recovery says its record drops it (a run) or takes it back (an undo), and each such record
+// takes the file's own hash; a file left alone is named with the copies that lie where they are
+// said to; a folder away, or one the open cannot write, waits, blocking only its own files, and
+// is settled by the first open that can.
+TEST(WriteRotationKill, AnotherProgramsHandBetweenTheKillAndTheOpen)
+{
+    enum class Hand { none, stagedCopyDeleted, backupDeleted, backupFolderDeleted, keywordAddedInPlace, folderAway, readOnly };
+    enum class Outcome { putBack, finished, leftAlone };
+    struct Case {
+        const char *name;
+        bool undo;
+        Hand hand;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases{
+        {"run", false, Hand::none, Outcome::putBack},
+        {"run, staged copy deleted", false, Hand::stagedCopyDeleted, Outcome::leftAlone},
+        {"run, backup deleted", false, Hand::backupDeleted, Outcome::finished},
+        {"run, backup folder deleted", false, Hand::backupFolderDeleted, Outcome::leftAlone},
+        {"run, keyword added in place", false, Hand::keywordAddedInPlace, Outcome::leftAlone},
+        {"run, folder away at the first open", false, Hand::folderAway, Outcome::putBack},
+        {"run, folder read-only at the first open", false, Hand::readOnly, Outcome::putBack},
+        {"undo", true, Hand::none, Outcome::putBack},
+        {"undo, staged copy deleted", true, Hand::stagedCopyDeleted, Outcome::putBack},
+        {"undo, backup deleted", true, Hand::backupDeleted, Outcome::putBack},
+        {"undo, backup folder deleted", true, Hand::backupFolderDeleted, Outcome::putBack},
+        {"undo, keyword added in place", true, Hand::keywordAddedInPlace, Outcome::leftAlone},
+        {"undo, folder away at the first open", true, Hand::folderAway, Outcome::putBack},
+        {"undo, folder read-only at the first open", true, Hand::readOnly, Outcome::putBack},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::TemporaryDirectory folder;
+        const fs::path locked = folder / "locked";
+        const QString path = qPath(locked / "big.jpg");
+        fs::create_directories(locked);
+        writeLargePicture(path);
+        const QByteArray original = readFile(path);
+        const QString backup = qPath(folder / "support" / "20240305T141502" / "big.jpg");
+        WriteRotationService service = serviceIn(folder.path());
+        if (test.undo) {
+            writeInChild(folder.path(), {testing::candidateFor(path, 90, false)});
+            // Saved: only the undo's journal is left.
+            for (const QString &journal : service.pendingJournalPaths())
+                ASSERT_TRUE(QFile::remove(journal));
+            // A second name has the undo overwrite the file in place, and keep its staged copy
+            // beside it.
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(qPath(folder / "second.jpg")).constData()), 0);
+            ASSERT_TRUE(testing::runKilledChild("WriteRotationKill.DISABLED_UndoChild", folder.path(),
+                                                WriteCheckpoint::rotationInPlaceWriting, 2));
+        } else {
+            ASSERT_TRUE(testing::runKilledChild("WriteRotationKill.DISABLED_InPlaceChild", folder.path(),
+                                                WriteCheckpoint::rotationInPlaceWriting, 2));
+        }
+        const QByteArray cut = readFile(path);
+        ASSERT_LT(cut.size(), original.size());
+        ASSERT_EQ(service.pendingJournalPaths().size(), 1u);
+        const WriteRotationJournalEntry entry = service.readJournal(service.pendingJournalPaths()[0]).entries.at(0);
+        ASSERT_TRUE(QFileInfo::exists(entry.stagedPath));
+
+        // Another program's hand.
+        QByteArray someoneElses;
+        switch (test.hand) {
+        case Hand::none:
+        case Hand::folderAway:
+        case Hand::readOnly:
+            break;
+        case Hand::stagedCopyDeleted:
+            ASSERT_TRUE(QFile::remove(entry.stagedPath));
+            break;
+        case Hand::backupDeleted:
+            ASSERT_TRUE(QFile::remove(backup));
+            break;
+        case Hand::backupFolderDeleted:
+            fs::remove_all(fs::path(backup.toStdString()).parent_path());
+            break;
+        case Hand::keywordAddedInPlace: {
+            // A comment segment after the start marker, written over the same file.
+            someoneElses = cut.left(2) + QByteArray("\xFF\xFE\x00\x0A" "holiday!", 12) + cut.mid(2);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(someoneElses), someoneElses.size());
+            break;
+        }
+        }
+
+        std::vector<WriteRotationRecovery> recoveries;
+        if (test.hand == Hand::folderAway) {
+            fs::rename(locked, folder / "away");
+            recoveries = service.recover(catalogIn(folder.path()));
+            ASSERT_EQ(recoveries.size(), 1u);
+            EXPECT_EQ(recoveries[0].waitingFor, std::vector<QString>{qPath(locked)});
+            EXPECT_TRUE(recoveries[0].restored.empty() && recoveries[0].completed.empty() && recoveries[0].damaged.empty());
+            fs::rename(folder / "away", locked);
+        } else if (test.hand == Hand::readOnly) {
+            // Another user's open, which can write neither the file nor its folder.
+            for (const auto &item : fs::recursive_directory_iterator(folder.path()))
+                ASSERT_EQ(::lchown(item.path().c_str(), testing::unprivilegedUserID, testing::unprivilegedGroupID), 0);
+            ASSERT_EQ(::chown(folder.path().c_str(), testing::unprivilegedUserID, testing::unprivilegedGroupID), 0);
+            ::chmod(QFile::encodeName(path).constData(), 0444);
+            ::chmod(locked.c_str(), 0555);
+            testing::runUnprivileged([&] {
+                const std::vector<WriteRotationRecovery> refused = serviceIn(folder.path()).recover(catalogIn(folder.path()));
+                ASSERT_EQ(refused.size(), 1u);
+                ASSERT_TRUE(refused[0].failure);
+                EXPECT_TRUE(refused[0].failure->contains(QStringLiteral("the next open that can write ") + qPath(locked)));
+                EXPECT_EQ(readFile(path), cut);
+            });
+            // It holds back work on its own file, saying what settles it, and no other work of
+            // the catalog.
+            const OriginalOperations engine({qPath(folder / "renames"), qPath(folder / "journals")});
+            const auto refusal = engine.refusal({{path, std::nullopt}}, OperationCatalog::at(catalogIn(folder.path())));
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->settledBy(),
+                      QStringLiteral("the next open of a catalog that can reach and write ") + qPath(locked) +
+                          QStringLiteral(" settles it"));
+            EXPECT_FALSE(engine.refusal({{qPath(folder / "open" / "x.jpg"), std::nullopt}},
+                                        OperationCatalog::at(catalogIn(folder.path()))));
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+            ::chmod(locked.c_str(), 0755);
+        }
+        if (recoveries.empty() || test.hand == Hand::folderAway)
+            recoveries = service.recover(catalogIn(folder.path()));
+        ASSERT_EQ(recoveries.size(), 1u);
+        const WriteRotationRecovery &recovery = recoveries[0];
+        EXPECT_FALSE(recovery.failure);
+        EXPECT_TRUE(recovery.waitingFor.empty());
+        const QByteArray now = readFile(path);
+        const bool completed = recovery.completed.size() == 1;
+        switch (test.outcome) {
+        case Outcome::putBack:
+            EXPECT_EQ(recovery.restored, std::vector<QString>{path});
+            EXPECT_EQ(now, original);
+            EXPECT_EQ(completed, test.undo);
+            break;
+        case Outcome::finished:
+            EXPECT_TRUE(recovery.restored.empty());
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(testing::jpegScanData(now), testing::jpegScanData(original));
+            break;
+        case Outcome::leftAlone:
+            EXPECT_TRUE(recovery.restored.empty());
+            EXPECT_FALSE(completed);
+            EXPECT_EQ(now, test.hand == Hand::keywordAddedInPlace ? someoneElses : cut);
+            ASSERT_EQ(recovery.damaged.size(), 1u);
+            EXPECT_EQ(recovery.damaged[0].filePath, path);
+            EXPECT_TRUE(recovery.damaged[0].reason.startsWith(QStringLiteral("it may be incomplete")))
+                << recovery.damaged[0].reason.toStdString();
+            // Named exactly where its copies lie.
+            EXPECT_EQ(recovery.damaged[0].backupPath, QFileInfo::exists(backup) ? backup : QString());
+            EXPECT_EQ(recovery.damaged[0].stagedPath,
+                      QFileInfo::exists(entry.stagedPath) ? entry.stagedPath : QString());
+            break;
+        }
+        if (test.outcome != Outcome::leftAlone) {
+            EXPECT_FALSE(wholeImageDecodeFailure(path));
+            EXPECT_TRUE(recovery.damaged.empty());
+        }
+        // Its turn once: a run's record drops it exactly when the file carries it, an undo's
+        // takes it back exactly when the file no longer does; and the record knows the file.
+        if (test.outcome != Outcome::leftAlone) {
+            EXPECT_EQ(OrientationTag::read(path) == 6, completed != test.undo);
+        }
+        if (completed) {
+            EXPECT_EQ(recovery.completed[0].sha256, DurableFiles::sha256OfFile(path));
+        }
+        if (QFileInfo::exists(backup)) {
+            EXPECT_EQ(readFile(backup), original);
+        }
+        saveAfter(service, recoveries);
+        EXPECT_TRUE(service.pendingJournalPaths().empty());
     }
 }
 

@@ -949,32 +949,53 @@ TEST(WriteRotationRecovery, AJournalOfAnotherExistingCatalogKeepsItsCompletedEnt
 }
 
 // A file cut mid-write in place whose backup was replaced since is not put back from it: the
-// entry is named and set aside, and nothing is copied.
-TEST(WriteRotationRecovery, ABackupThatNoLongerMatchesCopiesNothingAndTheEntryIsSetAside)
+// staged copy, which holds the bytes on record, is the written picture, and the write is finished
+// from it. With neither copy whole, the cut file is named with the copies that lie anywhere, and
+// nothing is copied.
+TEST(WriteRotationRecovery, ACutFileWhoseBackupNoLongerMatchesIsFinishedFromItsStagedCopy)
 {
-    RunFolder run;
-    run.add("locked/a.jpg", 90, false);
-    auto options = run.options(1);
-    options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
-    EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
-    const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
-    writeFile(journal.entries[0].backupPath, "damaged");
-    // Cut in place, as a kill mid-overwrite leaves it: the same file, a beginning of the staged
-    // copy's bytes.
-    const QByteArray staged = readFile(journal.entries[0].stagedPath);
-    const QByteArray cut = staged.left(staged.size() / 2);
-    writeFile(run.candidates[0].filePath, cut);
-    const auto recoveries = run.service.recover(std::nullopt);
-    ASSERT_EQ(recoveries.size(), 1u);
-    EXPECT_TRUE(recoveries[0].restored.empty());
-    ASSERT_EQ(recoveries[0].damaged.size(), 1u);
-    EXPECT_EQ(recoveries[0].damaged[0].reason, QStringLiteral("backup does not match the journal"));
-    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
-    ASSERT_TRUE(recoveries[0].setAsidePath);
-    EXPECT_EQ(readFile(run.candidates[0].filePath), cut);
-    EXPECT_EQ(readFile(journal.entries[0].backupPath), "damaged");
-    // The staged copy, the one whole copy of the picture left, stays beside the cut file.
-    EXPECT_EQ(readFile(journal.entries[0].stagedPath), staged);
+    for (const bool stagedCopyChanged : {false, true}) {
+        SCOPED_TRACE(stagedCopyChanged ? "staged copy changed too" : "staged copy whole");
+        RunFolder run;
+        run.add("locked/a.jpg", 90, false);
+        auto options = run.options(1);
+        options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+        EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
+        const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+        const WriteRotationJournalEntry &entry = journal.entries[0];
+        writeFile(entry.backupPath, "damaged");
+        // Cut in place, as a kill mid-overwrite leaves it: the same file, a beginning of the staged
+        // copy's bytes.
+        const QByteArray staged = readFile(entry.stagedPath);
+        const QByteArray cut = staged.left(staged.size() / 2);
+        writeFile(run.candidates[0].filePath, cut);
+        if (stagedCopyChanged)
+            writeFile(entry.stagedPath, staged + "more");
+        const auto recoveries = run.service.recover(std::nullopt);
+        ASSERT_EQ(recoveries.size(), 1u);
+        EXPECT_TRUE(recoveries[0].restored.empty());
+        EXPECT_EQ(readFile(entry.backupPath), "damaged");
+        if (!stagedCopyChanged) {
+            EXPECT_TRUE(recoveries[0].damaged.empty());
+            ASSERT_EQ(recoveries[0].completed.size(), 1u);
+            EXPECT_EQ(readFile(run.candidates[0].filePath), staged);
+            EXPECT_EQ(recoveries[0].completed[0].sha256, WriteRotationService::sha256OfFile(run.candidates[0].filePath));
+            EXPECT_FALSE(QFileInfo::exists(entry.stagedPath));
+            run.saveAfter(recoveries);
+        } else {
+            EXPECT_TRUE(recoveries[0].completed.empty());
+            ASSERT_EQ(recoveries[0].damaged.size(), 1u);
+            EXPECT_EQ(recoveries[0].damaged[0].reason,
+                      QStringLiteral("it may be incomplete: a copy over it was cut off, and it does not decode whole"));
+            // The backup holds other bytes now and is not named as the picture's.
+            EXPECT_EQ(recoveries[0].damaged[0].backupPath, QString());
+            EXPECT_EQ(recoveries[0].damaged[0].stagedPath, entry.stagedPath);
+            ASSERT_TRUE(recoveries[0].setAsidePath);
+            EXPECT_EQ(readFile(run.candidates[0].filePath), cut);
+            EXPECT_EQ(readFile(entry.stagedPath), staged + "more");
+        }
+        EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    }
 }
 
 // A settled journal waits for its catalog's save; another program that edits its file in place
