@@ -176,5 +176,42 @@ TEST_F(WriteRotationCommandTest, CancellingTheReviewChangesNothing)
     EXPECT_EQ(window.item(0).rotationDegrees, 90);
 }
 
+// A journal a recovery kept for its files (its folder away, or not writable) refuses only a write
+// to those files, saying that only an open that can write their folder settles it, never a save.
+TEST_F(WriteRotationCommandTest, AJournalThatWaitsForItsFilesRefusesOnlyAWriteToThem)
+{
+    const WriteRotationService service;
+    WriteRotationJournal journal;
+    journal.operationID = Uuid::random();
+    journal.catalogURL = window.session().savedCatalogURL();
+    journal.waitsForFiles = true;
+    WriteRotationJournalEntry entry;
+    entry.itemID = window.item(0).id;
+    entry.filePath = QFileInfo(paths[0]).canonicalFilePath();
+    const QString backups = QFileInfo(entry.filePath).absolutePath() + QStringLiteral("/Pondlark Backups/20240305T141502");
+    journal.backupFolders = {backups};
+    entry.backupPath = backups + QStringLiteral("/IMG_0.jpg");
+    entry.stagedPath = backups + QStringLiteral("/.pondlark-rotation-") +
+                       QString::fromStdString(Uuid::random().uuidString()) + QStringLiteral(".tmp");
+    entry.state = WriteRotationEntryState::replacing;
+    journal.entries = {entry};
+    const QString journalPath = service.journalPath(journal.operationID);
+    service.writeJournal(journal, journalPath);
+
+    window.select({0});
+    writeRotation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return !status().isWorking() && !status().statusText().contains(u'…'); }));
+    EXPECT_EQ(status().statusText(),
+              QStringLiteral("An earlier write to these originals waits for their folders: ") + journalPath +
+                  QStringLiteral("; the next open of a catalog that can reach and write ") +
+                  QFileInfo(entry.filePath).absolutePath() + QStringLiteral(" settles it."))
+        << status().statusText().toStdString();
+    EXPECT_TRUE(reviews.empty());
+
+    window.select({1});
+    writeRotation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
+}
+
 } // namespace
 } // namespace pondlark
