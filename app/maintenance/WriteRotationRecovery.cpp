@@ -275,15 +275,15 @@ QString whyLeftAlone(FoundFile found, const QString &path)
     return QStringLiteral("another program changed it after the write was interrupted");
 }
 
-// The whole copy a cut or unfinished file is made whole from: the backup, when it holds the bytes
-// the run recorded as it made it, else the staged copy, when it holds its recorded bytes. A run's
-// staged copy is the written picture; an undo's was checked against the backup's hash as it was
-// made, so it is the original.
+// Whether the backup holds the bytes the run recorded as it made it.
 bool backupIsWhole(const WriteRotationJournalEntry &entry)
 {
     return isPlainFile(entry.backupPath) && !distrustedBackup(entry);
 }
 
+// The whole copy a cut or unfinished file is made whole from: the backup, when it is whole, else
+// the staged copy, when it holds its recorded bytes. A run's staged copy is the written picture;
+// an undo's was checked against the backup's hash as it was made, so it is the original.
 std::optional<QString> wholeCopyOf(const WriteRotationJournalEntry &entry)
 {
     if (backupIsWhole(entry))

@@ -96,6 +96,29 @@ TEST_F(OriginalOperationsCheck, APendingRenameRefusesOnlyItsFilesAndItsCatalog)
     EXPECT_EQ(rotate(renamed, main).written.size(), 1u);
 }
 
+// A rotation journal a recovery kept for its files (their folder away or not writable) holds
+// nothing of its catalog: it refuses a rename of its own files only, saying which open settles it.
+TEST_F(OriginalOperationsCheck, ARotationThatWaitsForItsFilesRefusesOnlyThem)
+{
+    const QUrl main = catalog("Main.plk");
+    const QString a = picture("a.jpg");
+    const QString b = picture("b.jpg");
+    const WriteRotationOutcome written = rotate(a, main);
+    const QString journalPath = rotations().journalPath(written.journalOperationID);
+    WriteRotationJournal kept = rotations().readJournal(journalPath);
+    kept.waitsForFiles = true;
+    rotations().writeJournal(kept, journalPath);
+
+    EXPECT_EQ(failureOf([&] { rename(a, "renamed", main); }),
+              "A write of rotation to these originals waits for their folders: " + journalPath +
+                  "; the next open of a catalog that can reach and write " + QFileInfo(a).absolutePath() +
+                  " settles it");
+    EXPECT_TRUE(QFileInfo::exists(a));
+    const BatchRenamePlan other = rename(b, "other", main);
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(b).absolutePath() + QStringLiteral("/other.jpg")));
+    renames().finalize(other);
+}
+
 // With renames of two catalogs pending, a close without saving puts back its own, and an open
 // reconciles only its own.
 TEST_F(OriginalOperationsCheck, EachCatalogSettlesOnlyItsOwnPendingRename)
