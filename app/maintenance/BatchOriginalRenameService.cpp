@@ -81,15 +81,23 @@ BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &
     if (descriptor < 0)
         throw FileOperationError(errorNumberDescription(errno));
     ReadContent content;
+    std::optional<OperationFileIdentity> opened;
     try {
+        opened = OperationFileIdentity::ofOpenFile(descriptor);
         content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
     } catch (...) {
         ::close(descriptor);
         throw;
     }
     ::close(descriptor);
-    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), content.byteCount,
-            sha256HexString(content.digest)};
+    BatchRenameFingerprint fingerprint{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), content.byteCount,
+                                       sha256HexString(content.digest), std::nullopt, std::nullopt};
+    // What tells the file from a later one given its number, of the file the status describes.
+    if (opened && opened->device == fingerprint.device && opened->inode == fingerprint.inode) {
+        fingerprint.birthTime = opened->birthTime;
+        fingerprint.generation = opened->generation;
+    }
+    return fingerprint;
 }
 
 // The lstat status a fingerprint is read under; a file that cannot be examined throws.
@@ -216,14 +224,20 @@ bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fi
     return matches;
 }
 
-// The rename's own file, by the identity it recorded: the same device and inode, whatever its bytes
-// became since (another program may have written into it); a link or a copy in its place is
-// another file.
+// The rename's own file, by the identity it recorded: the same device and inode born at the same
+// time (or of the same generation), whatever its bytes became since (another program may have
+// written into it); a link, a copy or a new file given the freed number is another file. Where the
+// file system records neither, its bytes must be the recorded ones too.
 bool hasRecordedIdentity(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
 {
-    struct stat status {};
-    return ::lstat(path.constData(), &status) == 0 && std::uint64_t(status.st_dev) == fingerprint.device &&
-           std::uint64_t(status.st_ino) == fingerprint.inode;
+    bool isRegular = false;
+    const std::optional<OperationFileIdentity> now = OperationFileIdentity::of(path, &isRegular);
+    const OperationFileIdentity recorded = fingerprint.identity();
+    // A rename moves regular files only: a link at the name is another's, whatever its number.
+    if (!now || !isRegular || !now->isSameFileAs(recorded))
+        return false;
+    // Where nothing tells a reused number apart, only the whole fingerprint names the file.
+    return now->tellsReuseApartFrom(recorded) || matchesFingerprint(path, fingerprint);
 }
 
 // QFileInfo's path of the file, without making one for each of a run's files.

@@ -31,7 +31,8 @@ void BatchOriginalRenameService::retireRecordedRename(const QUrl &url, const Bat
         if (!hasRecordedIdentity(nativePath(step.temporary), step.fingerprint))
             continue;
         if (somethingExists(step.destination))
-            throw BatchRenameError::invalidJournal(QStringLiteral("temporary path is occupied: ") +
+            throw BatchRenameError::invalidJournal(QStringLiteral("new name is taken: ") + filePath(step.destination) +
+                                                   QStringLiteral("; the file stays at its temporary name ") +
                                                    filePath(step.temporary));
         move(step.temporary, step.destination);
     }

@@ -19,7 +19,8 @@ bool somethingExists(const QByteArray &path);
 bool somethingExists(const QUrl &url);
 // The file at the path holds the fingerprint's file and bytes; nothing there does not.
 bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fingerprint);
-// The rename's own file, by the identity it recorded, whatever its bytes became since.
+// The rename's own file, by the identity it recorded (device and inode with its birth time or
+// generation, or else its whole fingerprint), never a link.
 bool hasRecordedIdentity(const QByteArray &path, const BatchRenameFingerprint &fingerprint);
 
 // A run's three names of one move in the file system's bytes, made once for its checks and moves.

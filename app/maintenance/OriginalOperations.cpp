@@ -80,9 +80,10 @@ std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std
     for (const OperationJournal &journal : listing.journals) {
         if (undoing && journal.operationID == *undoing)
             continue;
-        // Where either side names no catalog, nothing tells that they serve different ones.
-        if (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog) ||
-            journal.touchesAny(files))
+        // Where either side names no catalog, nothing tells that they serve different ones. A
+        // journal waiting for a folder that is away holds back only its own files.
+        if (!catalog.isKnown() || !journal.catalog.isKnown() ||
+            (journal.catalog.isSameAs(catalog) && journal.awayFolders().empty()) || journal.touchesAny(files))
             return Refusal{journal.path, journal.isRename(), false, journal.catalog.url};
     }
     return std::nullopt;
@@ -96,10 +97,23 @@ std::optional<QString> OriginalOperations::Refusal::catalogName() const
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
+namespace {
+
+const QString nextOpenSetsItAside = QStringLiteral("the next open of a catalog sets it aside");
+
+} // namespace
+
+QString OriginalOperations::Refusal::unreadableText() const
+{
+    return (isRename ? QStringLiteral("An earlier rename of originals cannot be read: ")
+                     : QStringLiteral("An earlier write to originals cannot be read: ")) +
+           journalPath + QStringLiteral("; ") + nextOpenSetsItAside + u'.';
+}
+
 QString OriginalOperations::Refusal::settledBy() const
 {
     if (isUnreadable)
-        return QStringLiteral("it cannot be read; the next open of a catalog sets it aside");
+        return QStringLiteral("it cannot be read; ") + nextOpenSetsItAside;
     if (catalogURL)
         return (isRename ? QStringLiteral("saving or opening the catalog ") : QStringLiteral("saving the catalog ")) +
                QDir::cleanPath(catalogURL->toLocalFile()) + QStringLiteral(" settles it");

@@ -70,6 +70,8 @@ public:
         // its open), or the next open of a catalog, which settles or sets aside a journal that no
         // session waits on.
         QString settledBy() const;
+        // The sentence of a refusal by a journal that cannot be read, naming its kind.
+        QString unreadableText() const;
     };
     // The one check; the caller holds startLock() from it until its own journal is written.
     // The journal of the operation being undone, when one is, does not count.

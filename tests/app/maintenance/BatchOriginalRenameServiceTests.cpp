@@ -276,15 +276,13 @@ TEST(BatchOriginalRenameService, ARenamedFileTouchedBeforeTheSaveNeitherStopsThe
          [&](const RenameFolder &folder, const BatchRenamePlan &) {
              testing::addKeywordAsAnotherProgram(path(folder, "2.jpg"), true);
          },
-         "%1/b.jpg (no file with the identity the rename recorded at its old, temporary or new name, or at "
-         "more than one)",
+         "%1/2.jpg (not the file the rename moved from %1/b.jpg; another program's, left as it is)",
          {"2.jpg", "a.jpg"},},
         {"moved away",
          [&](const RenameFolder &folder, const BatchRenamePlan &) {
              ASSERT_TRUE(QFile::rename(path(folder, "2.jpg"), path(folder, "moved.jpg")));
          },
-         "%1/b.jpg (no file with the identity the rename recorded at its old, temporary or new name, or at "
-         "more than one)",
+         "%1/b.jpg (no file at its old, temporary or new name; it was moved or deleted since)",
          {"a.jpg", "moved.jpg"},},
         {"its old name taken by a new file",
          [&](const RenameFolder &folder, const BatchRenamePlan &) {
