@@ -373,6 +373,45 @@ TEST(BatchOriginalRenameService, RecoveryFindsAFileWrittenIntoSinceTheCrashByIts
     EXPECT_TRUE(folder.journalNames().isEmpty());
 }
 
+// A journal is found where anything may have been left: one whose move is none the planner makes
+// (out of its folder, or through a name the program does not give) moves nothing and is set aside
+// and named, by the open of any catalog and by the explicit recovery alike.
+TEST(BatchOriginalRenameService, AJournalWithAMoveNoRenameMakesIsSetAsideUntouched)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg"});
+    const BatchRenameMove planned = plan.moves[0];
+    const QString outside = QFileInfo(folder.originals()).absolutePath() + QStringLiteral("/elsewhere.jpg");
+    std::vector<std::pair<const char *, BatchRenameMove>> moves{{"out of its folder", planned},
+                                                                {"through another name", planned}};
+    moves[0].second.source = QUrl::fromLocalFile(outside);
+    moves[1].second.temporary = folder.url(QStringLiteral(".hidden.tmp"));
+    for (const bool atOpen : {true, false}) {
+        for (const auto &[name, move] : moves) {
+            SCOPED_TRACE(name);
+            BatchRenameJournal journal;
+            journal.operationID = Uuid::random();
+            journal.moves = {move};
+            const QString path = service.journalURL(journal.operationID).toLocalFile();
+            service.writeJournal(journal, QUrl::fromLocalFile(path));
+            const QString said = failureOf([&] {
+                if (atOpen)
+                    service.reconcile(folder.url(QStringLiteral("Main.plk")), {});
+                else
+                    service.recoverInterrupted();
+            });
+            EXPECT_TRUE(said.startsWith("The rename journal holds a move no rename makes, of " +
+                                        move.source.toLocalFile() + " to " + move.destination.toLocalFile()))
+                << said.toStdString();
+            EXPECT_TRUE(said.endsWith("; its journal, set aside, holds no rename back: " + testing::setAsidePath(path)));
+            EXPECT_EQ(folder.names(), QStringList{"a.jpg"});
+            EXPECT_TRUE(service.journalURLs().empty());
+        }
+    }
+}
+
 TEST(BatchOriginalRenameService, TheGuardRefusesAnotherThreadAtOnce)
 {
     const RenameFolder folder;
