@@ -412,6 +412,28 @@ TEST(BatchOriginalRenameService, AJournalWithAMoveNoRenameMakesIsSetAsideUntouch
     }
 }
 
+// A catalog recording a mix of names moves nothing: the journal is set aside, and what only it
+// knew, where files under temporary names lie, is said with it.
+TEST(BatchOriginalRenameService, AMixOfNamesSaysWhereFilesUnderTemporaryNamesLie)
+{
+    const QUrl catalog = QUrl::fromLocalFile("/catalogs/Main.plk");
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg", "b.jpg"}), catalog);
+    const BatchRenameMove &second = executed.moves[1];
+    ASSERT_TRUE(QFile::rename(second.destination.toLocalFile(), second.temporary.toLocalFile()));
+    std::unordered_map<Uuid, QUrl> paths = recorded(executed, true);
+    paths[executed.references[0].itemID] = executed.references[0].source;
+    const QString said = failureOf([&] { service.reconcile(catalog, paths); });
+    EXPECT_TRUE(said.contains("; files under temporary names: " + second.temporary.toLocalFile() + " (once " +
+                              second.source.toLocalFile() + ")"))
+        << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(second.temporary.toLocalFile()));
+    EXPECT_TRUE(service.journalURLs().empty());
+}
+
 TEST(BatchOriginalRenameService, TheGuardRefusesAnotherThreadAtOnce)
 {
     const RenameFolder folder;
