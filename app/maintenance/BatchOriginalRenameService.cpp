@@ -1,23 +1,18 @@
-// Execution, undo, finalizing, recovery and reconciliation of batch renames. Between any two steps
-// the file of every move is at exactly one of its source, temporary or destination, so the journal
-// written once before the first move tells where to look for it. It is found there by the device
-// and inode the journal recorded: another program may have written into it since, and its bytes
-// tell only whether it is as the preview saw it before a run or an undo.
+// The rename service's own steps: construction, moves prepared for a plan, fingerprints, the
+// journal's file, the check before a run, and how a move's file is found again. The run, its
+// finish after a save and the recovery of what a run left each have a file of their own
+// (BatchRenameRun.cpp, BatchRenameFinish.cpp, BatchRenameRecovery.cpp).
 #include "maintenance/BatchOriginalRenameService.h"
+#include "maintenance/BatchRenameServiceParts.h"
 
 #include "items/FolderPaths.h"
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationService.h"
-#include "platform/ConcurrentChunks.h"
-#include "platform/ConcurrentResult.h"
 #include "platform/FileMoves.h"
 #include "platform/SHA256.h"
 #include "platform/WriteCheckpoint.h"
-#include "records/CatalogTime.h"
 
 #include <QFile>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,7 +20,6 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <exception>
 #include <set>
 #include <vector>
 
@@ -38,23 +32,6 @@
 
 namespace pondlark {
 namespace {
-
-QByteArray nativePath(const QUrl &url)
-{
-    return QFile::encodeName(filePath(url));
-}
-
-// Every test of "nothing is there" sees a link, a dangling one too.
-bool somethingExists(const QByteArray &path)
-{
-    struct stat status {};
-    return ::lstat(path.constData(), &status) == 0;
-}
-
-bool somethingExists(const QUrl &url)
-{
-    return somethingExists(nativePath(url));
-}
 
 // The digest and the count of the bytes read from an open file of the size given, to its end.
 struct ReadContent {
@@ -104,15 +81,23 @@ BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &
     if (descriptor < 0)
         throw FileOperationError(errorNumberDescription(errno));
     ReadContent content;
+    std::optional<OperationFileIdentity> opened;
     try {
+        opened = OperationFileIdentity::ofOpenFile(descriptor);
         content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
     } catch (...) {
         ::close(descriptor);
         throw;
     }
     ::close(descriptor);
-    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), content.byteCount,
-            sha256HexString(content.digest)};
+    BatchRenameFingerprint fingerprint{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), content.byteCount,
+                                       sha256HexString(content.digest), std::nullopt, std::nullopt};
+    // What tells the file from a later one given its number, of the file the status describes.
+    if (opened && opened->device == fingerprint.device && opened->inode == fingerprint.inode) {
+        fingerprint.birthTime = opened->birthTime;
+        fingerprint.generation = opened->generation;
+    }
+    return fingerprint;
 }
 
 // The lstat status a fingerprint is read under; a file that cannot be examined throws.
@@ -143,79 +128,6 @@ bool sameDigest(const SHA256Digest &digest, const QString &sha256)
     return sha256 == QLatin1StringView(text.data(), qsizetype(text.size()));
 }
 
-// The file is opened first and described from the open file, so that a check costs one lookup of
-// its path; what cannot be opened is looked at as lstat sees it, as a fingerprint is made.
-bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
-{
-    const int descriptor = openForFingerprint(path);
-    if (descriptor < 0) {
-        const int error = errno;
-        struct stat status {};
-        if (::lstat(path.constData(), &status) != 0 || !sameFileAndSize(status, fingerprint))
-            return false;
-        throw FileOperationError(errorNumberDescription(error));
-    }
-    struct stat status {};
-    bool matches = false;
-    try {
-        if (::fstat(descriptor, &status) != 0)
-            throw FileOperationError(errorNumberDescription(errno));
-        if (sameFileAndSize(status, fingerprint)) {
-            const ReadContent content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
-            matches =
-                content.byteCount == fingerprint.byteCount && sameDigest(content.digest, fingerprint.sha256);
-        }
-    } catch (...) {
-        ::close(descriptor);
-        throw;
-    }
-    ::close(descriptor);
-    return matches;
-}
-
-// The rename's own file, by the identity it recorded: the same device and inode, whatever its bytes
-// became since (another program may have written into it); a link or a copy in its place is
-// another file.
-bool hasRecordedIdentity(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
-{
-    struct stat status {};
-    return ::lstat(path.constData(), &status) == 0 && std::uint64_t(status.st_dev) == fingerprint.device &&
-           std::uint64_t(status.st_ino) == fingerprint.inode;
-}
-
-// A run's three names of one move in the file system's bytes, made once for its checks and moves.
-struct NativeMove {
-    QByteArray source;
-    QByteArray temporary;
-    QByteArray destination;
-};
-
-// QFileInfo's path of the file, without making one for each of a run's files.
-QString folderOf(const QUrl &url)
-{
-    const QString path = filePath(url);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-void syncFolders(const std::vector<BatchRenameMove> &moves)
-{
-    std::set<QString> folders;
-    for (const BatchRenameMove &move : moves) {
-        folders.insert(folderOf(move.source));
-        folders.insert(folderOf(move.destination));
-    }
-    for (const QString &folder : folders) {
-        // A folder moved away since holds none of the names to keep.
-        if (!somethingExists(QFile::encodeName(folder)))
-            continue;
-        if (const auto failure = syncToStableStorage(folder))
-            throw FileOperationError(failure->description);
-    }
-}
-
 std::int64_t systemNanoseconds()
 {
     timespec now{};
@@ -223,7 +135,7 @@ std::int64_t systemNanoseconds()
     return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-std::atomic<bool> trustsUnchangedSources{true};
+std::atomic<bool> trustsUnchanged{true};
 
 BatchRenameSourceStatus sourceStatusOf(const struct stat &status)
 {
@@ -260,6 +172,100 @@ bool standsForItsBytes(const QByteArray &path, const struct stat &status, std::i
     }
 }
 
+
+} // namespace
+
+namespace batchrename {
+
+QByteArray nativePath(const QUrl &url)
+{
+    return QFile::encodeName(filePath(url));
+}
+
+// Every test of "nothing is there" sees a link, a dangling one too.
+bool somethingExists(const QByteArray &path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+bool somethingExists(const QUrl &url)
+{
+    return somethingExists(nativePath(url));
+}
+
+// The file is opened first and described from the open file, so that a check costs one lookup of
+// its path; what cannot be opened is looked at as lstat sees it, as a fingerprint is made.
+bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
+{
+    const int descriptor = openForFingerprint(path);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !sameFileAndSize(status, fingerprint))
+            return false;
+        throw FileOperationError(errorNumberDescription(error));
+    }
+    struct stat status {};
+    bool matches = false;
+    try {
+        if (::fstat(descriptor, &status) != 0)
+            throw FileOperationError(errorNumberDescription(errno));
+        if (sameFileAndSize(status, fingerprint)) {
+            const ReadContent content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
+            matches =
+                content.byteCount == fingerprint.byteCount && sameDigest(content.digest, fingerprint.sha256);
+        }
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    ::close(descriptor);
+    return matches;
+}
+
+// The rename's own file, by the identity it recorded: the same device and inode born at the same
+// time (or of the same generation), whatever its bytes became since (another program may have
+// written into it); a link, a copy or a new file given the freed number is another file. Where the
+// file system records neither, its bytes must be the recorded ones too.
+bool hasRecordedIdentity(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
+{
+    bool isRegular = false;
+    const std::optional<OperationFileIdentity> now = OperationFileIdentity::of(path, &isRegular);
+    const OperationFileIdentity recorded = fingerprint.identity();
+    // A rename moves regular files only: a link at the name is another's, whatever its number.
+    if (!now || !isRegular || !now->isSameFileAs(recorded))
+        return false;
+    // Where nothing tells a reused number apart, only the whole fingerprint names the file.
+    return now->tellsReuseApartFrom(recorded) || matchesFingerprint(path, fingerprint);
+}
+
+// QFileInfo's path of the file, without making one for each of a run's files.
+QString folderOf(const QUrl &url)
+{
+    const QString path = filePath(url);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+void syncFolders(const std::vector<BatchRenameMove> &moves)
+{
+    std::set<QString> folders;
+    for (const BatchRenameMove &move : moves) {
+        folders.insert(folderOf(move.source));
+        folders.insert(folderOf(move.destination));
+    }
+    for (const QString &folder : folders) {
+        // A folder moved away since holds none of the names to keep.
+        if (!somethingExists(QFile::encodeName(folder)))
+            continue;
+        if (const auto failure = syncToStableStorage(folder))
+            throw FileOperationError(failure->description);
+    }
+}
+
 // The source stands at its name as lstat described it when its fingerprint was read.
 bool unchangedSince(const QByteArray &path, const BatchRenameSourceStatus &readUnder)
 {
@@ -275,7 +281,14 @@ std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
     return standardizedFileURL(*url);
 }
 
-} // namespace
+bool trustsUnchangedSources()
+{
+    return trustsUnchanged.load(std::memory_order_relaxed);
+}
+
+} // namespace batchrename
+
+using namespace batchrename;
 
 BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> journalDirectory,
                                                        MoveOperation moveOperation,
@@ -294,7 +307,7 @@ BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> jo
 
 void BatchOriginalRenameService::setTrustsUnchangedSources(bool on)
 {
-    trustsUnchangedSources.store(on, std::memory_order_relaxed);
+    trustsUnchanged.store(on, std::memory_order_relaxed);
 }
 
 QString BatchOriginalRenameService::defaultJournalDirectory()
@@ -436,114 +449,6 @@ void BatchOriginalRenameService::refuseIfPending(const BatchRenameJournal &journ
                                             refusal->waitsFor.empty() ? QString() : refusal->settledBy());
 }
 
-void BatchOriginalRenameService::runJournal(const BatchRenameJournal &journal, bool keepJournal) const
-{
-    // An empty journal would read back as invalid and block every later rename.
-    if (journal.moves.empty())
-        throw BatchRenameError::moveFailed(QStringLiteral("There are no files to rename."));
-    // Asked before the sources are read and again, under the start lock, right before the journal
-    // is written.
-    refuseIfPending(journal);
-    // The journal is written and synced under its temporary name while the sources are checked; it
-    // takes its name only once they all passed.
-    const QUrl url = journalURL(journal.operationID);
-    const QByteArray encoded = journal.encoded();
-    QFuture<OperationJournalStore::Staged> staging =
-        QtConcurrent::run([&] { return store_.stage(filePath(url), encoded); });
-    // A source unchanged since the plan read it is only looked at, on this thread: a look costs
-    // less than handing it to the pool. Every other source is read whole, on the pool. The first
-    // failure in list order is the one reported. The moves' paths are made here too, so that the
-    // moves only move.
-    std::vector<std::exception_ptr> failures(journal.moves.size());
-    std::vector<NativeMove> paths(journal.moves.size());
-    const bool trusts = trustsUnchangedSources.load(std::memory_order_relaxed);
-    const auto checkTemporary = [&](std::size_t index) {
-        if (somethingExists(paths[index].temporary))
-            throw BatchRenameError::destinationExists(journal.moves[index].temporary);
-    };
-    std::vector<std::size_t> toRead;
-    for (std::size_t index = 0; index < journal.moves.size(); ++index) {
-        const BatchRenameMove &move = journal.moves[index];
-        NativeMove &path = paths[index];
-        try {
-            path = {nativePath(move.source), nativePath(move.temporary), nativePath(move.destination)};
-            if (trusts && move.readUnder && unchangedSince(path.source, *move.readUnder))
-                checkTemporary(index);
-            else
-                toRead.push_back(index);
-        } catch (...) {
-            failures[index] = std::current_exception();
-        }
-    }
-    forEachChunkOnPool(toRead.size(), 8, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t at = begin; at < end; ++at) {
-            const std::size_t index = toRead[at];
-            try {
-                // A source that is gone counts as changed, as one with other bytes does.
-                if (!matchesFingerprint(paths[index].source, journal.moves[index].fingerprint))
-                    throw BatchRenameError::changed(journal.moves[index].source);
-                checkTemporary(index);
-            } catch (...) {
-                failures[index] = std::current_exception();
-            }
-        }
-    });
-    std::optional<OperationJournalStore::Staged> staged;
-    std::exception_ptr stagingFailure;
-    try {
-        staged = takeConcurrentResult(staging);
-    } catch (...) {
-        stagingFailure = std::current_exception();
-    }
-    for (const std::exception_ptr &failure : failures) {
-        if (failure) {
-            if (staged)
-                store_.discard(*staged);
-            std::rethrow_exception(failure);
-        }
-    }
-    if (stagingFailure)
-        std::rethrow_exception(stagingFailure);
-    {
-        const std::lock_guard starting(OriginalOperations::startLock());
-        try {
-            refuseIfPending(journal);
-        } catch (...) {
-            store_.discard(*staged);
-            throw;
-        }
-        store_.commit(*staged);
-    }
-    WriteCheckpoints::reach(WriteCheckpoint::renameJournalWritten);
-    try {
-        for (std::size_t index = 0; index < journal.moves.size(); ++index)
-            move(journal.moves[index].source, journal.moves[index].temporary, paths[index].source,
-                 paths[index].temporary);
-        for (std::size_t index = 0; index < journal.moves.size(); ++index)
-            move(journal.moves[index].temporary, journal.moves[index].destination, paths[index].temporary,
-                 paths[index].destination);
-        WriteCheckpoints::reach(WriteCheckpoint::renameMovesFinished);
-        if (keepJournal) {
-            syncFolders(journal.moves);
-            return;
-        }
-        removeJournal(url, journal.moves);
-    } catch (const std::exception &error) {
-        const QString operation = renameErrorDescription(error);
-        try {
-            rollBackMoves(journal.moves);
-        } catch (const std::exception &rollback) {
-            throw BatchRenameError::rollbackFailed(operation, renameErrorDescription(rollback), url);
-        }
-        try {
-            removeJournal(url, journal.moves);
-        } catch (const std::exception &removal) {
-            throw BatchRenameError::rollbackFailed(operation, renameErrorDescription(removal), url);
-        }
-        throw BatchRenameError::moveFailed(QStringLiteral("The rename failed and was rolled back: ") + operation);
-    }
-}
-
 std::optional<QUrl> BatchOriginalRenameService::entryMatchingName(const QUrl &url) const
 {
     const QString path = filePath(url);
@@ -610,313 +515,6 @@ void BatchOriginalRenameService::verifyMoveLocations(const std::vector<BatchRena
 {
     for (const BatchRenameMove &move : moves)
         locate(move);
-}
-
-void BatchOriginalRenameService::rollBackMoves(const std::vector<BatchRenameMove> &moves) const
-{
-    for (auto step = moves.rbegin(); step != moves.rend(); ++step) {
-        const Located located = locate(*step);
-        if (located.extraLink && ::unlink(nativePath(*located.extraLink).constData()) != 0)
-            throw FileOperationError(errorNumberDescription(errno));
-        const QString place = locationKey(located.place);
-        if (place == locationKey(step->source) || place == locationKey(step->temporary))
-            continue;
-        if (somethingExists(step->temporary))
-            throw BatchRenameError::invalidJournal(QStringLiteral("temporary path is occupied: ") +
-                                                   filePath(step->temporary));
-        move(located.place, step->temporary);
-    }
-    for (const BatchRenameMove &step : moves) {
-        if (!somethingExists(step.temporary))
-            continue;
-        if (somethingExists(step.source))
-            throw BatchRenameError::invalidJournal(QStringLiteral("original path is occupied: ") +
-                                                   filePath(step.source));
-        if (!hasRecordedIdentity(nativePath(step.temporary), step.fingerprint))
-            throw BatchRenameError::changed(step.temporary);
-        move(step.temporary, step.source);
-    }
-}
-
-BatchRenamePlan BatchOriginalRenameService::execute(const BatchRenamePlan &plan,
-                                                    const std::optional<QUrl> &catalogURL) const
-{
-    BatchRenamePlan executed = plan;
-    BatchRenameOperationState::runGuarded([&] {
-        BatchRenameJournal journal;
-        journal.version = 2;
-        journal.operationID = Uuid::random();
-        journal.createdAt = catalogNow();
-        journal.kind = BatchRenameJournal::Kind::rename;
-        journal.moves = plan.moves;
-        journal.purpose = QStringLiteral("rename-originals");
-        journal.catalogURL = standardizedCatalogURL(catalogURL);
-        journal.catalogIdentity = OperationCatalog::at(catalogURL).identity;
-        journal.references = plan.references;
-        runJournal(journal, true);
-        executed.journalOperationID = journal.operationID;
-    });
-    return executed;
-}
-
-BatchRenamePlan BatchOriginalRenameService::undo(const BatchRenamePlan &plan,
-                                                 const std::optional<QUrl> &catalogURL) const
-{
-    BatchRenamePlan reversed;
-    BatchRenameOperationState::runGuarded([&] {
-        ReservedKeys reserved;
-        for (const BatchRenameMove &step : plan.moves) {
-            reserved.insert(foldedPathKey(step.source));
-            reserved.insert(foldedPathKey(step.destination));
-        }
-        std::vector<BatchRenameMove> moves;
-        for (auto step = plan.moves.rbegin(); step != plan.moves.rend(); ++step) {
-            const BatchRenameFingerprint fingerprint = makeFingerprint(step->destination);
-            if (fingerprint != step->fingerprint)
-                throw BatchRenameError::changed(step->destination);
-            BatchRenameMove back;
-            back.id = Uuid::random();
-            back.source = step->destination;
-            back.temporary = reserveTemporaryURL(step->destination, reserved);
-            back.destination = step->source;
-            back.fingerprint = fingerprint;
-            back.isSidecar = step->isSidecar;
-            moves.push_back(std::move(back));
-        }
-        std::vector<BatchRenameReference> references;
-        for (const BatchRenameReference &reference : plan.references)
-            references.push_back({reference.itemID, reference.destination, reference.source,
-                                  reference.sidecarDestination, reference.sidecarSource});
-        BatchRenameJournal journal;
-        journal.operationID = Uuid::random();
-        journal.createdAt = catalogNow();
-        journal.kind = BatchRenameJournal::Kind::undo;
-        journal.moves = moves;
-        journal.purpose = QStringLiteral("undo-rename-originals");
-        journal.catalogURL = standardizedCatalogURL(catalogURL);
-        journal.catalogIdentity = OperationCatalog::at(catalogURL).identity;
-        journal.references = references;
-        // Kept like a rename's: the saved catalog still names the renamed files until it is saved again.
-        runJournal(journal, true);
-        reversed.request = plan.request;
-        reversed.references = std::move(references);
-        reversed.moves = std::move(moves);
-        reversed.journalOperationID = journal.operationID;
-    });
-    return reversed;
-}
-
-void BatchOriginalRenameService::finalize(const BatchRenamePlan &plan) const
-{
-    BatchRenameOperationState::runGuarded([&] {
-        if (!plan.journalOperationID)
-            throw BatchRenameError::invalidJournal(QStringLiteral("completed plan has no journal identifier"));
-        const QUrl url = journalURL(*plan.journalOperationID);
-        const BatchRenameJournal journal = readJournal(url);
-        if (journal.operationID != *plan.journalOperationID)
-            throw BatchRenameError::invalidJournal(QStringLiteral("operation identifier mismatch"));
-        retireRecordedRename(url, journal);
-    });
-}
-
-bool BatchOriginalRenameService::recoverInterrupted(const std::optional<Uuid> &operationID) const
-{
-    bool recovered = false;
-    BatchRenameOperationState::runGuarded([&] {
-        QUrl url;
-        if (operationID) {
-            url = journalURL(*operationID);
-            if (!somethingExists(url))
-                return;
-        } else {
-            const std::vector<QUrl> urls = journalURLs();
-            if (urls.empty())
-                return;
-            url = urls.front();
-        }
-        const BatchRenameJournal journal = readJournal(url);
-        try {
-            verifyMoveLocations(journal.moves);
-            rollBackMoves(journal.moves);
-            removeJournal(url, journal.moves);
-        } catch (const std::exception &error) {
-            throw BatchRenameError::rollbackFailed(QStringLiteral("interrupted operation"),
-                                                   renameErrorDescription(error), url);
-        }
-        recovered = true;
-    });
-    return recovered;
-}
-
-void BatchOriginalRenameService::retireRecordedRename(const QUrl &url, const BatchRenameJournal &journal) const
-{
-    // The saved catalog records the new names: whatever became of a file since (written into,
-    // replaced, moved away) is no longer the rename's to settle. Only a file under its hidden
-    // temporary name, which nothing but the journal records, still needs it: it takes the new name
-    // the catalog records.
-    for (const BatchRenameMove &step : journal.moves) {
-        if (!hasRecordedIdentity(nativePath(step.temporary), step.fingerprint))
-            continue;
-        if (somethingExists(step.destination))
-            throw BatchRenameError::invalidJournal(QStringLiteral("temporary path is occupied: ") +
-                                                   filePath(step.temporary));
-        move(step.temporary, step.destination);
-    }
-    removeJournal(url, journal.moves);
-}
-
-std::vector<BatchRenameMove> BatchOriginalRenameService::restorableMoves(const std::vector<BatchRenameMove> &moves,
-                                                                         QStringList &leftAlone) const
-{
-    struct Found {
-        const BatchRenameMove *move;
-        QString place;
-        bool atDestination;
-    };
-    std::vector<Found> found;
-    for (const BatchRenameMove &step : moves) {
-        try {
-            const QString place = locationKey(locate(step).place);
-            found.push_back({&step, place, place != locationKey(step.source) && place != locationKey(step.temporary)});
-        } catch (const BatchRenameError &error) {
-            if (error.errorCase() != BatchRenameError::Case::invalidJournal)
-                throw;
-            leftAlone << filePath(step.source) +
-                             QStringLiteral(" (no file with the identity the rename recorded at its old, temporary or "
-                                            "new name, or at more than one)");
-        }
-    }
-    // A move leaves its new name in the first pass of the rollback, so that another may take it as
-    // its old name in the second; one left alone frees nothing.
-    for (bool dropped = true; dropped;) {
-        dropped = false;
-        std::unordered_set<QString> freed;
-        for (const Found &each : found) {
-            if (each.atDestination)
-                freed.insert(each.place);
-        }
-        for (auto each = found.begin(); each != found.end(); ++each) {
-            const BatchRenameMove &step = *each->move;
-            QString why;
-            if (each->atDestination && somethingExists(step.temporary))
-                why = QStringLiteral(" (its temporary name is taken: ") + filePath(step.temporary) + u')';
-            else if (each->place != locationKey(step.source) && somethingExists(step.source) &&
-                     !freed.contains(locationKey(step.source)))
-                why = QStringLiteral(" (its old name is taken: ") + filePath(step.source) + u')';
-            if (why.isEmpty())
-                continue;
-            leftAlone << (each->atDestination ? filePath(step.destination) : filePath(step.temporary)) + why;
-            found.erase(each);
-            dropped = true;
-            break;
-        }
-    }
-    std::vector<BatchRenameMove> restorable;
-    for (const Found &each : found)
-        restorable.push_back(*each.move);
-    return restorable;
-}
-
-BatchOriginalRenameService::ReconciliationResult
-BatchOriginalRenameService::reconcileJournal(const QUrl &url, const BatchRenameJournal &journal,
-                                             const std::unordered_map<Uuid, QUrl> &recordedPaths) const
-{
-    if (!journal.references || journal.references->empty())
-        return ReconciliationResult::none;
-    bool allOld = true;
-    bool allNew = true;
-    QStringList oldNames;
-    QStringList newNames;
-    QStringList neither;
-    for (const BatchRenameReference &reference : *journal.references) {
-        const auto recorded = recordedPaths.find(reference.itemID);
-        const QString key = recorded == recordedPaths.end() ? QString() : foldedPathKey(recorded->second);
-        const bool isOld = recorded != recordedPaths.end() && key == foldedPathKey(reference.source);
-        const bool isNew = recorded != recordedPaths.end() && key == foldedPathKey(reference.destination);
-        allOld = allOld && isOld;
-        allNew = allNew && isNew;
-        (isOld == isNew ? neither : isOld ? oldNames : newNames) << filePath(reference.source);
-    }
-    if (allOld == allNew) {
-        QString detail = QStringLiteral("catalog has mixed or ambiguous paths for a pending rename");
-        const auto add = [&](const char *what, const QStringList &paths) {
-            if (!paths.isEmpty())
-                detail += QLatin1StringView(what) + paths.join(QStringLiteral(", "));
-        };
-        add("; the catalog records the old names of ", oldNames);
-        add("; the new names of the originals once at ", newNames);
-        add("; neither name, or no item, for the originals once at ", neither);
-        throw BatchRenameError::unsettled(BatchRenameError::invalidJournal(detail).errorDescription(),
-                                          QUrl::fromLocalFile(store_.setAside(filePath(url))));
-    }
-    if (allNew) {
-        try {
-            retireRecordedRename(url, journal);
-        } catch (const BatchRenameError &error) {
-            if (error.errorCase() != BatchRenameError::Case::invalidJournal)
-                throw;
-            throw BatchRenameError::unsettled(error.errorDescription(),
-                                              QUrl::fromLocalFile(store_.setAside(filePath(url))));
-        }
-        return ReconciliationResult::acknowledgedNewPaths;
-    }
-    return restoreOldNames(url, journal);
-}
-
-BatchOriginalRenameService::ReconciliationResult
-BatchOriginalRenameService::restoreOldNames(const QUrl &url, const BatchRenameJournal &journal) const
-{
-    QStringList leftAlone;
-    rollBackMoves(restorableMoves(journal.moves, leftAlone));
-    if (!leftAlone.isEmpty())
-        throw BatchRenameError::unsettled(
-            QStringLiteral("Put back the files of an interrupted unsaved rename but left alone ") +
-                leftAlone.join(QStringLiteral(", ")),
-            QUrl::fromLocalFile(store_.setAside(filePath(url))));
-    removeJournal(url, journal.moves);
-    return ReconciliationResult::restoredOldPaths;
-}
-
-BatchOriginalRenameService::ReconciliationResult
-BatchOriginalRenameService::reconcile(const QUrl &catalogURL, const std::unordered_map<Uuid, QUrl> &recordedPaths) const
-{
-    ReconciliationResult result = ReconciliationResult::none;
-    QStringList unsettled;
-    BatchRenameOperationState::runGuarded([&] {
-        const OperationCatalog opened = OperationCatalog::at(catalogURL);
-        for (const QUrl &url : journalURLs()) {
-            BatchRenameJournal journal;
-            try {
-                journal = readJournal(url);
-            } catch (const BatchRenameError &error) {
-                // Nothing tells whose it is or what it holds: named once, and set aside.
-                unsettled << BatchRenameError::unsettled(error.errorDescription(),
-                                                         QUrl::fromLocalFile(store_.setAside(filePath(url))))
-                                 .errorDescription();
-                continue;
-            }
-            const OperationCatalog owner{journal.catalogURL, journal.catalogIdentity};
-            // A journal of another catalog waits for that catalog's open. One that names none (an
-            // undo, or a rename, written before journals named their catalog) is no catalog's to
-            // open and would hold every rename back: it is put back as the explicit recovery does.
-            if (owner.isKnown() && !owner.isSameAs(opened))
-                continue;
-            try {
-                if (const ReconciliationResult settled = owner.isKnown()
-                                                             ? reconcileJournal(url, journal, recordedPaths)
-                                                             : restoreOldNames(url, journal);
-                    settled != ReconciliationResult::none)
-                    result = settled;
-            } catch (const BatchRenameError &error) {
-                if (error.errorCase() != BatchRenameError::Case::unsettled)
-                    throw;
-                unsettled << error.errorDescription();
-            }
-        }
-    });
-    if (!unsettled.isEmpty())
-        throw BatchRenameError::unsettled(unsettled.join(QStringLiteral("; ")));
-    return result;
 }
 
 } // namespace pondlark

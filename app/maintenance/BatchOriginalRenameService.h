@@ -113,6 +113,16 @@ private:
     // The moves whose files can go back to their old names; the others, with why, in leftAlone.
     std::vector<BatchRenameMove> restorableMoves(const std::vector<BatchRenameMove> &moves,
                                                  QStringList &leftAlone) const;
+    // A move whose file is not found, named where something is.
+    QString whereNothingWasFound(const BatchRenameMove &move) const;
+    // The files of the journal found under their temporary names, each with its old name.
+    QStringList temporaryNamesHeld(const BatchRenameJournal &journal) const;
+    // The one way a rename's journal leaves the pending ones: set aside, with what it left.
+    BatchRenameError setAside(const QString &what, const QUrl &url) const;
+    // Sets aside and throws, before anything moves, a journal with a move the planner never makes.
+    void refuseUnplannedMoves(const QUrl &url, const BatchRenameJournal &journal) const;
+    // The folders of its files that are away, each said with why.
+    QStringList awayFolders(const BatchRenameJournal &journal) const;
     // The one check of the operations on originals, for the journal about to be written.
     void refuseIfPending(const BatchRenameJournal &journal) const;
     // Every file found by its identity goes back to its old name; the journal is removed, or set

@@ -60,6 +60,11 @@ public:
         this->key(key);
         text_ += std::to_string(value);
     }
+    void signedNumber(std::string_view key, std::int64_t value)
+    {
+        this->key(key);
+        text_ += std::to_string(value);
+    }
     void boolean(std::string_view key, bool value)
     {
         this->key(key);
@@ -86,8 +91,12 @@ void appendMove(std::string &out, const BatchRenameMove &move)
     text.url("destination", move.destination);
     text.key("fingerprint");
     text.open();
+    if (move.fingerprint.birthTime)
+        text.signedNumber("birthTime", *move.fingerprint.birthTime);
     text.number("byteCount", move.fingerprint.byteCount);
     text.number("device", move.fingerprint.device);
+    if (move.fingerprint.generation)
+        text.number("generation", *move.fingerprint.generation);
     text.number("inode", move.fingerprint.inode);
     text.string("sha256", move.fingerprint.sha256.toStdString());
     text.close();
@@ -115,8 +124,13 @@ void appendReference(std::string &out, const BatchRenameReference &reference)
 BatchRenameFingerprint fingerprintAt(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
     const JSONObjectReader reader(value, path, JSON::decoder());
-    return {JSON::unsignedAt(reader, "device"), JSON::unsignedAt(reader, "inode"), JSON::unsignedAt(reader, "byteCount"),
-            QString::fromStdString(reader.requiredString("sha256"))};
+    const OperationFileIdentity identity = JSON::identityAt(reader);
+    return {identity.device,
+            identity.inode,
+            JSON::unsignedAt(reader, "byteCount"),
+            QString::fromStdString(reader.requiredString("sha256")),
+            identity.birthTime,
+            identity.generation};
 }
 
 BatchRenameMove moveAt(const CatalogJSONValue &value, const JSONCodingPath &path)

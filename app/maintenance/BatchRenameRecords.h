@@ -6,6 +6,7 @@
 
 #include "items/BrowserItem.h"
 #include "maintenance/FileOperationError.h"
+#include "maintenance/OperationJournalJSON.h"
 #include "records/Uuid.h"
 
 #include <QString>
@@ -47,14 +48,28 @@ struct BatchRenameReference {
     friend bool operator==(const BatchRenameReference &, const BatchRenameReference &) = default;
 };
 
-// A file as it was when the plan was made: moving it within one file system keeps all four.
+// A file as it was when the plan was made: moving it within one file system keeps every field.
 struct BatchRenameFingerprint {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t byteCount = 0;
     QString sha256;
+    // What tells the file from a new one given its freed inode number, where the file system
+    // records it (see OperationFileIdentity); absent in journals written before.
+    std::optional<std::int64_t> birthTime;
+    std::optional<std::uint64_t> generation;
 
+    BatchRenameFingerprint() = default;
+    BatchRenameFingerprint(std::uint64_t device, std::uint64_t inode, std::uint64_t byteCount, QString sha256,
+                           std::optional<std::int64_t> birthTime = std::nullopt,
+                           std::optional<std::uint64_t> generation = std::nullopt)
+        : device(device), inode(inode), byteCount(byteCount), sha256(std::move(sha256)), birthTime(birthTime),
+          generation(generation)
+    {
+    }
     friend bool operator==(const BatchRenameFingerprint &, const BatchRenameFingerprint &) = default;
+
+    OperationFileIdentity identity() const { return {device, inode, birthTime, generation}; }
 };
 
 // How lstat described a source just before its fingerprint was read: its identity, size and the

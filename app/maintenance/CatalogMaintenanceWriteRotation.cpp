@@ -165,8 +165,7 @@ void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
                             ? QStringLiteral("A rename of these originals waits for the catalog to be saved; save ") +
                                   catalog + QStringLiteral(", then try again.")
                         : refusal->isUnreadable
-                            ? QStringLiteral("An earlier write to originals cannot be read: ") + refusal->journalPath +
-                                  QStringLiteral("; ") + refusal->settledBy() + u'.'
+                            ? refusal->unreadableText()
                         // Kept by a recovery for its files: no save settles it.
                         : !refusal->waitsFor.empty()
                             ? QStringLiteral("An earlier write to these originals waits for their folders: ") +

@@ -50,8 +50,21 @@ struct OperationJournal {
     static OperationJournal of(QString path, WriteRotationJournal journal);
 
     bool isRename() const { return kind != Kind::writtenRotation; }
-    // A file of the journal has one of the paths, or one of the identities.
+    // A folder of a rename's files that is away: missing, not a folder, on another file system
+    // than the one its files were on (a disk not mounted over its empty mount point), or one that
+    // cannot be searched (not reachable) or written.
+    struct AwayFolder {
+        QString path;
+        bool reachable = false;
+    };
+    // None for a written rotation, whose recovery judges its own files.
+    std::vector<AwayFolder> awayFolders() const;
+    // A file of the journal has one of the paths, or is one of the files (a new file given a
+    // number the journal's file freed is another file, where the file system tells them apart).
     bool touchesAny(const std::vector<File> &files) const;
 };
+
+// A name the program gives its own temporary files: the prefix, an upper-case UUID, ".tmp".
+bool isOwnTemporaryName(const QString &name, QStringView prefix);
 
 } // namespace pondlark

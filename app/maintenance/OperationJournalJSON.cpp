@@ -10,7 +10,12 @@
 #include <atomic>
 #include <charconv>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -51,12 +56,74 @@ void appendPlainURLPath(std::string &out, const QString &path, std::string_view 
 
 } // namespace
 
+namespace {
+
+// statx of the name (never through a final link), or of the open file with an empty name.
+std::optional<OperationFileIdentity> describedIdentity(int descriptor, const char *path, bool *isRegular)
+{
+    struct statx status {};
+    const int flags = (*path ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH) | AT_STATX_SYNC_AS_STAT;
+    if (::statx(*path ? AT_FDCWD : descriptor, path, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &status) != 0)
+        return std::nullopt;
+    OperationFileIdentity identity{std::uint64_t(makedev(status.stx_dev_major, status.stx_dev_minor)),
+                                   std::uint64_t(status.stx_ino)};
+    const bool regular = S_ISREG(status.stx_mode);
+    if (isRegular)
+        *isRegular = regular;
+    if (status.stx_mask & STATX_BTIME) {
+        identity.birthTime = std::int64_t(status.stx_btime.tv_sec) * 1'000'000'000 + status.stx_btime.tv_nsec;
+        return identity;
+    }
+    // Only a regular file or a folder is opened for its generation: opening anything else may
+    // act on a device or wait on a pipe.
+    if (!regular && !S_ISDIR(status.stx_mode))
+        return identity;
+    const int opened =
+        *path ? ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : descriptor;
+    if (opened < 0)
+        return identity;
+    unsigned int generation = 0;
+    struct stat described {};
+    // The generation only of the file described, not of one put at its name since.
+    if (::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0 && ::fstat(opened, &described) == 0 &&
+        std::uint64_t(described.st_dev) == identity.device && std::uint64_t(described.st_ino) == identity.inode)
+        identity.generation = generation;
+    if (opened != descriptor)
+        ::close(opened);
+    return identity;
+}
+
+} // namespace
+
+bool OperationFileIdentity::isSameFileAs(const OperationFileIdentity &other) const
+{
+    return device == other.device && inode == other.inode &&
+           (!birthTime || !other.birthTime || *birthTime == *other.birthTime) &&
+           (!generation || !other.generation || *generation == *other.generation);
+}
+
+bool OperationFileIdentity::tellsReuseApartFrom(const OperationFileIdentity &other) const
+{
+    return (birthTime && other.birthTime) || (generation && other.generation);
+}
+
 std::optional<OperationFileIdentity> OperationFileIdentity::of(const QString &path)
 {
-    struct stat status {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
+    if (path.isEmpty())
         return std::nullopt;
-    return OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+    return of(QFile::encodeName(path));
+}
+
+std::optional<OperationFileIdentity> OperationFileIdentity::of(const QByteArray &path, bool *isRegular)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return describedIdentity(-1, path.constData(), isRegular);
+}
+
+std::optional<OperationFileIdentity> OperationFileIdentity::ofOpenFile(int descriptor)
+{
+    return describedIdentity(descriptor, "", nullptr);
 }
 
 const CatalogJSONEncoder &OperationJournalJSON::encoder()
@@ -224,7 +291,10 @@ std::optional<QUrl> OperationJournalJSON::optionalURLAt(const JSONObjectReader &
 CatalogJSONValue OperationJournalJSON::identityValue(const OperationFileIdentity &identity)
 {
     JSONObjectWriter writer(encoder());
+    writer.setInteger("birthTime", identity.birthTime);
     writer.set("device", unsignedValue(identity.device));
+    if (identity.generation)
+        writer.set("generation", unsignedValue(*identity.generation));
     writer.set("inode", unsignedValue(identity.inode));
     return writer.finish();
 }
@@ -235,8 +305,16 @@ std::optional<OperationFileIdentity> OperationJournalJSON::optionalIdentityAt(co
     const CatalogJSONValue *value = reader.find(key);
     if (!value)
         return std::nullopt;
-    const JSONObjectReader identity(*value, reader.pathTo(key), decoder());
-    return OperationFileIdentity{unsignedAt(identity, "device"), unsignedAt(identity, "inode")};
+    return identityAt(JSONObjectReader(*value, reader.pathTo(key), decoder()));
+}
+
+OperationFileIdentity OperationJournalJSON::identityAt(const JSONObjectReader &reader)
+{
+    OperationFileIdentity identity{unsignedAt(reader, "device"), unsignedAt(reader, "inode")};
+    identity.birthTime = reader.optionalInteger("birthTime");
+    if (reader.find("generation"))
+        identity.generation = unsignedAt(reader, "generation");
+    return identity;
 }
 
 } // namespace pondlark

@@ -95,15 +95,16 @@ std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std
     for (const OperationJournal &journal : listing.journals) {
         if (undoing && journal.operationID == *undoing)
             continue;
-        // Where either side names no catalog, nothing tells that they serve different ones. Entries
-        // a recovery kept for a later open hold nothing of a catalog, only their own files.
+        // Where either side names no catalog, nothing tells that they serve different ones. A
+        // journal waiting for files that are away (entries a rotation recovery kept for a later
+        // open, a rename whose folder is missing or out of reach) holds back only its own files.
         const auto *rotation = std::get_if<WriteRotationJournal>(&journal.payload);
-        const bool waitsForFiles = rotation && rotation->waitsForFiles;
-        if ((!waitsForFiles &&
-             (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog))) ||
+        const bool rotationWaits = rotation && rotation->waitsForFiles;
+        const bool waits = rotationWaits || !journal.awayFolders().empty();
+        if ((!waits && (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog))) ||
             journal.touchesAny(files))
             return Refusal{journal.path, journal.isRename(), false, journal.catalog.url,
-                           waitsForFiles ? foldersOf(*rotation) : std::vector<QString>{}};
+                           rotationWaits ? foldersOf(*rotation) : std::vector<QString>{}};
     }
     return std::nullopt;
 }
@@ -116,17 +117,26 @@ std::optional<QString> OriginalOperations::Refusal::catalogName() const
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
+namespace {
+
+const QString nextOpenSetsItAside = QStringLiteral("the next open of a catalog sets it aside");
+
+} // namespace
+
+QString OriginalOperations::Refusal::unreadableText() const
+{
+    return (isRename ? QStringLiteral("An earlier rename of originals cannot be read: ")
+                     : QStringLiteral("An earlier write to originals cannot be read: ")) +
+           journalPath + QStringLiteral("; ") + nextOpenSetsItAside + u'.';
+}
+
 QString OriginalOperations::Refusal::settledBy() const
 {
     if (isUnreadable)
-        return QStringLiteral("it cannot be read; the next open of a catalog sets it aside");
-    if (!waitsFor.empty()) {
-        QStringList folders;
-        for (const QString &folder : waitsFor)
-            folders << folder;
+        return QStringLiteral("it cannot be read; ") + nextOpenSetsItAside;
+    if (!waitsFor.empty())
         return QStringLiteral("the next open of a catalog that can reach and write ") +
-               folders.join(QStringLiteral(", ")) + QStringLiteral(" settles it");
-    }
+               QStringList(waitsFor.begin(), waitsFor.end()).join(QStringLiteral(", ")) + QStringLiteral(" settles it");
     if (catalogURL)
         return (isRename ? QStringLiteral("saving or opening the catalog ") : QStringLiteral("saving the catalog ")) +
                QDir::cleanPath(catalogURL->toLocalFile()) + QStringLiteral(" settles it");

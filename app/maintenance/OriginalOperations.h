@@ -74,6 +74,8 @@ public:
         // session waits on, or for a journal that waits for its files, an open that can reach and
         // write their folders.
         QString settledBy() const;
+        // The sentence of a refusal by a journal that cannot be read, naming its kind.
+        QString unreadableText() const;
     };
     // The one check; the caller holds startLock() from it until its own journal is written.
     // The journal of the operation being undone, when one is, does not count.

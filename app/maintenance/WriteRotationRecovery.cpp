@@ -74,7 +74,8 @@ std::optional<QString> distrustedOriginal(const WriteRotationJournalEntry &entry
         return QStringLiteral("the original is no longer there");
     if (!entry.identity && !entry.stagedIdentity)
         return QStringLiteral("the journal does not record which file the write changed");
-    if ((entry.identity && *entry.identity == *now) || (entry.stagedIdentity && *entry.stagedIdentity == *now))
+    if ((entry.identity && entry.identity->isSameFileAs(*now)) ||
+        (entry.stagedIdentity && entry.stagedIdentity->isSameFileAs(*now)))
         return std::nullopt;
     return QStringLiteral("it is not the file the write changed");
 }

@@ -85,8 +85,8 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
     if (candidate.observedIdentity) {
         struct stat status {};
         if (::stat(encoded(original).constData(), &status) != 0 ||
-            OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)} !=
-                *candidate.observedIdentity)
+            !OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)}.isSameFileAs(
+                *candidate.observedIdentity))
             throw WriteRotationError::changedSincePreview(original);
     }
 
@@ -111,7 +111,8 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
             struct stat opened {};
             if (::fstat(from.get(), &opened) != 0)
                 failWithErrno(errno);
-            entry.identity = OperationFileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)};
+            entry.identity = OperationFileIdentity::ofOpenFile(from.get())
+                                 .value_or(OperationFileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)});
             SHA256Context context;
             copyBytes(from.get(), backup.get(), &context, WriteCheckpoint::rotationBackupCopying, TargetSync::left);
             pondlark::startWritingBack(backup.get());

@@ -1,8 +1,8 @@
 // A rename journal found in the program's data folder may have been put there by anyone, and is
 // settled at the next open over the user's files. Settled here over a folder of two files, one of
 // them under a new name (the input's "@ROOT@" stands for the folder, "@DEV@", "@INOA@" and
-// "@INOB@" for the device and the inodes of the two files, so that it can name them by the
-// identity a rename records), first by the open of a catalog recording two items and then by the
+// "@INOB@" for the device and the inodes of the two files, "@BIRTHA@" and "@BIRTHB@" for their
+// birth times, so that it can name them by the identity a rename records), first by the open of a catalog recording two items and then by the
 // explicit recovery: whatever it says, each file's bytes stay under exactly one name of the
 // folder, and the settling fails only with the rename's own errors or a file system's.
 #include "maintenance/BatchOriginalRenameService.h"
@@ -63,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     journal.replace("@DEV@", number(firstStatus.st_dev));
     journal.replace("@INOA@", number(firstStatus.st_ino));
     journal.replace("@INOB@", number(secondStatus.st_ino));
+    const auto birth = [](const QString &path) {
+        const std::optional<OperationFileIdentity> identity = OperationFileIdentity::of(path);
+        return identity && identity->birthTime ? QByteArray::number(qlonglong(*identity->birthTime)) : QByteArray("0");
+    };
+    journal.replace("@BIRTHA@", birth(first));
+    journal.replace("@BIRTHB@", birth(second));
     try {
         const BatchOriginalRenameService service(journals, {}, {}, folder + QStringLiteral("/rotations"));
         put(service.journalURL(Uuid::random()).toLocalFile(), journal);

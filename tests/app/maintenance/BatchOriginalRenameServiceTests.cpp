@@ -276,15 +276,13 @@ TEST(BatchOriginalRenameService, ARenamedFileTouchedBeforeTheSaveNeitherStopsThe
          [&](const RenameFolder &folder, const BatchRenamePlan &) {
              testing::addKeywordAsAnotherProgram(path(folder, "2.jpg"), true);
          },
-         "%1/b.jpg (no file with the identity the rename recorded at its old, temporary or new name, or at "
-         "more than one)",
+         "%1/2.jpg (not the file the rename moved from %1/b.jpg; another program's, left as it is)",
          {"2.jpg", "a.jpg"},},
         {"moved away",
          [&](const RenameFolder &folder, const BatchRenamePlan &) {
              ASSERT_TRUE(QFile::rename(path(folder, "2.jpg"), path(folder, "moved.jpg")));
          },
-         "%1/b.jpg (no file with the identity the rename recorded at its old, temporary or new name, or at "
-         "more than one)",
+         "%1/b.jpg (no file at its old, temporary or new name; it was moved or deleted since)",
          {"a.jpg", "moved.jpg"},},
         {"its old name taken by a new file",
          [&](const RenameFolder &folder, const BatchRenamePlan &) {
@@ -373,6 +371,67 @@ TEST(BatchOriginalRenameService, RecoveryFindsAFileWrittenIntoSinceTheCrashByIts
     EXPECT_EQ(readFile(folder.path("a.jpg")), "original a.jpg keyword");
     EXPECT_EQ(readFile(folder.path("b.jpg")), "original b.jpg keyword");
     EXPECT_TRUE(folder.journalNames().isEmpty());
+}
+
+// A journal is found where anything may have been left: one whose move is none the planner makes
+// (out of its folder, or through a name the program does not give) moves nothing and is set aside
+// and named, by the open of any catalog and by the explicit recovery alike.
+TEST(BatchOriginalRenameService, AJournalWithAMoveNoRenameMakesIsSetAsideUntouched)
+{
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan plan = planOf(folder, service, {"a.jpg"});
+    const BatchRenameMove planned = plan.moves[0];
+    const QString outside = QFileInfo(folder.originals()).absolutePath() + QStringLiteral("/elsewhere.jpg");
+    std::vector<std::pair<const char *, BatchRenameMove>> moves{{"out of its folder", planned},
+                                                                {"through another name", planned}};
+    moves[0].second.source = QUrl::fromLocalFile(outside);
+    moves[1].second.temporary = folder.url(QStringLiteral(".hidden.tmp"));
+    for (const bool atOpen : {true, false}) {
+        for (const auto &[name, move] : moves) {
+            SCOPED_TRACE(name);
+            BatchRenameJournal journal;
+            journal.operationID = Uuid::random();
+            journal.moves = {move};
+            const QString path = service.journalURL(journal.operationID).toLocalFile();
+            service.writeJournal(journal, QUrl::fromLocalFile(path));
+            const QString said = failureOf([&] {
+                if (atOpen)
+                    service.reconcile(folder.url(QStringLiteral("Main.plk")), {});
+                else
+                    service.recoverInterrupted();
+            });
+            EXPECT_TRUE(said.startsWith("The rename journal holds a move no rename makes, of " +
+                                        move.source.toLocalFile() + " to " + move.destination.toLocalFile()))
+                << said.toStdString();
+            EXPECT_TRUE(said.endsWith("; its journal, set aside, holds no rename back: " + testing::setAsidePath(path)));
+            EXPECT_EQ(folder.names(), QStringList{"a.jpg"});
+            EXPECT_TRUE(service.journalURLs().empty());
+        }
+    }
+}
+
+// A catalog recording a mix of names moves nothing: the journal is set aside, and what only it
+// knew, where files under temporary names lie, is said with it.
+TEST(BatchOriginalRenameService, AMixOfNamesSaysWhereFilesUnderTemporaryNamesLie)
+{
+    const QUrl catalog = QUrl::fromLocalFile("/catalogs/Main.plk");
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    const BatchOriginalRenameService service = folder.service();
+    const BatchRenamePlan executed = service.execute(planOf(folder, service, {"a.jpg", "b.jpg"}), catalog);
+    const BatchRenameMove &second = executed.moves[1];
+    ASSERT_TRUE(QFile::rename(second.destination.toLocalFile(), second.temporary.toLocalFile()));
+    std::unordered_map<Uuid, QUrl> paths = recorded(executed, true);
+    paths[executed.references[0].itemID] = executed.references[0].source;
+    const QString said = failureOf([&] { service.reconcile(catalog, paths); });
+    EXPECT_TRUE(said.contains("; files under temporary names: " + second.temporary.toLocalFile() + " (once " +
+                              second.source.toLocalFile() + ")"))
+        << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(second.temporary.toLocalFile()));
+    EXPECT_TRUE(service.journalURLs().empty());
 }
 
 TEST(BatchOriginalRenameService, TheGuardRefusesAnotherThreadAtOnce)

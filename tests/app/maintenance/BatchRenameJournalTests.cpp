@@ -60,6 +60,20 @@ TEST(BatchRenameJournal, ReadsBackWhatItWroteAndWritesItAgainTheSame)
     const BatchRenameJournal read = BatchRenameJournal::decoded(journal.encoded());
     EXPECT_EQ(read, journal);
     EXPECT_EQ(read.encoded(), journal.encoded());
+    EXPECT_FALSE(read.moves[0].fingerprint.birthTime);
+
+    // What tells a file from a later one given its number: in order among the fingerprint's
+    // members, exact, and read back; journals written without it still read.
+    BatchRenameJournal born = journal;
+    born.moves[0].fingerprint.birthTime = std::int64_t(1'735'689'600'123'456'789);
+    born.moves[0].fingerprint.generation = std::uint64_t(4'294'967'295);
+    born.catalogIdentity = OperationFileIdentity(3, 4, std::int64_t(-1), std::nullopt);
+    const QByteArray bornText = born.encoded();
+    EXPECT_LT(bornText.indexOf("\"birthTime\" : 1735689600123456789"), bornText.indexOf("\"byteCount\""));
+    EXPECT_LT(bornText.indexOf("\"device\" : 18446744073709551615"), bornText.indexOf("\"generation\" : 4294967295"));
+    EXPECT_LT(bornText.indexOf("\"generation\""), bornText.indexOf("\"inode\" : 9007199254740993"));
+    EXPECT_EQ(BatchRenameJournal::decoded(bornText), born);
+    EXPECT_EQ(BatchRenameJournal::decoded(bornText).encoded(), bornText);
 
     BatchRenameJournal undo = journal;
     undo.kind = BatchRenameJournal::Kind::undo;

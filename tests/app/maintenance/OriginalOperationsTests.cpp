@@ -6,6 +6,8 @@
 
 #include "maintenance/OriginalOperations.h"
 
+#include <QRegularExpression>
+
 namespace pondlark {
 namespace {
 
@@ -158,6 +160,15 @@ TEST_F(OriginalOperationsCheck, AJournalThatCannotBeReadOrNamesNoCatalogRefusesE
     testing::writeFile(damaged, "{");
     EXPECT_EQ(failureOf([&] { rename(picture("c.jpg"), "x", main); }),
               "An unfinished write to originals must be recovered first: " + damaged);
+
+    // Said once, and of its own kind.
+    ASSERT_TRUE(QFile::remove(damaged));
+    const QString unreadableRename = folders().renames + QStringLiteral("/batch-original-rename-0.json");
+    testing::writeFile(unreadableRename, "{");
+    const auto refusal = OriginalOperations(folders()).refusal({}, OperationCatalog::at(main));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->unreadableText(), "An earlier rename of originals cannot be read: " + unreadableRename +
+                                             "; the next open of a catalog sets it aside.");
 }
 
 // Such journals are no catalog's to open: the next open of any catalog puts back what one that
@@ -184,6 +195,50 @@ TEST_F(OriginalOperationsCheck, AnOpenSettlesOnceTheRenameJournalsNoCatalogClaim
     EXPECT_TRUE(engine.pending().unreadable.empty());
     EXPECT_FALSE(engine.reconcileAtOpen(main, {}).renameError);
     EXPECT_TRUE(rename(picture("c.jpg"), "x", main).journalOperationID);
+}
+
+// The file system gives a freed inode number to the next new file: a pending journal whose file
+// had the number does not hold back work in another catalog on the new file, which was born
+// later. Only a journal that recorded no birth time is taken at its number, as before.
+TEST_F(OriginalOperationsCheck, APendingJournalDoesNotRefuseANewFileGivenANumberItsFileHad)
+{
+    const QUrl main = catalog("Main.plk");
+    const QUrl other = catalog("Other.plk");
+    const QString y = picture("y.jpg");
+    const std::optional<OperationFileIdentity> unrelated = OperationFileIdentity::of(y);
+    ASSERT_TRUE(unrelated);
+    if (!unrelated->birthTime && !unrelated->generation)
+        GTEST_SKIP() << "the file system records neither birth times nor generations";
+    for (const bool isRename : {true, false}) {
+        SCOPED_TRACE(isRename ? "a pending rename" : "a pending rotation");
+        const QString a = picture(isRename ? "a.jpg" : "b.jpg");
+        const std::optional<OperationFileIdentity> before = OperationFileIdentity::of(a);
+        QString journal;
+        if (isRename) {
+            journal = renames().journalURL(*rename(a, "renamed", main).journalOperationID).toLocalFile();
+        } else {
+            const WriteRotationOutcome written = rotate(a, main);
+            ASSERT_EQ(written.written.size(), 1u);
+            journal = rotations().journalPath(written.journalOperationID);
+        }
+        // The journal's file as if it had been deleted and y.jpg had taken its number.
+        const QByteArray text = testing::readFile(journal);
+        const QByteArray recorded = "\"inode\" : " + QByteArray::number(qulonglong(before->inode));
+        ASSERT_TRUE(text.contains(recorded));
+        QByteArray taken = text;
+        taken.replace(recorded, "\"inode\" : " + QByteArray::number(qulonglong(unrelated->inode)));
+        testing::writeFile(journal, taken);
+        const BatchRenamePlan elsewhere = rename(y, "z", other);
+        renames().finalize(elsewhere);
+        ASSERT_TRUE(QFile::rename(QFileInfo(y).absolutePath() + QStringLiteral("/z.jpg"), y));
+
+        // Without what tells the two apart, the number is all there is.
+        QString unknown = QString::fromUtf8(taken);
+        unknown.replace(QRegularExpression(QStringLiteral("\"(birthTime|generation)\" : [0-9]+,\\s*")), QString());
+        testing::writeFile(journal, unknown.toUtf8());
+        EXPECT_TRUE(failureOf([&] { rename(y, "z", other); }).contains(journal));
+        ASSERT_TRUE(QFile::remove(journal));
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "shell/PondlarkCommandActions.h"
 #include "support/KilledChild.h"
 #include "support/ScopedVariable.h"
+#include "support/UnprivilegedChild.h"
 #include "support/WaitUntil.h"
 
 #include <QPushButton>
@@ -35,11 +36,13 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pondlark {
 namespace {
 
+using testing::failureOf;
 using testing::readFile;
 using testing::waitUntil;
 namespace fs = std::filesystem;
@@ -358,6 +361,131 @@ TEST(RenameOriginalsCrash, AKillAtEachStageOfAWindowsRenameIsSettledByTheNextOpe
                              kill.scenario.contains("edited") || kill.scenario.contains("replaced"));
             EXPECT_FALSE(window.window->controllers().status().statusText().contains("needs attention"));
         }
+    }
+}
+
+// Another program's hand between the kill and the next open.
+enum class Hand { newFileAtFreedNumber, linkAtFreedNumber, folderAwayThenBack, readOnlyFolder };
+
+// Puts at the path, where the rename's file was deleted, a new file or a link, made again until
+// it takes the number the deleted file freed where the file system gives it back soon enough; the
+// others made on the way are kept elsewhere until then, so that each takes another number.
+void takeFreedNumber(const fs::path &path, bool link, const fs::path &strays)
+{
+    struct stat deleted {};
+    ASSERT_EQ(::lstat(path.c_str(), &deleted), 0);
+    ASSERT_TRUE(fs::remove(path));
+    fs::create_directories(strays);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (link)
+            fs::create_symlink("IMG_0999.jpg", path);
+        else
+            testing::writeFile(qPath(path), "another program's picture");
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        if (status.st_ino == deleted.st_ino || attempt == 63)
+            break;
+        fs::rename(path, strays / std::to_string(attempt));
+    }
+    fs::remove_all(strays);
+}
+
+TEST(RenameOriginalsCrash, NothingAnotherProgramPutsAtANameIsMovedAndEveryFileLeftIsNamed)
+{
+    struct Case {
+        const char *name;
+        Kill kill;
+        Hand hand;
+    };
+    const std::vector<Case> cases{
+        {"moves done, new file at a freed number", {"run", WriteCheckpoint::renameMovesFinished, 1},
+         Hand::newFileAtFreedNumber},
+        {"inside phase two, link at a freed number", {"run", WriteCheckpoint::renameFileMoving, moveCount + 500},
+         Hand::linkAtFreedNumber},
+        {"moves done, folder away", {"run", WriteCheckpoint::renameMovesFinished, 1}, Hand::folderAwayThenBack},
+        {"inside phase one, folder away", {"run", WriteCheckpoint::renameFileMoving, 500}, Hand::folderAwayThenBack},
+        {"moves done, read-only folder", {"run", WriteCheckpoint::renameMovesFinished, 1}, Hand::readOnlyFolder},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        testing::TemporaryDirectory base;
+        const fs::path folder = base.path() / "case";
+        prepareCase(folder, each.kill.scenario);
+        ASSERT_TRUE(testing::runKilledChild(childTest, folder, each.kill.step, each.kill.pass));
+        const BatchOriginalRenameService service(journalFolder(folder));
+        const std::vector<BrowserItem> items = catalogItems(folder);
+        const std::vector<QUrl> journals = service.journalURLs();
+        ASSERT_EQ(journals.size(), 1u);
+        const BatchRenameJournal journal = service.readJournal(journals.front());
+        const auto opened = [&] { return failureOf([&] { service.reconcile(packageOf(folder), recordedPaths(items)); }); };
+        const fs::path originals = folder / "originals";
+
+        if (each.hand == Hand::newFileAtFreedNumber || each.hand == Hand::linkAtFreedNumber) {
+            // The renamed IMG_0005.jpg, at its new name by now, is deleted and a new file or a
+            // link made at that name.
+            const auto moved = std::ranges::find_if(journal.moves, [](const BatchRenameMove &move) {
+                return move.source.fileName() == QStringLiteral("IMG_0005.jpg");
+            });
+            const fs::path taken = moved->destination.toLocalFile().toStdString();
+            const bool link = each.hand == Hand::linkAtFreedNumber;
+            takeFreedNumber(taken, link, folder / "strays");
+            const QString said = opened();
+            // Named where it was found, as another program's, and left as it is.
+            EXPECT_TRUE(said.contains(qPath(taken) + " (not the file the rename moved from " +
+                                      moved->source.toLocalFile()))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains("set aside")) << said.toStdString();
+            if (link) {
+                EXPECT_EQ(fs::read_symlink(taken), "IMG_0999.jpg");
+            } else {
+                EXPECT_EQ(readFile(qPath(taken)), "another program's picture");
+            }
+            for (const BrowserItem &item : items) {
+                if (item.title != name(5)) {
+                    EXPECT_EQ(readFile(item.fileURL->toLocalFile()), ("original " + item.title).toUtf8())
+                        << item.fileURL->toLocalFile().toStdString();
+                }
+            }
+            EXPECT_FALSE(fs::exists(originals / "IMG_0005.jpg"));
+            for (const QString &left : QDir(qPath(originals)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                EXPECT_FALSE(left.startsWith(".pondlark-rename-")) << left.toStdString();
+            EXPECT_TRUE(service.journalURLs().empty());
+            continue;
+        }
+
+        // Away at the first open: the journal waits, says for which folder, touches nothing and
+        // holds back no rename elsewhere; back at the second, it is settled as it would have been.
+        const QStringList before = QDir(qPath(originals)).entryList(QDir::Files | QDir::Hidden);
+        QString said;
+        if (each.hand == Hand::folderAwayThenBack) {
+            fs::rename(originals, folder / "away");
+            said = opened();
+            EXPECT_TRUE(said.contains("waits for the folder " + qPath(originals) + ", which cannot be reached"))
+                << said.toStdString();
+            // It holds back no other rename of its catalog.
+            const testing::RenameFolder elsewhere;
+            elsewhere.add("x.jpg");
+            EXPECT_NO_THROW(service.finalize(service.execute(
+                service.makePlan(testing::renameRequest({testing::RenameFolder::item(elsewhere.path("x.jpg"))},
+                                                        QStringLiteral("y"))),
+                packageOf(folder))));
+            fs::rename(folder / "away", originals);
+        } else {
+            // The user's own data folder, and a folder of originals they may not write.
+            for (const auto &entry : fs::recursive_directory_iterator(folder / "data"))
+                ASSERT_EQ(::chown(entry.path().c_str(), testing::unprivilegedUserID, testing::unprivilegedGroupID), 0);
+            fs::permissions(originals, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+            testing::runUnprivileged([&] {
+                said = opened();
+                EXPECT_TRUE(said.contains("waits for the folder " + qPath(originals) + ", which cannot be written"))
+                    << said.toStdString();
+            });
+            fs::permissions(originals, fs::perms::owner_write, fs::perm_options::add);
+        }
+        EXPECT_EQ(QDir(qPath(originals)).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(service.journalURLs().size(), 1u);
+        recoverAsAnOpenDoes(folder);
     }
 }
 

@@ -404,9 +404,8 @@ TEST_F(RenameWindow, AnOpenPutsBackWhatItFindsAndSaysOnceWhatItLeft)
         const QString attention =
             QStringLiteral("; rename recovery needs attention: Put back the files of an interrupted unsaved rename "
                            "but left alone ") +
-            folder.path("b.jpg") +
-            QStringLiteral(" (no file with the identity the rename recorded at its old, temporary or new name, or "
-                           "at more than one); its journal, set aside, holds no rename back: ") +
+            folder.path("002-b.jpg") + QStringLiteral(" (not the file the rename moved from ") + folder.path("b.jpg") +
+            QStringLiteral("; another program's, left as it is); its journal, set aside, holds no rename back: ") +
             testing::setAsidePath(journal);
         EXPECT_EQ(status().statusText().endsWith(attention), open == 0) << status().statusText().toStdString();
         EXPECT_EQ(folder.names(), QStringList({"002-b.jpg", "a.jpg", "c.jpg"}));
