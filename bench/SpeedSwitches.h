@@ -77,6 +77,9 @@
 // WriteRotationService::setReencodesOnlyChangedEntries
 //                                                      WriteRotation_bench: BM_WriteRotationRun/workers:1/onlyChanged:1
 //                                                      and /workers:1/onlyChanged:0
+// WriteRotationService::setMakesThumbnailsFromTheCheck
+//                                                      WriteRotation_bench: BM_HEICRunAgainstBareWork/workers:2/
+//                                                      thumbnailFromCheck:1 and /thumbnailFromCheck:0
 // VisualSimilarityScanner::setTrustsInstalledThumbnailNames
 //                                                      FeaturePrints_bench: BM_ScanWithEveryPrintCached/
 //                                                      trustsInstalledNames:1 and /trustsInstalledNames:0

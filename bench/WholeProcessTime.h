@@ -20,6 +20,21 @@ inline void wholeProcess(benchmark::internal::Benchmark *row)
     row->MeasureProcessCPUTime()->UseRealTime();
 }
 
+inline double secondsOf(const rusage &usage)
+{
+    const auto of = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return of(usage.ru_utime) + of(usage.ru_stime);
+}
+
+// The processor time of every thread of the process so far: what a row that sets two kinds of work
+// against each other within one iteration reads around each of them, for counters of its own.
+inline double processCPUSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return secondsOf(usage);
+}
+
 // The processor time of the programs the process started and has waited for, which its own CPU
 // does not hold: a row whose work or reference runs another program (cp, zip, a verifier) reports
 // it from construction to the end of the row as children_cpu_ms, per iteration.
@@ -39,8 +54,7 @@ private:
     {
         rusage usage{};
         ::getrusage(RUSAGE_CHILDREN, &usage);
-        const auto of = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-        return of(usage.ru_utime) + of(usage.ru_stime);
+        return secondsOf(usage);
     }
 
     benchmark::State &state_;

@@ -45,6 +45,7 @@ struct FailedAfterWrite : WriteRotationError {
 // and folders are waited for together; two workers take every other file of the plan each, so
 // that which files a worker holds does not depend on how fast the other goes.
 constexpr std::size_t batchFiles = 16;
+constexpr int thumbnailPixelSize = 480;
 constexpr std::int64_t batchBytes = std::int64_t(256) << 20;
 
 // A file of a batch with its backup, under its partial name, and its staged copy made and
@@ -130,6 +131,8 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
     entry.originalSize = candidate.observedSize;
 
     // 6-9. The staged copy, tagged and verified; the original is untouched.
+    // A check that decodes the picture (a HEIF file's) makes the thumbnail from it.
+    std::optional<QImage> checkedThumbnail;
     try {
         if (run.options->hooks.beforeStage)
             run.options->hooks.beforeStage(original);
@@ -149,7 +152,11 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
                 }
                 // Decoded as the program will show it, before it can take the original's place;
                 // the failure is told by the original's name, which the user knows.
-                if (const auto message = OrientationTag::verify(staged, newValue, OrientationTag::Check::decoding))
+                const std::optional<QString> message =
+                    makesThumbnailsFromTheCheck()
+                        ? OrientationTag::verify(staged, newValue, thumbnailPixelSize, checkedThumbnail)
+                        : OrientationTag::verify(staged, newValue, OrientationTag::Check::decoding);
+                if (message)
                     throw WriteRotationError::other(orientationVerificationFailedText(original, *message));
                 // The check reads the first image only; a writer that dropped a page must not pass.
                 if (const int pages = OrientationTag::imageCount(staged), expected = OrientationTag::imageCount(original);
@@ -176,7 +183,9 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
             removeOwnFile(file.partialBackup);
         throw;
     }
-    file.thumbnail = QtConcurrent::run([staged = entry.stagedPath] { return thumbnailJPEG(staged, 480); });
+    file.thumbnail = QtConcurrent::run([staged = entry.stagedPath, picture = std::move(checkedThumbnail)] {
+        return picture ? thumbnailJPEG(*picture) : thumbnailJPEG(staged, thumbnailPixelSize);
+    });
     return file;
 }
 

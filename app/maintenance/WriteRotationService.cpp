@@ -36,6 +36,7 @@ std::mutex guardMutex;
 bool guardActive = false;
 
 std::atomic<bool> reencodesOnlyChangedEntries = true;
+std::atomic<bool> thumbnailsFromTheCheck = true;
 
 // The bytes of text without a copy, for as long as text stands unchanged.
 QByteArray bytesOf(const std::string &text)
@@ -87,11 +88,21 @@ std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize)
     const std::optional<QImage> image = source->thumbnail(maxPixelSize, ImageThumbnailSource::Creation::fromImageAlways);
     if (!image)
         return std::nullopt;
+    return thumbnailJPEG(*image);
+}
+
+std::optional<QByteArray> thumbnailJPEG(const QImage &picture)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "JPEG", 85))
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPEG", 85))
         return std::nullopt;
     return bytes;
+}
+
+bool makesThumbnailsFromTheCheck()
+{
+    return thumbnailsFromTheCheck;
 }
 
 QString standardizedCatalog(const QUrl &url)
@@ -144,6 +155,11 @@ WriteRotationService::WriteRotationService(std::optional<QString> journalFolder,
 void WriteRotationService::setReencodesOnlyChangedEntries(bool onlyChanged)
 {
     reencodesOnlyChangedEntries = onlyChanged;
+}
+
+void WriteRotationService::setMakesThumbnailsFromTheCheck(bool fromCheck)
+{
+    thumbnailsFromTheCheck = fromCheck;
 }
 
 WriteRotationService::BackupPlan WriteRotationService::planBackups(const std::vector<WriteRotationCandidate> &candidates,

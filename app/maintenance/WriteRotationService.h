@@ -53,6 +53,9 @@ public:
     // Whether a run re-encodes only the journal entry that changed (the default) or every entry at
     // each update; the journal's bytes are the same.
     static void setReencodesOnlyChangedEntries(bool onlyChanged);
+    // Whether a run makes a HEIF file's thumbnail from the picture its check decoded (the default)
+    // or decodes the staged copy again for it; the thumbnail's bytes are the same.
+    static void setMakesThumbnailsFromTheCheck(bool fromCheck);
 
     // The folders of the program's data ("Rotation Operations", "Backups") unless given. Makes the
     // journal folder; throws WriteRotationError when it cannot.

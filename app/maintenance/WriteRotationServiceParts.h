@@ -5,6 +5,7 @@
 #include "maintenance/WriteRotationService.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 
@@ -48,6 +49,10 @@ QString partialBackupPath(const WriteRotationJournalEntry &entry);
 QString restoreCopyPath(const WriteRotationJournalEntry &entry);
 // The catalog's new thumbnail, decoded from the file with its orientation applied.
 std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize);
+// The same of a picture already decoded and fitted.
+std::optional<QByteArray> thumbnailJPEG(const QImage &picture);
+// Whether a run makes a HEIF file's thumbnail from the picture its check decoded.
+bool makesThumbnailsFromTheCheck();
 QString standardizedCatalog(const QUrl &url);
 
 } // namespace writerotation

@@ -284,11 +284,9 @@ HEIFDecoding decodedHEIF(const QString &path, const QByteArray &bytes)
     return decoding;
 }
 
-std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes, int maxPixelSize)
+// The thumbnail of a decoded primary image; none when its planes cannot make one.
+std::optional<QImage> heifThumbnailOf(const HEIFDecoding &decoding, int maxPixelSize)
 {
-    const HEIFDecoding decoding = decodedHEIF(path, bytes);
-    if (!decoding.image)
-        return std::nullopt;
     heif_image *image = decoding.image.get();
     int stride = 0;
     const uint8_t *data = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
@@ -305,6 +303,14 @@ std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes
     if (!decoding.hasAlpha)
         detached = detached.convertToFormat(QImage::Format_RGB32);
     return detached;
+}
+
+std::optional<QImage> heifThumbnail(const QString &path, const QByteArray &bytes, int maxPixelSize)
+{
+    const HEIFDecoding decoding = decodedHEIF(path, bytes);
+    if (!decoding.image)
+        return std::nullopt;
+    return heifThumbnailOf(decoding, maxPixelSize);
 }
 
 // The orientation value of a PNG's Exif, read from the file that is decoded; 1 for other content.
@@ -344,15 +350,36 @@ std::optional<QImage> qtReaderImage(QImageReader &reader, int maxPixelSize, QIma
 
 std::optional<QString> heifDecodeFailure(const QString &path)
 {
+    return checkHEIFDecoding(path, 0).failure;
+}
+
+HEIFDecodeCheck checkHEIFDecoding(const QString &path, int thumbnailPixelSize)
+{
+    HEIFDecodeCheck check;
+    HEIFDecoding decoding;
     try {
-        const HEIFDecoding decoding = decodedHEIF(path, {});
-        if (decoding.image)
-            return std::nullopt;
-        return decoding.failure;
+        decoding = decodedHEIF(path, {});
     } catch (...) {
         // libheif throws on allocation failures.
-        return QStringLiteral("the decoder ran out of memory");
+        check.failure = QStringLiteral("the decoder ran out of memory");
+        return check;
     }
+    if (!decoding.image) {
+        check.failure = decoding.failure;
+        return check;
+    }
+    if (thumbnailPixelSize <= 0)
+        return check;
+    // A file the source would hand to another reader has another thumbnail, or none.
+    const std::optional<ImageThumbnailSource> source = ImageThumbnailSource::fromFile(path);
+    if (!source || !source->isHEIF())
+        return check;
+    try {
+        check.thumbnail = heifThumbnailOf(decoding, thumbnailPixelSize);
+    } catch (...) {
+        // As thumbnail() gives none when scaling runs out of memory; the picture decoded all the same.
+    }
+    return check;
 }
 
 void ImageThumbnailSource::allowLargeDecodes()

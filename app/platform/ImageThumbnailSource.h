@@ -29,6 +29,17 @@ QImage orientedImage(QImage image, QImageIOHandler::Transformations transformati
 // when it decodes. Decodes the whole image.
 std::optional<QString> heifDecodeFailure(const QString &path);
 
+struct HEIFDecodeCheck {
+    // As heifDecodeFailure gives it.
+    std::optional<QString> failure;
+    // The picture of that same decode made into the thumbnail ImageThumbnailSource::fromFile(path)
+    // gives at the size asked for, so that a caller that needs both pays for one decode; none when
+    // no size was asked for, the image does not decode, or the source would not read the file as
+    // HEIF.
+    std::optional<QImage> thumbnail;
+};
+HEIFDecodeCheck checkHEIFDecoding(const QString &path, int thumbnailPixelSize);
+
 class ImageThumbnailSource {
 public:
     enum class Creation {
@@ -65,6 +76,8 @@ public:
     bool isDocument() const { return kind_ == Kind::pdf; }
     // Decoded through Qt's readers (the kinds the header describes in full).
     bool isQtReaderImage() const { return kind_ == Kind::qtReader; }
+    // Decoded by libheif.
+    bool isHEIF() const { return kind_ == Kind::heif; }
 
     // The first image with its own orientation applied once (a PNG's from its Exif, which Qt's
     // reader leaves unapplied), its longest side at most maxPixelSize

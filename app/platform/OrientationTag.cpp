@@ -176,12 +176,15 @@ std::optional<QString> verifyHEIF(const RegularFile &file, int exifValue)
 // libheif applies a HEIF file's mirror and rotation while it decodes and refuses some of them (a
 // mirror of image data deeper than 8 bits) with a header that reads well: only a decode by the
 // decoder that shows the file tells.
-std::optional<QString> verifyHEIFDecoding(const RegularFile &file, int exifValue)
+std::optional<QString> verifyHEIFDecoding(const RegularFile &file, int exifValue, int thumbnailPixelSize,
+                                          std::optional<QImage> &thumbnail)
 {
     if (const std::optional<QString> failure = verifyHEIF(file, exifValue))
         return failure;
-    if (const std::optional<QString> failure = heifDecodeFailure(QFile::decodeName(file.reopenablePath())))
-        return QStringLiteral("the image could not be decoded: ") + *failure;
+    HEIFDecodeCheck check = checkHEIFDecoding(QFile::decodeName(file.reopenablePath()), thumbnailPixelSize);
+    if (check.failure)
+        return QStringLiteral("the image could not be decoded: ") + *check.failure;
+    thumbnail = std::move(check.thumbnail);
     return std::nullopt;
 }
 
@@ -244,14 +247,18 @@ std::optional<WriteError> writeInCopy(const QString &path, int exifValue)
     return std::nullopt;
 }
 
-std::optional<QString> verify(const QString &path, int exifValue, Check check)
+namespace {
+
+std::optional<QString> verifyFile(const QString &path, int exifValue, Check check, int thumbnailPixelSize,
+                                  std::optional<QImage> &thumbnail)
 {
     ImageProperties::initialize();
     std::optional<RegularFile> file = RegularFile::open(path);
     if (file && isPNG(*file))
         return verifyPNG(std::move(*file), exifValue);
     if (file && isHEIF(*file))
-        return check == Check::decoding ? verifyHEIFDecoding(*file, exifValue) : verifyHEIF(*file, exifValue);
+        return check == Check::decoding ? verifyHEIFDecoding(*file, exifValue, thumbnailPixelSize, thumbnail)
+                                        : verifyHEIF(*file, exifValue);
     Exiv2::Image::AutoPtr image;
     if (file)
         image = openImage(QFile::decodeName(file->reopenablePath()));
@@ -268,6 +275,21 @@ std::optional<QString> verify(const QString &path, int exifValue, Check check)
     if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0)
         return QStringLiteral("the image header could not be decoded");
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> verify(const QString &path, int exifValue, Check check)
+{
+    std::optional<QImage> unused;
+    return verifyFile(path, exifValue, check, 0, unused);
+}
+
+std::optional<QString> verify(const QString &path, int exifValue, int thumbnailPixelSize,
+                              std::optional<QImage> &thumbnail)
+{
+    thumbnail.reset();
+    return verifyFile(path, exifValue, Check::decoding, thumbnailPixelSize, thumbnail);
 }
 
 bool canShowMirrored(const QString &path)

@@ -5,6 +5,7 @@
 // which decoders turn by their own properties, through our box code (HEIFOrientation).
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -42,6 +43,12 @@ enum class Check {
 // Whether the file at path, read back, carries the value and a decodable header: none when it
 // passes, else a short lower-case reason. A PNG is read back as its decoders read it.
 std::optional<QString> verify(const QString &path, int exifValue, Check check = Check::header);
+
+// As verify with Check::decoding, and from a HEIF file that passes, the thumbnail its decode
+// makes at thumbnailPixelSize (checkHEIFDecoding), so that the picture is decoded once. Other
+// files, whose check decodes nothing, leave thumbnail empty, and so does a file that fails.
+std::optional<QString> verify(const QString &path, int exifValue, int thumbnailPixelSize,
+                              std::optional<QImage> &thumbnail);
 
 // Whether the file's picture can be shown mirrored: the HEIF decoder mirrors only image data of
 // 8 bits, so a HEIF file whose primary image is deeper decodes to nothing once it carries a

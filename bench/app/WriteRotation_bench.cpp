@@ -7,7 +7,13 @@
 // The run's row with onlyChanged:0 re-encodes every journal entry at each update. The bare row
 // with heic:1 tags the same picture encoded as HEIC, where our box code moves the coded data past
 // the grown meta box instead of the metadata library rewriting the file.
-// PONDLARK_WRITE_ROTATION_BENCH_IMAGES sets the number of images (1,000 unless given).
+// The run over 12 MP HEICs is read against its own bare work in the same row, the two alternating:
+// each file copied, tagged, decoded once by libheif (the one decode the run's check and thumbnail
+// share) and renamed into place with the copy and its folder synced; the row gives each side's
+// wall time and the whole process's CPU, and their ratios. With thumbnailFromCheck:0 the run decodes each staged
+// copy a second time for its thumbnail instead of making it from the check's decode.
+// PONDLARK_WRITE_ROTATION_BENCH_IMAGES sets the number of images (1,000 unless given),
+// PONDLARK_WRITE_ROTATION_BENCH_HEICS that of the HEIC row (30 unless given).
 #include "../WholeProcessTime.h"
 #include "QtBenchmarkMain.h"
 
@@ -16,10 +22,12 @@
 #include "maintenance/WriteRotationRecords.h"
 #include "maintenance/WriteRotationService.h"
 #include "platform/ImageThumbnailSource.h"
+#include "platform/FileMoves.h"
 #include "platform/OrientationTag.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,6 +37,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -38,12 +47,21 @@ namespace {
 
 using namespace pondlark;
 
+int countFrom(const char *variable, int otherwise)
+{
+    bool ok = false;
+    const int count = qgetenv(variable).toInt(&ok);
+    return ok && count > 0 ? count : otherwise;
+}
+
 int imageCount()
 {
-    const QByteArray given = qgetenv("PONDLARK_WRITE_ROTATION_BENCH_IMAGES");
-    bool ok = false;
-    const int count = given.toInt(&ok);
-    return ok && count > 0 ? count : 1000;
+    return countFrom("PONDLARK_WRITE_ROTATION_BENCH_IMAGES", 1000);
+}
+
+int heicCount()
+{
+    return countFrom("PONDLARK_WRITE_ROTATION_BENCH_HEICS", 30);
 }
 
 // One 4000 × 3000 picture, encoded once; every file holds its bytes.
@@ -96,11 +114,11 @@ struct Originals {
     QTemporaryDir root{QDir::currentPath() + QStringLiteral("/write-rotation-bench-XXXXXX")};
     std::vector<QString> paths;
 
-    explicit Originals(bool heic = false)
+    explicit Originals(bool heic = false, int count = imageCount())
     {
         QDir().mkpath(root.filePath(QStringLiteral("photos")));
         const QString name = heic ? QStringLiteral("photos/IMG_%1.heic") : QStringLiteral("photos/IMG_%1.jpg");
-        for (int index = 0; index < imageCount(); ++index) {
+        for (int index = 0; index < count; ++index) {
             const QString path = root.filePath(name.arg(index, 5, 10, QLatin1Char('0')));
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
@@ -205,6 +223,81 @@ void BM_ThumbnailOfWrittenFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * imageCount());
 }
 
+// Wall and whole-process CPU seconds from construction to seconds().
+class Stopwatch {
+public:
+    struct Seconds {
+        double wall = 0;
+        double cpu = 0;
+    };
+    Stopwatch() { timer_.start(); }
+    Seconds seconds() const { return {double(timer_.nsecsElapsed()) / 1e9, bench::processCPUSeconds() - cpu_}; }
+
+private:
+    QElapsedTimer timer_;
+    double cpu_ = bench::processCPUSeconds();
+};
+
+// The bare work of writing a HEIC's orientation, on one thread: copy, tag, one decode, synced rename.
+bool bareHEICWork(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    return QFile::copy(path, copy) && !OrientationTag::writeInCopy(copy, 6) && !heifDecodeFailure(copy) &&
+           !syncToStableStorage(copy) &&
+           std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0 &&
+           !syncToStableStorage(QFileInfo(path).absolutePath());
+}
+
+void BM_HEICRunAgainstBareWork(benchmark::State &state)
+{
+    const int workers = int(state.range(0));
+    WriteRotationService::setMakesThumbnailsFromTheCheck(state.range(1) != 0);
+    Stopwatch::Seconds run, bare;
+    std::size_t iteration = 0;
+    for (auto _ : state) {
+        // Alternate which side goes first, so that neither always finds the disk quieter.
+        for (int side = 0; side < 2; ++side) {
+            const bool running = (side == 0) == (iteration % 2 == 0);
+            state.PauseTiming();
+            std::optional<Originals> originals;
+            originals.emplace(true, heicCount());
+            std::optional<WriteRotationService> service;
+            service.emplace(originals->root.filePath(QStringLiteral("journals")),
+                            originals->root.filePath(QStringLiteral("support")));
+            const std::vector<WriteRotationCandidate> candidates = originals->candidates();
+            state.ResumeTiming();
+            const Stopwatch stopwatch;
+            if (running) {
+                const WriteRotationOutcome outcome = service->write(candidates, runOptions(workers));
+                if (outcome.written.size() != candidates.size() ||
+                    !std::all_of(outcome.written.begin(), outcome.written.end(),
+                                 [](const WriteRotationWrittenFile &file) { return file.thumbnailJPEG.has_value(); }))
+                    state.SkipWithError("not every file was written with its thumbnail");
+            } else {
+                for (const QString &path : originals->paths)
+                    if (!bareHEICWork(path))
+                        state.SkipWithError("the bare work failed");
+            }
+            const Stopwatch::Seconds taken = stopwatch.seconds();
+            (running ? run : bare).wall += taken.wall;
+            (running ? run : bare).cpu += taken.cpu;
+            state.PauseTiming();
+            originals.reset();
+            state.ResumeTiming();
+        }
+        ++iteration;
+    }
+    const double count = double(state.iterations());
+    state.counters["run_wall_ms"] = run.wall / count * 1e3;
+    state.counters["run_process_cpu_ms"] = run.cpu / count * 1e3;
+    state.counters["bare_wall_ms"] = bare.wall / count * 1e3;
+    state.counters["bare_process_cpu_ms"] = bare.cpu / count * 1e3;
+    state.counters["wall_ratio"] = run.wall / bare.wall;
+    state.counters["cpu_ratio"] = run.cpu / bare.cpu;
+    WriteRotationService::setMakesThumbnailsFromTheCheck(true);
+    state.SetItemsProcessed(state.iterations() * heicCount());
+}
+
 // A run's journal left for the save, with an entry for every file, recovered at the next open
 // of another catalog: every original is checked against its journal entry.
 void BM_RecoverJournal(benchmark::State &state)
@@ -242,6 +335,13 @@ BENCHMARK(BM_ThumbnailOfWrittenFile)
     ->Apply(bench::wholeProcess)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_HEICRunAgainstBareWork)
+    ->Apply(bench::wholeProcess)
+    ->ArgNames({"workers", "thumbnailFromCheck"})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_RecoverJournal)->Apply(bench::wholeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

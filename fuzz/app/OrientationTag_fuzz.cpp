@@ -1,10 +1,12 @@
 // Hostile files reach the metadata library through the orientation layer: reading, checking and
 // writing the tag of any bytes under a JPEG or TIFF name (HEIF content going to our box code and to
 // libheif's header check and decode) must give a value or the layer's own failure, never a crash,
-// and a written file that passes the check must read back its tag.
+// a check that hands on its decode's thumbnail must judge the file as the one that does not, and a
+// written file that passes the check must read back its tag.
 #include "FuzzInputFile.h"
 #include "platform/OrientationTag.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString &path = input.path();
     (void)OrientationTag::read(path);
     (void)OrientationTag::verify(path, 1);
-    (void)OrientationTag::verify(path, 1, OrientationTag::Check::decoding);
+    // The check that hands on its decode's thumbnail judges the file as the one that does not.
+    std::optional<QImage> thumbnail;
+    const std::optional<QString> failure = OrientationTag::verify(path, 1, 64, thumbnail);
+    if (failure != OrientationTag::verify(path, 1, OrientationTag::Check::decoding) || (failure && thumbnail) ||
+        (thumbnail && (thumbnail->isNull() || std::max(thumbnail->width(), thumbnail->height()) > 64)))
+        __builtin_trap();
     (void)OrientationTag::canShowMirrored(path);
     const int value = 1 + data[0] % 8;
     // The metadata library may accept a write it skips (a JPEG cut off at its scan): the check that

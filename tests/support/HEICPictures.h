@@ -119,6 +119,52 @@ inline QByteArray heicCodedData(const QByteArray &file)
     return {};
 }
 
+// The file of one coded picture (one item in one extent, in the data box at the end) with that
+// picture cut to its first keep bytes and its boxes saying so, so that its header reads well and
+// only a decode finds the picture short. Empty for a file of another layout.
+inline QByteArray withCodedPictureCut(const QByteArray &file, qsizetype keep)
+{
+    const auto number = [&](qsizetype at, int count) {
+        quint64 value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 8 | quint8(file[at + i]);
+        return value;
+    };
+    const qsizetype iloc = file.indexOf("iloc") - 4;
+    if (iloc < 0 || iloc + 16 > file.size())
+        return {};
+    const int version = quint8(file[iloc + 8]);
+    const int offsetSize = quint8(file[iloc + 12]) >> 4, lengthSize = quint8(file[iloc + 12]) & 15;
+    const int baseOffsetSize = quint8(file[iloc + 13]) >> 4;
+    const int indexSize = version == 0 ? 0 : quint8(file[iloc + 13]) & 15;
+    if (version > 1 || number(iloc + 14, 2) != 1)
+        return {};
+    qsizetype at = iloc + 18 + (version == 1 ? 2 : 0) + 2;
+    const quint64 base = number(at, baseOffsetSize);
+    at += baseOffsetSize;
+    if (number(at, 2) != 1)
+        return {};
+    at += 2 + indexSize;
+    const quint64 start = base + number(at, offsetSize);
+    const qsizetype lengthAt = at + offsetSize;
+    const quint64 length = number(lengthAt, lengthSize);
+    if (lengthSize != 4 || start + length != quint64(file.size()) || quint64(keep) >= length)
+        return {};
+    qsizetype box = 0;
+    while (box + 8 <= file.size() && box + qsizetype(number(box, 4)) < file.size() && number(box, 4) >= 8)
+        box += qsizetype(number(box, 4));
+    if (file.mid(box + 4, 4) != "mdat" || box + qsizetype(number(box, 4)) != file.size())
+        return {};
+    QByteArray cut = file.left(file.size() - qsizetype(length) + keep);
+    const auto put = [&](qsizetype position, quint64 value) {
+        for (int i = 3; i >= 0; --i, value >>= 8)
+            cut[position + i] = char(value & 0xFF);
+    };
+    put(lengthAt, quint64(keep));
+    put(box, quint64(cut.size() - box));
+    return cut;
+}
+
 // Whether the picture's corner (a tenth of each side in) is the red of cornerPicture.
 inline bool isRedAt(const QImage &image, bool right, bool bottom)
 {

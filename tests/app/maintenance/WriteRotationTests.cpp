@@ -19,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <tuple>
 
@@ -732,37 +733,89 @@ TEST(WriteRotationRun, AFlipIntoATenBitHEICIsLeftOutAndTheOthersAreWritten)
 }
 
 // A file the plan let through whose written copy does not decode is caught before it replaces the
-// original, and the failure names the original, not its staged copy.
+// original, and the failure names the original, not its staged copy: a mirror libheif refuses in
+// deep image data, and a coded picture cut short under boxes that tell its shorter length.
 TEST(WriteRotationRun, AStagedCopyThatDoesNotDecodeLeavesTheOriginalAndIsToldByItsName)
 {
     ASSERT_TRUE(testing::haveHEIFTools()) << "scripts/setup installs libheif's programs";
-    RunFolder run;
-    const QString path = qPath(run.folder / "deep.heic");
-    writeFile(path, testing::encodedHEIC(testing::cornerPicture(64, 48), {.tenBit = true}));
-    const QByteArray original = readFile(path);
+    const QByteArray whole = testing::encodedHEIC(testing::cornerPicture(128, 64));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        FileOrientation orientation;
+    } cases[] = {
+        {"deep.heic", testing::encodedHEIC(testing::cornerPicture(64, 48), {.tenBit = true}), {0, true}},
+        {"cut.heic", testing::withCodedPictureCut(whole, testing::heicCodedData(whole).size() / 2), {90, false}},
+    };
+    for (const auto &example : cases) {
+        SCOPED_TRACE(example.name);
+        ASSERT_FALSE(example.bytes.isEmpty());
+        RunFolder run;
+        const QString path = qPath(run.folder / example.name);
+        writeFile(path, example.bytes);
+        const int value = example.orientation.exifValue();
 
-    // The header of a mirrored copy reads well; only decoding it finds the fault.
-    const QString copy = qPath(run.folder / "copy.heic");
-    writeFile(copy, original);
-    ASSERT_FALSE(OrientationTag::writeInCopy(copy, 2));
-    EXPECT_FALSE(OrientationTag::verify(copy, 2));
-    const std::optional<QString> refused = OrientationTag::verify(copy, 2, OrientationTag::Check::decoding);
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->startsWith(QStringLiteral("the image could not be decoded: "))) << refused->toStdString();
-    fs::remove(fs::path(copy.toStdString()));
+        // The header of the copy reads well; only decoding it finds the fault.
+        const QString copy = qPath(run.folder / "copy.heic");
+        writeFile(copy, example.bytes);
+        ASSERT_FALSE(OrientationTag::writeInCopy(copy, value));
+        EXPECT_FALSE(OrientationTag::verify(copy, value));
+        const std::optional<QString> refused = OrientationTag::verify(copy, value, OrientationTag::Check::decoding);
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused->startsWith(QStringLiteral("the image could not be decoded: "))) << refused->toStdString();
+        fs::remove(fs::path(copy.toStdString()));
 
-    WriteRotationCandidate candidate = testing::candidateFor(path, 0);
-    candidate.newOrientation = {0, true};
-    candidate.flippedHorizontally = true;
-    run.candidates.push_back(candidate);
-    run.originals.push_back(original);
-    const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options());
-    ASSERT_TRUE(outcome.failure);
-    EXPECT_TRUE(outcome.written.empty());
-    EXPECT_EQ(outcome.failure->message, QStringLiteral("The written file deep.heic did not verify: ") + *refused);
-    EXPECT_EQ(readFile(path), original);
-    run.expectSettled({false});
-    EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+        WriteRotationCandidate candidate = testing::candidateFor(path, example.orientation.rotation);
+        candidate.newOrientation = example.orientation;
+        candidate.flippedHorizontally = example.orientation.mirrored;
+        run.candidates.push_back(candidate);
+        run.originals.push_back(example.bytes);
+        const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options());
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_TRUE(outcome.written.empty());
+        EXPECT_EQ(outcome.failure->message,
+                  QStringLiteral("The written file %1 did not verify: ").arg(QLatin1String(example.name)) + *refused);
+        EXPECT_EQ(readFile(path), example.bytes);
+        run.expectSettled({false});
+        EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    }
+}
+
+// A HEIC's thumbnail is made from the picture its check decoded, byte for byte the one a second
+// decode of the written file makes, fitted and turned; a JPEG beside it, whose check decodes
+// nothing, gets its own as before.
+TEST(WriteRotationRun, AHEICsThumbnailComesFromItsCheckAsASecondDecodeWouldMakeIt)
+{
+    ASSERT_TRUE(testing::haveHEIFTools()) << "scripts/setup installs libheif's programs";
+    const QByteArray heic = testing::encodedHEIC(testing::cornerPicture(640, 320));
+    ASSERT_FALSE(heic.isEmpty());
+    struct FromTheCheck {
+        explicit FromTheCheck(bool on) { WriteRotationService::setMakesThumbnailsFromTheCheck(on); }
+        ~FromTheCheck() { WriteRotationService::setMakesThumbnailsFromTheCheck(true); }
+    };
+    std::map<bool, std::vector<std::optional<QByteArray>>> thumbnails;
+    for (const bool fromCheck : {true, false}) {
+        SCOPED_TRACE(fromCheck ? "from the check" : "from a second decode");
+        RunFolder run;
+        const QString path = qPath(run.folder / "a.heic");
+        writeFile(path, heic);
+        run.originals.push_back(heic);
+        run.candidates.push_back(testing::candidateFor(path, 90));
+        run.add("b.jpg");
+        const FromTheCheck mode(fromCheck);
+        const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options());
+        ASSERT_FALSE(outcome.failure);
+        ASSERT_EQ(outcome.written.size(), 2u);
+        EXPECT_EQ(OrientationTag::read(path), 6);
+        for (const WriteRotationWrittenFile &written : outcome.written)
+            thumbnails[fromCheck].push_back(written.thumbnailJPEG);
+    }
+    ASSERT_TRUE(thumbnails[true][0] && thumbnails[true][1]);
+    EXPECT_EQ(thumbnails[true], thumbnails[false]);
+    const QImage shown = QImage::fromData(*thumbnails[true][0]);
+    EXPECT_EQ(shown.size(), QSize(240, 480));
+    EXPECT_TRUE(testing::isRedAt(shown, true, false));
+    EXPECT_FALSE(testing::isRedAt(shown, false, false));
 }
 
 TEST(WriteRotationRun, ChangedFilesStoppedRunsAndTakenBackupNamesTouchNothingFurther)

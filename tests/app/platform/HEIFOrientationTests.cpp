@@ -2,6 +2,7 @@
 // decodes turned the right way on a plain, a grid, a thumbnailed and an Exif-carrying file, the
 // coded picture moves unchanged, and damaged files are refused without being touched.
 #include "platform/HEIFOrientation.h"
+#include "platform/ImageThumbnailSource.h"
 #include "platform/OrientationTag.h"
 #include "support/FileBytes.h"
 #include "support/HEICPictures.h"
@@ -374,6 +375,72 @@ TEST_F(HEIFOrientationTest, EveryItemLocationFormAndBoxSizeFormIsShiftedAlong)
                 EXPECT_EQ(tag.trimmed(), "5");
             }
         }
+    }
+}
+
+// The check that decodes a HEIF file hands on the thumbnail of that decode: the very picture a
+// thumbnail source of the file makes, fitted or not, turned and mirrored by the file's own
+// orientation. A file that fails, and one whose check decodes nothing, give none.
+TEST_F(HEIFOrientationTest, TheDecodingCheckGivesTheThumbnailOfItsOwnDecode)
+{
+    const struct {
+        const char *name;
+        QSize size;
+        int exifValue;
+        int thumbnailSize;
+        QSize shown;
+    } cases[] = {
+        {"turned, smaller than the thumbnail", {128, 64}, 6, 480, {64, 128}},
+        {"mirrored and fitted", {128, 64}, 2, 48, {48, 24}},
+        {"a grid, transposed and fitted", {64, 48}, 5, 32, {24, 32}},
+    };
+    for (const auto &example : cases) {
+        SCOPED_TRACE(example.name);
+        const QString path = copyOf(testing::encodedHEIC(testing::cornerPicture(example.size.width(),
+                                                                                example.size.height())),
+                                    QStringLiteral("picture.heic"));
+        ASSERT_FALSE(OrientationTag::writeInCopy(path, example.exifValue));
+        std::optional<QImage> thumbnail;
+        EXPECT_EQ(OrientationTag::verify(path, example.exifValue, example.thumbnailSize, thumbnail), std::nullopt);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->size(), example.shown);
+        const std::optional<ImageThumbnailSource> source = ImageThumbnailSource::fromFile(path);
+        ASSERT_TRUE(source);
+        const std::optional<QImage> decodedAgain =
+            source->thumbnail(example.thumbnailSize, ImageThumbnailSource::Creation::fromImageAlways);
+        ASSERT_TRUE(decodedAgain);
+        EXPECT_EQ(*thumbnail, *decodedAgain);
+    }
+
+    // libheif mirrors only 8-bit image data, and a picture cut short under boxes that say so is
+    // found only by decoding it: the header of either reads well.
+    const QString deep = copyOf(testing::encodedHEIC(testing::cornerPicture(64, 48), {.tenBit = true}),
+                                QStringLiteral("deep.heic"));
+    ASSERT_FALSE(OrientationTag::writeInCopy(deep, 2));
+    const QByteArray whole = testing::encodedHEIC(testing::cornerPicture(128, 64));
+    const QString cut = copyOf(testing::withCodedPictureCut(whole, testing::heicCodedData(whole).size() / 2),
+                               QStringLiteral("cut.heic"));
+    EXPECT_FALSE(OrientationTag::verify(cut, 1));
+    const QString jpeg = folder.filePath(QStringLiteral("picture.jpg"));
+    ASSERT_TRUE(testing::cornerPicture(64, 48).save(jpeg, "JPEG"));
+    const struct {
+        const char *name;
+        QString path;
+        int exifValue;
+        bool passes;
+    } without[] = {
+        {"a mirror libheif refuses", deep, 2, false},
+        {"the coded picture cut short", cut, 1, false},
+        {"a JPEG, checked by its header", jpeg, 1, true},
+        {"the wrong orientation", deep, 6, false},
+    };
+    for (const auto &example : without) {
+        SCOPED_TRACE(example.name);
+        std::optional<QImage> thumbnail = QImage(4, 4, QImage::Format_RGB32);
+        const std::optional<QString> failure = OrientationTag::verify(example.path, example.exifValue, 480, thumbnail);
+        EXPECT_EQ(failure, OrientationTag::verify(example.path, example.exifValue, OrientationTag::Check::decoding));
+        EXPECT_EQ(!failure, example.passes);
+        EXPECT_FALSE(thumbnail);
     }
 }
 
