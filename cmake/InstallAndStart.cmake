@@ -73,7 +73,7 @@ set(ENV{PONDLARK_PERF_LOG} "${PREFIX}/performance.log")
 if(MIMALLOC)
   set(ENV{MIMALLOC_VERBOSE} 1)
 endif()
-execute_process(COMMAND "${PREFIX}/bin/pondlark" --quit-after-start TIMEOUT 60
+execute_process(COMMAND "${PREFIX}/bin/pondlark" --quit-after-start TIMEOUT 300
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the installed pondlark did not quit cleanly (${result}):\n${output}")

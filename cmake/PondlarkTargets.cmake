@@ -67,12 +67,14 @@ function(pondlark_add_test)
     add_test(NAME ${ARG_NAME} COMMAND "${XVFB_RUN}" -a -s "${ARG_XVFB_SCREENS}" $<TARGET_FILE:${ARG_NAME}>)
     set_tests_properties(${ARG_NAME} PROPERTIES
       ENVIRONMENT "PONDLARK_TEST_HOST=1;QT_QPA_PLATFORM=xcb;PONDLARK_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-screenshots;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-xvfb-suppressions.txt"
-      TIMEOUT 120)
+      TIMEOUT 600)
     return()
   endif()
   include(GoogleTest)
+  # The listing runs the binary as it is built: a sanitizer build's start on a machine loaded by
+  # other work has taken more than a minute, which failed the build of a test that would pass.
   gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 600
     PROPERTIES ENVIRONMENT "PONDLARK_TEST_HOST=1;QT_QPA_PLATFORM=offscreen")
 endfunction()
 
