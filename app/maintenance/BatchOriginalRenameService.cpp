@@ -275,6 +275,13 @@ std::optional<QUrl> standardizedCatalogURL(const std::optional<QUrl> &url)
     return standardizedFileURL(*url);
 }
 
+// A journal that cannot be settled, set aside with what the open says of it, so that an open
+// killed before its window shows that says it again.
+BatchRenameError unsettledAside(const OperationJournalStore &store, const QUrl &journal, const QString &what)
+{
+    return BatchRenameError::unsettled(what, QUrl::fromLocalFile(store.setAside(filePath(journal), what)));
+}
+
 } // namespace
 
 BatchOriginalRenameService::BatchOriginalRenameService(std::optional<QString> journalDirectory,
@@ -845,8 +852,7 @@ BatchOriginalRenameService::reconcileJournal(const QUrl &url, const BatchRenameJ
         add("; the catalog records the old names of ", oldNames);
         add("; the new names of the originals once at ", newNames);
         add("; neither name, or no item, for the originals once at ", neither);
-        throw BatchRenameError::unsettled(BatchRenameError::invalidJournal(detail).errorDescription(),
-                                          QUrl::fromLocalFile(store_.setAside(filePath(url))));
+        throw unsettledAside(store_, url, BatchRenameError::invalidJournal(detail).errorDescription());
     }
     if (allNew) {
         try {
@@ -854,8 +860,7 @@ BatchOriginalRenameService::reconcileJournal(const QUrl &url, const BatchRenameJ
         } catch (const BatchRenameError &error) {
             if (error.errorCase() != BatchRenameError::Case::invalidJournal)
                 throw;
-            throw BatchRenameError::unsettled(error.errorDescription(),
-                                              QUrl::fromLocalFile(store_.setAside(filePath(url))));
+            throw unsettledAside(store_, url, error.errorDescription());
         }
         return ReconciliationResult::acknowledgedNewPaths;
     }
@@ -868,10 +873,10 @@ BatchOriginalRenameService::restoreOldNames(const QUrl &url, const BatchRenameJo
     QStringList leftAlone;
     rollBackMoves(restorableMoves(journal.moves, leftAlone));
     if (!leftAlone.isEmpty())
-        throw BatchRenameError::unsettled(
+        throw unsettledAside(
+            store_, url,
             QStringLiteral("Put back the files of an interrupted unsaved rename but left alone ") +
-                leftAlone.join(QStringLiteral(", ")),
-            QUrl::fromLocalFile(store_.setAside(filePath(url))));
+                leftAlone.join(QStringLiteral(", ")));
     removeJournal(url, journal.moves);
     return ReconciliationResult::restoredOldPaths;
 }
@@ -888,10 +893,8 @@ BatchOriginalRenameService::reconcile(const QUrl &catalogURL, const std::unorder
             try {
                 journal = readJournal(url);
             } catch (const BatchRenameError &error) {
-                // Nothing tells whose it is or what it holds: named once, and set aside.
-                unsettled << BatchRenameError::unsettled(error.errorDescription(),
-                                                         QUrl::fromLocalFile(store_.setAside(filePath(url))))
-                                 .errorDescription();
+                // Nothing tells whose it is or what it holds: named, and set aside.
+                unsettled << unsettledAside(store_, url, error.errorDescription()).errorDescription();
                 continue;
             }
             const OperationCatalog owner{journal.catalogURL, journal.catalogIdentity};

@@ -283,10 +283,10 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
     std::vector<Uuid> settledDone;
     for (const WriteRotationRecovery &recovery : recoveries) {
         (recovery.undoesWrite ? putBackByUndo : restored) += recovery.restored.size();
-        // Told once, in full: the journal is set aside after this and is never told again.
-        for (const WriteRotationRecovery::Damaged &entry : recovery.damaged)
-            damaged << QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason +
-                           QStringLiteral("; its backup is at ") + entry.backupPath + u')';
+        // Told in full: the journal is set aside after this, and told again only until a window
+        // has shown this.
+        if (!recovery.damaged.empty())
+            damaged << recovery.leftAloneText();
         if (recovery.failure)
             failures << *recovery.failure +
                             (recovery.setAsidePath && recovery.damaged.empty()

@@ -262,6 +262,9 @@ struct WriteRotationRecovery {
         friend bool operator==(const Damaged &, const Damaged &) = default;
     };
     std::vector<Damaged> damaged;
+    // The damaged entries as an open names them, one after another: the file, why, and where its
+    // backup lies.
+    QString leftAloneText() const;
     // Where the journal of the damaged entries, or the whole journal when it cannot be read, was
     // set aside.
     std::optional<QString> setAsidePath;
