@@ -50,13 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype nameEnd = input.indexOf('\n');
-    const QString name = QFile::decodeName(input.left(nameEnd < 0 ? input.size() : nameEnd));
+    const QByteArray nameBytes = input.left(nameEnd < 0 ? input.size() : nameEnd);
+    const QString name = QFile::decodeName(nameBytes);
     const QByteArray rest = nameEnd < 0 ? QByteArray() : input.mid(nameEnd + 1);
     const qsizetype bytesEnd = rest.indexOf('\n');
     const QByteArray foundBytes = rest.left(bytesEnd < 0 ? rest.size() : bytesEnd);
     const QString note = QString::fromUtf8(bytesEnd < 0 ? QByteArray() : rest.mid(bytesEnd + 1));
-    const bool found = !name.isEmpty() && !name.contains(u'/') && name != u'.' &&
-                       name != QStringLiteral("..") && QFile::encodeName(name).size() < 200;
+    // A name the file system can hold.
+    const bool found = !name.isEmpty() && !nameBytes.contains('\0') && !name.contains(u'/') && name != u'.' &&
+                       name != QStringLiteral("..") && QFile::encodeName(name) == nameBytes &&
+                       nameBytes.size() < 200;
     const QString foundPath = store.setAsideFolder() + u'/' + name;
     if (found)
         put(foundPath, foundBytes);
