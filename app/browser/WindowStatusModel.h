@@ -31,9 +31,13 @@ public:
     bool canStopWork() const { return static_cast<bool>(workStop_); }
     void setWorkStop(std::function<void()> stop);
     void stopWork();
+    // The window tells each time it has drawn the status text, so that a sentence that must be seen
+    // is known to have been on the screen.
+    void noteStatusTextShown(const QString &text) { Q_EMIT statusTextShown(text); }
 
 Q_SIGNALS:
     void changed();
+    void statusTextShown(const QString &text);
 
 private:
     QString statusText_ = QStringLiteral("No catalog loaded");

@@ -53,6 +53,7 @@ void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
                                            QStringLiteral("; rename recovery needs attention: ") + outcome.error);
                 return;
             }
+            const QString before = part.status_.statusText();
             if (part.renames_)
                 part.renames_->reportReconciliation(catalogURL, sessionID, outcome.value->rename,
                                                     outcome.value->renameError);
@@ -60,12 +61,63 @@ void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
                 part.status_.setStatusText(part.status_.statusText() +
                                            QStringLiteral("; write-rotation recovery needs attention: ") +
                                            *outcome.value->rotationError);
-                return;
+            } else if (!outcome.value->rotations.empty() && part.session()->id() == sessionID) {
+                // Another catalog came into the window meanwhile: the files were settled all the same.
+                applyWriteRotationRecoveries(outcome.value->rotations, part.browser_, *part.session(),
+                                             part.status_);
             }
-            // Another catalog came into the window meanwhile: the files were settled all the same.
-            if (outcome.value->rotations.empty() || part.session()->id() != sessionID)
+            part.tellUntold(before, *outcome.value);
+        });
+}
+
+void CatalogDocumentOriginalOperations::tellUntold(const QString &before,
+                                                   const OriginalOperations::OpenReconciliation &reconciled)
+{
+    // This open's own report names the journals it set aside; the others are told after it.
+    const QString now = status_.statusText();
+    const QString reported = now.startsWith(before) ? now.mid(before.size()) : now;
+    QString told;
+    for (const OriginalOperations::UntoldJournal &journal : reconciled.untold)
+        if (!reported.contains(journal.path))
+            told += QStringLiteral("; ") + journal.sentence();
+    if (reconciled.moreUntold > 0)
+        told += QStringLiteral("; ") + QString::number(reconciled.moreUntold) +
+                QStringLiteral(" more journals set aside earlier are named at the next opens");
+    if (reconciled.untoldError)
+        told +=
+            QStringLiteral("; the journals set aside earlier cannot be listed: ") + *reconciled.untoldError;
+    if (!told.isEmpty())
+        status_.setStatusText(status_.statusText() + told);
+
+    // Each is told once the window has drawn its path; until then, and when the window never does,
+    // the next open tells it again. A later open lists them afresh, and takes over.
+    QObject::disconnect(untoldShown_);
+    auto waiting = std::make_shared<std::vector<OriginalOperations::UntoldJournal>>();
+    for (const OriginalOperations::UntoldJournal &journal : reconciled.untold)
+        if (status_.statusText().contains(journal.path))
+            waiting->push_back(journal);
+    if (waiting->empty())
+        return;
+    untoldShown_ = QObject::connect(
+        &status_, &WindowStatusModel::statusTextShown, this, [this, waiting](const QString &drawn) {
+            std::vector<OriginalOperations::UntoldJournal> seen;
+            std::erase_if(*waiting, [&](const OriginalOperations::UntoldJournal &journal) {
+                if (!drawn.contains(journal.path))
+                    return false;
+                seen.push_back(journal);
+                return true;
+            });
+            if (seen.empty())
                 return;
-            applyWriteRotationRecoveries(outcome.value->rotations, part.browser_, *part.session(), part.status_);
+            if (waiting->empty())
+                QObject::disconnect(untoldShown_);
+            runOriginalFileWork(
+                QPointer<CatalogDocumentOriginalOperations>(this),
+                [seen = std::move(seen)] {
+                    OriginalOperations().markTold(seen);
+                    return true;
+                },
+                [](CatalogDocumentOriginalOperations &, OriginalFileWorkOutcome<bool>) {});
         });
 }
 

@@ -1,12 +1,14 @@
 // The document's ends of the operations on originals (renames and written rotation), which tell
 // the window's rename part what they did: the one reconciliation at each package open or reload,
 // whose renames and rotation journals of this catalog are settled in one background call, with the
-// pending rename's texts and the rotation recoveries handed to the rotation's catalog side; and the one
+// pending rename's texts and the rotation recoveries handed to the rotation's catalog side, and
+// the journals set aside that no window has shown yet told after them until one has; and the one
 // finish after each completed save, which finalizes the pending rename and removes the journals of
 // the rotation runs the save recorded. Main thread; the file work runs at utility priority.
 #pragma once
 
 #include "document/CatalogDocumentPart.h"
+#include "maintenance/OriginalOperations.h"
 #include "records/Uuid.h"
 
 #include <QPointer>
@@ -32,8 +34,12 @@ public:
     void finishAfterSave(const QUrl &savedURL);
 
 private:
+    // After the open's own report: the journals set aside that no window has shown yet, and the
+    // watch that marks each told once the window draws it.
+    void tellUntold(const QString &before, const OriginalOperations::OpenReconciliation &reconciled);
 
     QPointer<CatalogMaintenanceRenames> renames_;
+    QMetaObject::Connection untoldShown_;
 };
 
 } // namespace pondlark

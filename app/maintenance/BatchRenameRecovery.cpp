@@ -178,9 +178,11 @@ QStringList BatchOriginalRenameService::temporaryNamesHeld(const BatchRenameJour
     return held;
 }
 
+// Set aside with what the open says of it, so that an open killed before its window shows that
+// says it again.
 BatchRenameError BatchOriginalRenameService::setAside(const QString &what, const QUrl &url) const
 {
-    return BatchRenameError::unsettled(what, QUrl::fromLocalFile(store_.setAside(filePath(url))));
+    return BatchRenameError::unsettled(what, QUrl::fromLocalFile(store_.setAside(filePath(url), what)));
 }
 
 BatchOriginalRenameService::ReconciliationResult
@@ -286,7 +288,7 @@ BatchOriginalRenameService::reconcile(const QUrl &catalogURL, const std::unorder
             try {
                 journal = readJournal(url);
             } catch (const BatchRenameError &error) {
-                // Nothing tells whose it is or what it holds: named once, and set aside.
+                // Nothing tells whose it is or what it holds: named, and set aside.
                 unsettled << setAside(error.errorDescription(), url).errorDescription();
                 continue;
             }

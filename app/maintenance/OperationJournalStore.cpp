@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pondlark {
@@ -182,35 +184,204 @@ QString OperationJournalStore::setAsideFolder() const
 
 namespace {
 
-// The set-aside folder made and durable, and the journal's name in it.
-QString madeAsidePath(const OperationJournalStore &aside, const QString &journalsFolder, const QString &path)
+// Beside each set-aside journal: what its open said of it, until a window has shown it, and then
+// the mark that it was told.
+QString untoldNotePath(const QString &kept)
 {
-    aside.createFolder();
-    if (const auto failure = syncToStableStorage(journalsFolder))
+    return kept + QStringLiteral(".untold");
+}
+
+QString toldMarkPath(const QString &kept)
+{
+    return kept + QStringLiteral(".told");
+}
+
+// lstat: a link is never followed.
+bool somethingAt(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+bool isRegularFileAt(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void syncFolder(const QString &folder)
+{
+    if (const auto failure = syncToStableStorage(folder))
         throw FileOperationError(failure->description);
-    return aside.folder() + u'/' + QFileInfo(path).fileName();
+}
+
+// The set-aside folder made and durable.
+OperationJournalStore madeAside(const OperationJournalStore &journals, const QString &prefix)
+{
+    const OperationJournalStore aside(journals.setAsideFolder(), prefix);
+    aside.createFolder();
+    syncFolder(journals.folder());
+    return aside;
+}
+
+QString stemOf(const QString &name)
+{
+    return name.endsWith(QStringLiteral(".json")) ? name.chopped(5) : name;
+}
+
+// The journal's own name in the folder, or, when another journal set aside under that name is
+// there, the name with a fresh identifier before its extension, so that both are kept.
+QString freeAsidePath(const OperationJournalStore &aside, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString own = aside.folder() + u'/' + name;
+    if (!somethingAt(own))
+        return own;
+    const QString stem = stemOf(name);
+    QString other;
+    do {
+        other = aside.folder() + u'/' + stem + u'-' + QString::fromStdString(Uuid::random().uuidString()) +
+                QStringLiteral(".json");
+    } while (somethingAt(other));
+    return other;
+}
+
+// Before the journal takes its name, so that it is never there without what its open said of it:
+// the note, and no told mark of one that had the name before and was removed by the user.
+void noteUntold(const OperationJournalStore &aside, const QString &kept, const QString &note)
+{
+    if (note.isEmpty()) {
+        ::unlink(QFile::encodeName(untoldNotePath(kept)).constData());
+    } else {
+        aside.write(untoldNotePath(kept), note.toUtf8());
+    }
+    ::unlink(QFile::encodeName(toldMarkPath(kept)).constData());
+    syncFolder(aside.folder());
+}
+
+// A journal set aside under the journal's name, or under that name with an identifier, that holds
+// these bytes: a recovery killed after it kept its entries aside keeps the same entries again, and
+// they are one journal, not two.
+std::optional<QString> keptAlready(const OperationJournalStore &aside, const QString &path,
+                                   const QByteArray &bytes)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString namedAfter = stemOf(name) + u'-';
+    for (const QString &each : aside.journalPaths()) {
+        const QString eachName = QFileInfo(each).fileName();
+        if ((eachName != name && !eachName.startsWith(namedAfter)) || !isRegularFileAt(each))
+            continue;
+        try {
+            if (aside.read(each) == bytes)
+                return each;
+        } catch (const FileOperationError &) {
+        }
+    }
+    return std::nullopt;
+}
+
+// Moves what is at the journal's path to a free name in the set-aside folder, noted first; a name
+// another process took meanwhile is stepped past.
+template <class Move>
+QString moveAside(const OperationJournalStore &aside, const QString &path, const QString &note, Move move)
+{
+    for (;;) {
+        const QString kept = freeAsidePath(aside, path);
+        noteUntold(aside, kept, note);
+        const std::optional<MoveFailure> failure = move(kept);
+        if (!failure)
+            return kept;
+        if (failure->errorNumber != EEXIST)
+            throw FileOperationError(failure->description);
+    }
 }
 
 } // namespace
 
-QString OperationJournalStore::keepAside(const QString &path, const QByteArray &bytes) const
+QString OperationJournalStore::keepAside(const QString &path, const QByteArray &bytes,
+                                         const QString &note) const
 {
-    const OperationJournalStore aside(setAsideFolder(), prefix_);
-    const QString kept = madeAsidePath(aside, folder_, path);
-    aside.write(kept, bytes);
+    const OperationJournalStore aside = madeAside(*this, prefix_);
+    if (const std::optional<QString> kept = keptAlready(aside, path, bytes))
+        return *kept;
+    const QString kept = moveAside(aside, path, note, [&](const QString &to) -> std::optional<MoveFailure> {
+        const Staged staged = aside.stage(to, bytes);
+        const std::optional<MoveFailure> failure = moveWithoutReplacing(staged.temporary, to);
+        if (failure)
+            aside.discard(staged);
+        return failure;
+    });
+    syncFolder(aside.folder());
+    WriteCheckpoints::reach(WriteCheckpoint::journalSetAside);
     return kept;
 }
 
-QString OperationJournalStore::setAside(const QString &path) const
+QString OperationJournalStore::setAside(const QString &path, const QString &note) const
+{
+    const OperationJournalStore aside = madeAside(*this, prefix_);
+    const QString kept =
+        moveAside(aside, path, note, [&](const QString &to) { return moveWithoutReplacing(path, to); });
+    for (const QString &folder : {aside.folder(), folder_})
+        syncFolder(folder);
+    WriteCheckpoints::reach(WriteCheckpoint::journalSetAside);
+    return kept;
+}
+
+OperationJournalStore::UntoldListing OperationJournalStore::untold(std::size_t limit) const
+{
+    UntoldListing listing;
+    struct stat status {};
+    // Nothing set aside yet; and a folder a link stands for is nobody's set-aside folder.
+    if (::lstat(QFile::encodeName(setAsideFolder()).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return listing;
+    const OperationJournalStore aside(setAsideFolder(), prefix_);
+    for (const QString &path : aside.journalPaths()) {
+        if (isRegularFileAt(toldMarkPath(path)))
+            continue;
+        if (listing.journals.size() >= limit) {
+            ++listing.more;
+            continue;
+        }
+        Untold journal{path, std::nullopt, std::nullopt};
+        const QString notePath = untoldNotePath(path);
+        if (somethingAt(notePath)) {
+            const std::optional<RegularFile> file = RegularFile::openWithoutFollowing(notePath);
+            std::optional<QByteArray> bytes;
+            if (!file)
+                journal.noteProblem = notePath + QStringLiteral(" is not a regular file");
+            else if (file->size() > maximumNoteSize)
+                journal.noteProblem = notePath + QStringLiteral(" is larger than any note (") +
+                                      QString::number(file->size()) + QStringLiteral(" bytes)");
+            else if (!(bytes = file->read(0, file->size())))
+                journal.noteProblem = notePath + QStringLiteral(": ") + errorNumberDescription(errno);
+            if (bytes) {
+                QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString text = decoder.decode(*bytes);
+                if (decoder.hasError())
+                    journal.noteProblem = notePath + QStringLiteral(" is not UTF-8 text");
+                else if (!text.isEmpty())
+                    journal.note = text;
+            }
+        }
+        listing.journals.push_back(std::move(journal));
+    }
+    return listing;
+}
+
+void OperationJournalStore::markTold(const QString &setAsidePath) const
 {
     const OperationJournalStore aside(setAsideFolder(), prefix_);
-    const QString kept = madeAsidePath(aside, folder_, path);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0)
-        throw FileOperationError(errorNumberDescription(errno));
-    for (const QString &folder : {aside.folder(), folder_})
-        if (const auto failure = syncToStableStorage(folder))
-            throw FileOperationError(failure->description);
-    return kept;
+    if (QFileInfo(setAsidePath).path() != aside.folder())
+        throw FileOperationError(setAsidePath + QStringLiteral(" is not in ") + aside.folder());
+    const QString note = untoldNotePath(setAsidePath);
+    // The note becomes the mark, a record of what was told; a note that is no file of ours is
+    // replaced by an empty mark.
+    if (!isRegularFileAt(note) || ::rename(QFile::encodeName(note).constData(),
+                                           QFile::encodeName(toldMarkPath(setAsidePath)).constData()) != 0) {
+        aside.write(toldMarkPath(setAsidePath), {});
+        ::unlink(QFile::encodeName(note).constData());
+    }
+    syncFolder(aside.folder());
 }
 
 } // namespace pondlark

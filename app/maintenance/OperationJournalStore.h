@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace pondlark {
@@ -56,16 +57,46 @@ public:
     // so that a later crash cannot bring it back.
     void remove(const QString &path) const;
     // Where journals that cannot be settled are kept for the user ("Left Alone" inside the
-    // folder): no longer pending, so that they hold no work back.
+    // folder): no longer pending, so that they hold no work back. Each stays untold until a window
+    // has shown what its open said of it (markTold), so that an open killed between the two does
+    // not lose it: a kill at any step leaves the journal pending, or set aside and untold.
     QString setAsideFolder() const;
-    // Whatever is at the journal's name (a journal that cannot be read, even a link) moves to its
-    // name in setAsideFolder (made when missing), both folders synced. The set-aside path.
-    QString setAside(const QString &path) const;
-    // The bytes, a journal's entries that cannot be settled, whole and durable at the journal's
-    // name in setAsideFolder; the journal stays where it is for the caller to rewrite or remove
-    // once its other steps are durable too, so that a crash between leaves both and the next
-    // recovery does the same again. The set-aside path.
-    QString keepAside(const QString &path, const QByteArray &bytes) const;
+    // Whatever is at the journal's name (a journal that cannot be read, even a link) moves to a
+    // free name in setAsideFolder (made when missing), both folders synced: its own name, or that
+    // name with a fresh identifier when another journal set aside under it is there. The note,
+    // what the open says of it, is durable beside it before the move. The set-aside path.
+    QString setAside(const QString &path, const QString &note = {}) const;
+    // The bytes, a journal's entries that cannot be settled, whole and durable at a free name in
+    // setAsideFolder, as setAside names and notes it; the journal stays where it is for the caller
+    // to rewrite or remove once its other steps are durable too, so that a crash between leaves
+    // both and the next recovery does the same again, finding its own bytes kept already. The
+    // set-aside path.
+    QString keepAside(const QString &path, const QByteArray &bytes, const QString &note = {}) const;
+
+    // Far above any note an open writes; a larger file at a note's name is told as unreadable.
+    static constexpr qint64 maximumNoteSize = qint64(256) * 1024;
+    // A journal in setAsideFolder that no window has shown yet.
+    struct Untold {
+        QString path;
+        // What its open said of it; none when it was set aside without a note, or when the note
+        // cannot be read, and then why.
+        std::optional<QString> note;
+        std::optional<QString> noteProblem;
+        friend bool operator==(const Untold &, const Untold &) = default;
+    };
+    struct UntoldListing {
+        // In path order, at most the limit asked for.
+        std::vector<Untold> journals;
+        // How many more are untold.
+        std::size_t more = 0;
+    };
+    // Nothing in the folder is followed through a link or read past maximumNoteSize; a note that
+    // cannot be read only makes its journal told plainly. A folder that cannot be listed throws
+    // FileOperationError.
+    UntoldListing untold(std::size_t limit) const;
+    // The set-aside journal is told, durably; FileOperationError when that cannot be recorded, and
+    // then it is told again at the next open.
+    void markTold(const QString &setAsidePath) const;
 
 private:
     QString folder_;

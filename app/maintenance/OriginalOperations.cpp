@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+#include <algorithm>
+#include <tuple>
+
 namespace pondlark {
 
 bool isKeptInLegacyJSON(const std::optional<QUrl> &savedCatalogURL)
@@ -160,7 +163,44 @@ OriginalOperations::reconcileAtOpen(const QUrl &catalogURL, const std::unordered
     } catch (const std::exception &error) {
         result.rotationError = QString::fromUtf8(error.what());
     }
+    try {
+        for (const auto &[folder, prefix, isRename] :
+             {std::tuple{folders_.renames, batchRenameJournalPrefix, true},
+              std::tuple{folders_.rotations, writeRotationJournalPrefix, false}}) {
+            const std::size_t room = untoldPerOpen - std::min(untoldPerOpen, result.untold.size());
+            OperationJournalStore::UntoldListing listing = OperationJournalStore(folder, prefix).untold(room);
+            for (OperationJournalStore::Untold &found : listing.journals)
+                result.untold.push_back({std::move(found), isRename});
+            result.moreUntold += listing.more;
+        }
+    } catch (const std::exception &error) {
+        result.untoldError = QString::fromUtf8(error.what());
+    }
     return result;
+}
+
+QString OriginalOperations::UntoldJournal::sentence() const
+{
+    const QString said =
+        note ? *note
+        : noteProblem
+            ? QStringLiteral("an earlier open set this journal aside, and what it said cannot be read: ") +
+                  *noteProblem
+            : QStringLiteral("an earlier open set this journal aside");
+    if (isRename)
+        return QStringLiteral("rename recovery needs attention: ") +
+               BatchRenameError::unsettled(said, QUrl::fromLocalFile(path)).errorDescription();
+    return QStringLiteral("write-rotation recovery needs attention: ") + said +
+           QStringLiteral("; the journal was set aside at ") + path +
+           QStringLiteral(" and holds no work back");
+}
+
+void OriginalOperations::markTold(const std::vector<UntoldJournal> &journals) const
+{
+    for (const UntoldJournal &journal : journals)
+        OperationJournalStore(journal.isRename ? folders_.renames : folders_.rotations,
+                              journal.isRename ? batchRenameJournalPrefix : writeRotationJournalPrefix)
+            .markTold(journal.path);
 }
 
 OriginalOperations::SaveFinish OriginalOperations::finishAfterSave(const std::optional<BatchRenamePlan> &pendingRename,

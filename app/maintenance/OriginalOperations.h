@@ -11,6 +11,7 @@
 
 #include "maintenance/BatchOriginalRenameService.h"
 #include "maintenance/OperationJournal.h"
+#include "maintenance/OperationJournalStore.h"
 
 #include <QString>
 #include <QUrl>
@@ -83,14 +84,27 @@ public:
                                    const std::optional<Uuid> &undoing = std::nullopt) const;
     static std::mutex &startLock();
 
+    // A journal set aside, by this open or an earlier one, that no window has shown yet.
+    struct UntoldJournal : OperationJournalStore::Untold {
+        bool isRename = false;
+        // The clause an open adds for it: what its open said, and where it lies.
+        QString sentence() const;
+    };
+    // The most an open tells at once; the others wait for the opens after it.
+    static constexpr std::size_t untoldPerOpen = 10;
+
     // What the open of a catalog settled: renames of this catalog reconciled with the paths it
-    // records, then every rotation journal recovered. Each kind's failure is its own text.
+    // records, then every rotation journal recovered. Each kind's failure is its own text. After
+    // them, the journals of both kinds set aside and not yet shown, this open's among them.
     struct OpenReconciliation {
         BatchOriginalRenameService::ReconciliationResult rename =
             BatchOriginalRenameService::ReconciliationResult::none;
         std::optional<QString> renameError;
         std::vector<WriteRotationRecovery> rotations;
         std::optional<QString> rotationError;
+        std::vector<UntoldJournal> untold;
+        std::size_t moreUntold = 0;
+        std::optional<QString> untoldError;
     };
     // Blocks its (background) caller.
     OpenReconciliation reconcileAtOpen(const QUrl &catalogURL,
@@ -106,6 +120,10 @@ public:
     };
     SaveFinish finishAfterSave(const std::optional<BatchRenamePlan> &pendingRename,
                                const std::vector<Uuid> &rotationJournals) const;
+
+    // Once a window has shown what an open said of them; FileOperationError when it cannot be
+    // recorded, and they are told again.
+    void markTold(const std::vector<UntoldJournal> &journals) const;
 
 private:
     OperationJournalFolders folders_;

@@ -103,17 +103,6 @@ void storeFileFacts(BrowserItem &item, const QString &filePath, const QString &s
     }
 }
 
-// A file a recovery left alone, with why and every copy of it that lies anywhere.
-QString leftAloneEntryText(const WriteRotationRecovery::Damaged &entry)
-{
-    QString text = QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason;
-    if (!entry.backupPath.isEmpty())
-        text += QStringLiteral("; its backup is at ") + entry.backupPath;
-    if (!entry.stagedPath.isEmpty())
-        text += QStringLiteral("; the copy being written is at ") + entry.stagedPath;
-    return text + u')';
-}
-
 QString plural(std::size_t count, const QString &word)
 {
     return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -295,9 +284,10 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
     std::vector<Uuid> settledDone;
     for (const WriteRotationRecovery &recovery : recoveries) {
         (recovery.undoesWrite ? putBackByUndo : restored) += recovery.restored.size();
-        // Told once, in full: the journal is set aside after this and is never told again.
-        for (const WriteRotationRecovery::Damaged &entry : recovery.damaged)
-            damaged << leftAloneEntryText(entry);
+        // Told in full: the journal is set aside after this, and told again only until a window
+        // has shown this.
+        if (!recovery.damaged.empty())
+            damaged << recovery.leftAloneText();
         for (const QString &folder : recovery.waitingFor)
             if (!waitingFor.contains(folder))
                 waitingFor << folder;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <set>
 #include <tuple>
@@ -64,6 +65,20 @@ WriteRotationError WriteRotationError::restoreFailed(const QString &filePath, co
 WriteRotationError WriteRotationError::operationInProgress()
 {
     return {Case::operationInProgress, QStringLiteral("Another write to original files is already running.")};
+}
+
+QString WriteRotationRecovery::leftAloneText() const
+{
+    QStringList names;
+    for (const Damaged &entry : damaged) {
+        QString text = QFileInfo(entry.filePath).fileName() + QStringLiteral(" (") + entry.reason;
+        if (!entry.backupPath.isEmpty())
+            text += QStringLiteral("; its backup is at ") + entry.backupPath;
+        if (!entry.stagedPath.isEmpty())
+            text += QStringLiteral("; the copy being written is at ") + entry.stagedPath;
+        names << text + u')';
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 QString orientationUnreadableText(const QString &path)

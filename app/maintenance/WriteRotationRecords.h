@@ -274,6 +274,9 @@ struct WriteRotationRecovery {
     // The folders of entries that wait, missing or out of reach at this open: their journal stays
     // for the first open that finds them.
     std::vector<QString> waitingFor;
+    // The damaged entries as an open names them, one after another: the file, why, and every copy
+    // of it that lies anywhere.
+    QString leftAloneText() const;
     // Where the journal of the damaged entries, or the whole journal when it cannot be read, was
     // set aside.
     std::optional<QString> setAsidePath;

@@ -307,7 +307,7 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         WriteRotationRecovery unreadable;
         unreadable.failure = error.description();
         try {
-            unreadable.setAsidePath = journals_.setAside(path);
+            unreadable.setAsidePath = journals_.setAside(path, error.description());
         } catch (const FileOperationError &setAside) {
             unreadable.failure =
                 *unreadable.failure + QStringLiteral("; it could not be set aside: ") + setAside.description();
@@ -480,7 +480,10 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         if (!damagedEntries.empty()) {
             WriteRotationJournal aside = journal;
             aside.entries = std::move(damagedEntries);
-            recovery.setAsidePath = journals_.keepAside(path, aside.encoded());
+            recovery.setAsidePath =
+                journals_.keepAside(path, aside.encoded(),
+                                    QStringLiteral("left alone ") + recovery.leftAloneText() +
+                                        QStringLiteral("; nothing was copied over them"));
         }
         // The completed entries stay, settled, until the catalog that takes their corrections is
         // saved: corrections that live only in a session are made again at the next open. Under

@@ -38,6 +38,8 @@ enum class WriteCheckpoint {
     rotationDone,
     // Every file of a run is settled and its last journal is about to be written or removed.
     rotationFinalJournal,
+    // A journal that cannot be settled is durable in its "Left Alone" folder, not yet told.
+    journalSetAside,
 };
 
 namespace WriteCheckpoints {

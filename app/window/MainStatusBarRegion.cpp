@@ -82,6 +82,8 @@ public:
 
     // Told when the text needs a line more or fewer, so the bar can make room.
     std::function<void(int)> onLineCountChanged;
+    // Told the text each time it is drawn.
+    std::function<void(const QString &)> onDrawn;
 
     void setFullText(const QString &text)
     {
@@ -122,6 +124,8 @@ protected:
                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, each);
             top += line;
         }
+        if (onDrawn)
+            onDrawn(fullText_);
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -248,6 +252,12 @@ MainStatusBarRegion::MainStatusBarRegion(CatalogBrowserModel &browser, CatalogDo
     // Each further line makes the bar taller by one line, and gives it back when it goes.
     statusLine->onLineCountChanged = [this, statusLine](int lines) {
         setFixedHeight(barHeight + (lines - 1) * statusLine->fontMetrics().height());
+    };
+    // Progress and builds take the line while they run: only the status text itself counts as shown.
+    // A text cut short is shown all the same: the rest is in its tooltip.
+    statusLine->onDrawn = [this](const QString &text) {
+        if (text == status_.statusText())
+            status_.noteStatusTextShown(text);
     };
     // Its whole width while there is room; the first to give way, at its end, when there is not.
     statusLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

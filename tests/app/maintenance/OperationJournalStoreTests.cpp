@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -182,6 +184,94 @@ TEST(OperationJournalStore, RemovingAJournalTakesTheCopyAKilledRewriteLeft)
     EXPECT_EQ(left, (QStringList{QFileInfo(running).fileName(),
                                  QFileInfo(running).fileName() + QStringLiteral(".5A9E1C3D-7B2F-4E8A-A6D0-3C1B9F2E7D45.tmp")}));
     EXPECT_EQ(store.journalPaths(), std::vector<QString>{running});
+}
+
+std::vector<QString> untoldPaths(const OperationJournalStore &store)
+{
+    std::vector<QString> paths;
+    for (const OperationJournalStore::Untold &journal : store.untold(100).journals)
+        paths.push_back(journal.path);
+    return paths;
+}
+
+// Two journals of one name (one copied in from another data folder, or one rewritten under its
+// name and set aside again) both stay, each with its own note, each told until it is marked; the
+// same entries kept aside again by a recovery killed before it rewrote their journal stay one.
+TEST(OperationJournalStore, JournalsSetAsideUnderOneNameAreAllKeptAndEachIsUntoldUntilMarked)
+{
+    const testing::TemporaryDirectory directory;
+    const OperationJournalStore store(journalFolder(directory), QStringLiteral("write-rotation-"));
+    store.createFolder();
+    const QString path = store.journalPath(Uuid::random());
+    store.write(path, "first");
+    const QString first = store.setAside(path, QStringLiteral("left alone a.jpg"));
+    store.write(path, "second");
+    const QString second = store.setAside(path, QStringLiteral("left alone b.jpg"));
+    const QString third = store.keepAside(path, "third", QStringLiteral("left alone c.jpg"));
+    EXPECT_EQ(store.keepAside(path, "third", QStringLiteral("left alone c.jpg")), third);
+    EXPECT_EQ(first, store.setAsideFolder() + u'/' + QFileInfo(path).fileName());
+    EXPECT_NE(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(testing::readFile(first), "first");
+    EXPECT_EQ(testing::readFile(second), "second");
+    EXPECT_EQ(testing::readFile(third), "third");
+    EXPECT_TRUE(store.journalPaths().empty());
+
+    std::map<QString, std::optional<QString>> notes;
+    for (const OperationJournalStore::Untold &journal : store.untold(100).journals)
+        notes[journal.path] = journal.note;
+    EXPECT_EQ(notes,
+              (std::map<QString, std::optional<QString>>{{first, QStringLiteral("left alone a.jpg")},
+                                                         {second, QStringLiteral("left alone b.jpg")},
+                                                         {third, QStringLiteral("left alone c.jpg")}}));
+    const OperationJournalStore::UntoldListing some = store.untold(2);
+    EXPECT_EQ(some.journals.size(), 2u);
+    EXPECT_EQ(some.more, 1u);
+
+    store.markTold(second);
+    std::vector<QString> left{first, third};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(untoldPaths(store), left);
+    // A journal the user took out of the folder leaves its mark; the next one set aside under its
+    // name is untold all the same.
+    store.markTold(first);
+    ASSERT_TRUE(QFile::remove(first));
+    store.write(path, "fourth");
+    EXPECT_EQ(store.setAside(path), first);
+    left = {first, third};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(untoldPaths(store), left);
+    EXPECT_THROW(store.markTold(path), FileOperationError);
+}
+
+// A note that is no note of ours (a FIFO, a link, a file too large to be one, a folder, bytes
+// that are no text) is never followed or waited on: its journal is told plainly, and marked told.
+TEST(OperationJournalStore, ANoteThatCannotBeReadOnlyMakesItsJournalToldPlainly)
+{
+    std::vector<NotAJournal> notNotes = notJournals();
+    notNotes.push_back(
+        {"bytes that are no UTF-8 text", [](const QString &path) { testing::writeFile(path, "\xff\xfe"); }});
+    for (const NotAJournal &thing : notNotes) {
+        SCOPED_TRACE(thing.name);
+        const testing::TemporaryDirectory directory;
+        const OperationJournalStore store(journalFolder(directory), QStringLiteral("write-rotation-"));
+        store.createFolder();
+        const QString path = store.journalPath(Uuid::random());
+        store.write(path, "{");
+        const QString kept = store.setAside(path);
+        thing.make(kept + QStringLiteral(".untold"));
+        OperationJournalStore::UntoldListing listing;
+        testing::expectReturnsWithoutBlocking(kept.toStdString(), [&] { listing = store.untold(10); });
+        ASSERT_EQ(listing.journals.size(), 1u);
+        EXPECT_EQ(listing.journals[0].path, kept);
+        EXPECT_FALSE(listing.journals[0].note);
+        ASSERT_TRUE(listing.journals[0].noteProblem);
+        EXPECT_TRUE(listing.journals[0].noteProblem->startsWith(kept + QStringLiteral(".untold ")))
+            << listing.journals[0].noteProblem->toStdString();
+        store.markTold(kept);
+        EXPECT_TRUE(store.untold(10).journals.empty());
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "document/CatalogDocumentController.h"
 #include "maintenance/CatalogMaintenanceParts.h"
 #include "maintenance/CatalogMaintenanceRenames.h"
+#include "maintenance/OperationJournalStore.h"
 #include "maintenance/views/BatchOriginalRenameDialog.h"
 #include "maintenance/views/BatchOriginalRenamePresenter.h"
 #include "originals/OriginalLocations.h"
@@ -393,8 +394,9 @@ TEST_F(RenameWindow, ASaveAfterARenamedFileWasWrittenIntoFinishesTheRename)
 }
 
 // Killed before the save, after another program wrote a renamed file anew: the open puts back the
-// files it finds, says once which it left and why, and the journal holds nothing back after.
-TEST_F(RenameWindow, AnOpenPutsBackWhatItFindsAndSaysOnceWhatItLeft)
+// files it finds, says which it left and why until its status bar has drawn that, and the journal
+// holds nothing back after.
+TEST_F(RenameWindow, AnOpenPutsBackWhatItFindsAndSaysWhatItLeftUntilTheWindowShowsIt)
 {
     renameAllFromTheMenu();
     testing::addKeywordAsAnotherProgram(folder.path("002-b.jpg"), true);
@@ -411,6 +413,9 @@ TEST_F(RenameWindow, AnOpenPutsBackWhatItFindsAndSaysOnceWhatItLeft)
         EXPECT_EQ(folder.names(), QStringList({"002-b.jpg", "a.jpg", "c.jpg"}));
         EXPECT_TRUE(journals().isEmpty());
         EXPECT_TRUE(QFileInfo(testing::setAsidePath(journal)).isFile());
+        const OperationJournalStore store(BatchOriginalRenameService::defaultJournalDirectory(),
+                                          batchRenameJournalPrefix);
+        ASSERT_TRUE(waitUntil([&] { return store.untold(10).journals.empty(); }));
     }
 }
 
