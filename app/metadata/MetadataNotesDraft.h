@@ -44,8 +44,8 @@ public:
     const QString &draft() const { return draft_; }
     const std::optional<Uuid> &draftItemID() const { return draftItemID_; }
     bool isPending() const;
-    // The pause after the last change, for tests to look at.
-    const QTimer &idleTimer() const { return idle_; }
+    // The pause after the last change, for tests to look at, to hold and to end.
+    QTimer &idleTimer() { return idle_; }
 
 Q_SIGNALS:
     // The draft was replaced by stored notes; the field shows the new text.

@@ -109,7 +109,7 @@ template <class Window = QWidget> Window *windowTitledNow(const QString &title)
 
 // The same, once one shows (none after a while).
 template <class Window = QWidget>
-Window *windowTitled(const QString &title, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+Window *windowTitled(const QString &title, std::chrono::milliseconds timeout = eventTimeout)
 {
     Window *found = nullptr;
     waitUntil([&] { return (found = windowTitledNow<Window>(title)) != nullptr; }, timeout);
@@ -119,7 +119,7 @@ Window *windowTitled(const QString &title, std::chrono::milliseconds timeout = s
 // Clicks the button once the window's state enables it; false when there is none or it stays off.
 inline bool clickOnceEnabled(QAbstractButton *button)
 {
-    if (!button || !waitUntil([&] { return button->isEnabled(); }, std::chrono::seconds(20)))
+    if (!button || !waitUntil([&] { return button->isEnabled(); }))
         return false;
     button->click();
     QCoreApplication::processEvents();
@@ -148,7 +148,7 @@ inline QFileDialog *shownFilePanel()
             if (auto *panel = qobject_cast<QFileDialog *>(widget); panel && panel->isVisible())
                 found = panel;
         return found != nullptr;
-    }, std::chrono::seconds(20));
+    });
     return found;
 }
 
@@ -228,7 +228,7 @@ inline bool answering(const QString &path, const std::function<void()> &act)
 {
     FilePanelAnswer answer(path);
     act();
-    if (!waitUntil([&] { return answer.answered(); }, std::chrono::seconds(20)))
+    if (!waitUntil([&] { return answer.answered(); }))
         return false;
     return waitUntil([] {
         for (QWidget *widget : QApplication::allWidgets())
@@ -295,7 +295,7 @@ public:
         shown.raise();
         shown.activateWindow();
         QApplication::setActiveWindow(&shown);
-        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &shown; }, std::chrono::seconds(5)));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &shown; }));
         // The router follows the focus itself; told again so that the menus read this window even
         // where the platform is slow to report the activation.
         router.follow(&shown);
@@ -327,7 +327,7 @@ public:
         QTimer giveUp;
         giveUp.setSingleShot(true);
         QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        giveUp.start(std::chrono::seconds(30));
+        giveUp.start(eventTimeout);
         if (QApplication::exec() == 0)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the program did not quit; status \"" << statusLine().toStdString()
@@ -382,7 +382,7 @@ public:
             ADD_FAILURE() << "no menu item " << named;
             return false;
         }
-        if (!waitUntil([&] { return item->isEnabled(); }, std::chrono::seconds(20))) {
+        if (!waitUntil([&] { return item->isEnabled(); })) {
             ADD_FAILURE() << named << " stays disabled; status \"" << statusLine().toStdString() << "\"";
             return false;
         }
@@ -650,7 +650,7 @@ public:
     // Waits until the status bar shows that text, for the duration of a real import or save.
     ::testing::AssertionResult showsCounts(const QString &expected)
     {
-        if (waitUntil([&] { return countsText() == expected; }, std::chrono::seconds(20)))
+        if (waitUntil([&] { return countsText() == expected; }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "counts read \"" << countsText().toStdString() << "\", not \""
                                              << expected.toStdString() << "\" (status \""
@@ -659,7 +659,7 @@ public:
     ::testing::AssertionResult showsStatus(const std::function<bool(const QString &)> &matches,
                                            const char *what)
     {
-        if (waitUntil([&] { return matches(statusLine()); }, std::chrono::seconds(20)))
+        if (waitUntil([&] { return matches(statusLine()); }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "status read \"" << statusLine().toStdString() << "\", not " << what;
     }
@@ -728,8 +728,8 @@ struct RecordedAlerts {
         ASSERT_TRUE(waitUntil([&] {
             return !alerts->shown.empty() && !alerts->shown.back().alert->answered &&
                    alerts->shown.back().content.messageText.startsWith(messageStart);
-        }, std::chrono::seconds(20)))
-            << "no alert \"" << messageStart.toStdString() << "\"";
+        })) << "no alert \""
+            << messageStart.toStdString() << "\"";
         const qsizetype position = alerts->shown.back().content.buttonTitles.indexOf(button);
         ASSERT_GE(position, 0) << "no button " << button.toStdString();
         if (typed)

@@ -2,9 +2,10 @@
 // a window once it is drawn, saved into the build tree for a look.
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -26,10 +27,7 @@ inline bool drawsSomething(const QImage &image)
 
 inline void waitUntilDrawn(QWidget &window)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && !(window.windowHandle() && window.windowHandle()->isExposed()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     // A few more turns for the paint after the exposure.
     for (int round = 0; round < 20; ++round)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

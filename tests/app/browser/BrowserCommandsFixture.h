@@ -41,10 +41,7 @@ protected:
 
     const Uuid &id(int index) const { return items[std::size_t(index)].id; }
     // Lets deferred work (scroll requests, background results) run.
-    void waitFor(const std::function<bool()> &condition)
-    {
-        ASSERT_TRUE(waitUntil(condition, std::chrono::seconds(10)));
-    }
+    void waitFor(const std::function<bool()> &condition) { ASSERT_TRUE(waitUntil(condition)); }
     void settle()
     {
         for (int round = 0; round < 5; ++round)

@@ -385,7 +385,7 @@ TEST_F(PerformanceDiagnosticsTest, PeriodicReportRunsOnlyWhenOnAndConfigured)
     diagnostics->schedulePeriodicReport();
     EXPECT_TRUE(diagnostics->isPeriodicReportRunning());
     const QString heading = QStringLiteral("---- Performance report: periodic snapshot ----");
-    EXPECT_TRUE(waitUntil([&] { return readFile(logPath).count(heading) >= 2; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return readFile(logPath).count(heading) >= 2; }));
     EXPECT_GE(readFile(logPath).count(heading), 2);
 
     // Stopped for good: neither timer can be started again.

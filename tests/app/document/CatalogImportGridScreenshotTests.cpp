@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "support/ScopedVariable.h"
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -109,7 +110,7 @@ TEST(CatalogImportGridScreenshot, ADropIntoAnEmptyCatalogFillsTheGridWithThumbna
     ASSERT_TRUE(waitUntil([&] { return window.status.statusText().startsWith(QStringLiteral("Imported ")); },
                           std::chrono::seconds(120)))
         << window.status.statusText().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return grid.tilesWithImages() >= imageCount; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitUntil([&] { return grid.tilesWithImages() >= imageCount; }))
         << grid.tilesWithImages() << " tiles show an image";
 
     // The empty catalog switched to the whole catalog, all of it in view.
@@ -194,7 +195,7 @@ TEST(CatalogImportGridScreenshot, ASavedImportShowsEveryPictureWithItsOriginalsA
     }
 
     GridOfWindow grid(window.browser);
-    EXPECT_TRUE(waitUntil([&] { return grid.tilesWithImages() == itemCount; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(waitUntil([&] { return grid.tilesWithImages() == itemCount; }))
         << grid.tilesWithImages() << " of " << itemCount << " tiles show an image";
     grid.view.controller().collectionView()->viewport()->update();
     const QImage shot = testing::screenshot(*grid.view.widget(), QStringLiteral("saved-catalog-originals-away"));

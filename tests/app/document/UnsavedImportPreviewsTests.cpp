@@ -9,6 +9,7 @@
 #include "metadata/views/MetadataPreviewArea.h"
 #include "presentations/views/PresentationMatrixGridView.h"
 #include "preview/BrowserItemImage.h"
+#include "support/WaitUntil.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 #include "window/MainBrowserContentViews.h"
@@ -62,7 +63,7 @@ TEST_F(UnsavedImport, ThePanelsPreviewShowsTheOriginal)
     preview.resize(280, 210);
     preview.show();
     preview.setItem(items[0], 280);
-    ASSERT_TRUE(waitUntil([&] { return preview.image()->shownImage().has_value(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return preview.image()->shownImage().has_value(); }));
     EXPECT_TRUE(holdsColour(*preview.image()->shownImage(), preview.image()->shownImage()->rect()));
 }
 
@@ -99,8 +100,7 @@ TEST_F(UnsavedImport, TheMatrixCellsShowTheOriginals)
     view.show();
     const QRect cell = view.cellRectInViewport(0, 0);
     ASSERT_FALSE(cell.isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return holdsColour(view.viewport()->grab().toImage(), cell); },
-                          std::chrono::seconds(30)))
+    EXPECT_TRUE(waitUntil([&] { return holdsColour(view.viewport()->grab().toImage(), cell); }))
         << "the first cell shows no picture";
 }
 

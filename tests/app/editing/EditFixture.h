@@ -21,6 +21,7 @@
 #include "editing/ItemClipboardCommands.h"
 #include "platform/UndoManager.h"
 #include "shell/MainWindowControllers.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -76,7 +77,7 @@ public:
             return;
         QSignalSpy ended(&context, &EditContext::filePassEnded);
         while (context.filePassStop() && ended.isEmpty())
-            ended.wait(10'000);
+            ended.wait(testing::eventTimeoutMilliseconds);
     }
     bool settlesFilePasses = true;
     void setStatus(const QString &text) { controllers.status().setStatusText(text); }

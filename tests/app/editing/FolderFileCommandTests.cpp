@@ -476,7 +476,7 @@ TEST_F(FolderFiles, AMoveStoppedMidwayMovesOnlyWhatWentAndItsUndoBringsThatBack)
         window.controllers.status().stopWork();
         QSignalSpy ended(&window.edit().context(), &EditContext::filePassEnded);
         gate.release();
-        ASSERT_TRUE(ended.wait(10'000));
+        ASSERT_TRUE(ended.wait(testing::eventTimeoutMilliseconds));
         window.settlesFilePasses = true;
     }
     EXPECT_EQ(window.statusText(), QStringLiteral("Stopped after 1 of 3 items. Moved 1 file to dest"));

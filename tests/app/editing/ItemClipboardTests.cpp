@@ -5,6 +5,7 @@
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "editing/ItemClipboardCommands.h"
 #include "platform/LazyMimeData.h"
+#include "support/WaitUntil.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -45,7 +46,7 @@ protected:
     void copyImagesAndWait(const QList<Uuid> &ids)
     {
         commands().copyImages(ids, window.items(), ItemClipboardCommands::availableOriginalURL);
-        QTRY_VERIFY_WITH_TIMEOUT(!commands().isCopyingImages(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commands().isCopyingImages(), testing::eventTimeoutMilliseconds);
     }
     // An online image whose original is at the path.
     void makeOnline(std::size_t index, const QString &path)
@@ -200,7 +201,7 @@ TEST_F(ItemClipboard, SixtyImagesCopyTheFirstFiftyInCatalogOrder)
     std::reverse(ids.begin(), ids.end());
     copy.copyImages(ids, many.items(), ItemClipboardCommands::availableOriginalURL);
     EXPECT_EQ(many.statusText(), QStringLiteral("Copying first 50 of 60 images..."));
-    QTRY_VERIFY_WITH_TIMEOUT(!copy.isCopyingImages(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!copy.isCopyingImages(), testing::eventTimeoutMilliseconds);
     EXPECT_EQ(many.statusText(), QStringLiteral("Copied 50 images; skipped 10"));
     const std::vector<Uuid> copied = decodeCopiedItemIDs(clipboardData()->data(itemIDsMimeType()));
     ASSERT_EQ(copied.size(), 50u);
@@ -223,7 +224,7 @@ TEST_F(ItemClipboard, ASecondQuickCopyWinsAndVideosLeaveARunningCopyAlone)
     EXPECT_EQ(window.statusText(), QStringLiteral("No copyable images selected"));
     EXPECT_EQ(commands().imageCopyID(), second) << "the running copy goes on";
 
-    QTRY_VERIFY_WITH_TIMEOUT(!commands().isCopyingImages(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!commands().isCopyingImages(), testing::eventTimeoutMilliseconds);
     // The first copy's late finish, had it come after, changes nothing either.
     commands().finishImageCopy(*first, {{window.item(0).id, QByteArray("late"), "image/jpeg", {}, true}}, 1);
     EXPECT_EQ(decodeCopiedItemIDs(clipboardData()->data(itemIDsMimeType())), std::vector<Uuid>{window.item(1).id});
@@ -275,7 +276,7 @@ TEST(CanPasteItemsIntoFolder, NeedsAFolderAnIdleWindowAndCopiedIDs)
         QGuiApplication::clipboard()->setMimeData(mime);
     };
     put(itemIDsPasteboardData({window.item(0).id}));
-    QTRY_VERIFY_WITH_TIMEOUT(edit.folders().canPasteItemsIntoFolder(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edit.folders().canPasteItemsIntoFolder(), testing::eventTimeoutMilliseconds);
 
     window.controllers.status().setIsWorking(true);
     EXPECT_FALSE(edit.folders().canPasteItemsIntoFolder());
@@ -286,11 +287,11 @@ TEST(CanPasteItemsIntoFolder, NeedsAFolderAnIdleWindowAndCopiedIDs)
     EXPECT_TRUE(edit.folders().canPasteItemsIntoFolder());
 
     put("[\"no id\", 7]");
-    QTRY_VERIFY_WITH_TIMEOUT(!edit.folders().canPasteItemsIntoFolder(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.folders().canPasteItemsIntoFolder(), testing::eventTimeoutMilliseconds);
     put(itemIDsPasteboardData({window.item(0).id}));
-    QTRY_VERIFY_WITH_TIMEOUT(edit.folders().canPasteItemsIntoFolder(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edit.folders().canPasteItemsIntoFolder(), testing::eventTimeoutMilliseconds);
     edit.clipboard().copyPathnames({window.item(0).id}, window.items());
-    QTRY_VERIFY_WITH_TIMEOUT(!edit.folders().canPasteItemsIntoFolder(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.folders().canPasteItemsIntoFolder(), testing::eventTimeoutMilliseconds);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "editing/ItemDeleteCommands.h"
 #include "support/PrivateDisk.h"
 #include "support/RecordingAlertPresenter.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +249,7 @@ TEST_F(DeleteWithOriginals, AStopMidwayRemovesOnlyTheItemsWhoseOriginalsWent)
     window.controllers.status().stopWork();
     QSignalSpy ended(&window.edit().context(), &EditContext::filePassEnded);
     gate.release();
-    ASSERT_TRUE(ended.wait(10'000));
+    ASSERT_TRUE(ended.wait(testing::eventTimeoutMilliseconds));
     window.settlesFilePasses = true;
     EXPECT_EQ(window.statusText(),
               QStringLiteral("Stopped after 1 of 3 items. Moved 1 original to Trash and removed 1 item from catalog"));

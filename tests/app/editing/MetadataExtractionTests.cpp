@@ -6,6 +6,7 @@
 #include "app/metadata/Exiv2Tagging.h"
 #include "editing/MetadataExtraction.h"
 #include "metadata/StoredMetadataMerge.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QImage>
@@ -44,7 +45,7 @@ protected:
     void runAndWait()
     {
         window.edit().extractMetadata();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), testing::eventTimeoutMilliseconds);
     }
 
     EditFixture window{5};
@@ -73,7 +74,7 @@ TEST_F(MetadataExtractionTest, EveryItemIsReadWithMissingAndUnreadableCounted)
     EXPECT_TRUE(window.controllers.status().isWorking());
     EXPECT_EQ(window.controllers.status().workActivityName(), QStringLiteral("metadata extraction"));
     EXPECT_EQ(window.statusText(), QStringLiteral("Extracting metadata..."));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), testing::eventTimeoutMilliseconds);
 
     EXPECT_EQ(window.statusText(),
               QStringLiteral("Extracted metadata from 2 originals, 2 originals missing, 1 unreadable, from 5 items"));
@@ -105,7 +106,7 @@ TEST_F(MetadataExtractionTest, ATypedTitleSurvivesAndARemovedItemIsDropped)
     window.edit().extractMetadata();
     // Gone before the results arrive.
     window.session().changeItems([](std::vector<BrowserItem> &items) { items.erase(items.begin() + 1); });
-    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), testing::eventTimeoutMilliseconds);
 
     EXPECT_EQ(window.statusText(), QStringLiteral("Extracted metadata from 1 originals, from 2 items"));
     ASSERT_TRUE(window.item(0).metadata);
@@ -159,7 +160,7 @@ TEST_F(MetadataExtractionTest, AnItemMovedAndRetitledWhileTheFilesAreReadKeepsTh
         typed.title = QStringLiteral("Typed meanwhile");
         items[0].metadata = typed;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.controllers.status().isWorking(), testing::eventTimeoutMilliseconds);
 
     EXPECT_EQ(window.statusText(), QStringLiteral("Extracted metadata from 1 originals, from 1 item"));
     ASSERT_TRUE(window.item(0).metadata);

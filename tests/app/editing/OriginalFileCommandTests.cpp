@@ -6,6 +6,7 @@
 #include "editing/OriginalFileCommands.h"
 #include "platform/ApplicationChooser.h"
 #include "platform/Workspace.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -290,8 +291,10 @@ TEST_F(OriginalFiles, AChosenDesktopEntryGetsTheFilesAsAnArgumentList)
     file.close();
     chosen = Workspace::Application{QStringLiteral("Viewer"), entry};
     OriginalFileCommands::chooseApplicationAndOpen(window.edit().context(), {original(0), QUrl::fromLocalFile(dashed)});
-    QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), QStringLiteral("Opened 2 items with Viewer"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorder + QStringLiteral(".done")), 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), QStringLiteral("Opened 2 items with Viewer"),
+                              testing::eventTimeoutMilliseconds);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorder + QStringLiteral(".done")),
+                             testing::eventTimeoutMilliseconds);
     QFile recorded(recorder + QStringLiteral(".done"));
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts),
@@ -329,7 +332,8 @@ TEST_F(OriginalFiles, HelperApplicationsThatCannotRunAreNamed)
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].program, QStringLiteral("/bin/sh"));
     EXPECT_EQ(launches[0].arguments, QStringList{original(0).toLocalFile()});
-    QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), QStringLiteral("Opened IMG_0.jpg with Shell"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), QStringLiteral("Opened IMG_0.jpg with Shell"),
+                              testing::eventTimeoutMilliseconds);
 
     OriginalFileCommands::openWithHelperApplication(window.edit().context(), ids({1}),
                                                     QStringLiteral("Shell"), QStringLiteral("/bin/sh"),

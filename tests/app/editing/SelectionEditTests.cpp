@@ -7,6 +7,7 @@
 #include "items/BrowserItemMetadata.h"
 #include "items/FolderPaths.h"
 #include "originals/SmartOriginalObservation.h"
+#include "support/WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -232,7 +233,10 @@ TEST(SelectionEdit, OnlyEditsOfSetsLabelsOrMetadataRebuildTheCatalogsDerivedList
 {
     EditFixture window(3);
     BrowserSessionItems &lists = window.browser().sessionItems();
-    const auto settled = [&] { return QTest::qWaitFor([&] { return lists.derivedItemCachesAreCurrent(); }, 10000); };
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return lists.derivedItemCachesAreCurrent(); },
+                               testing::eventTimeoutMilliseconds);
+    };
     lists.refreshDerivedCachesIfNeeded();
     ASSERT_TRUE(settled());
     window.select({0, 1});

@@ -5,6 +5,7 @@
 #include "editing/SidecarCommands.h"
 #include "metadata/XMPSidecarManager.h"
 #include "support/FileBytes.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -375,7 +376,7 @@ public:
     {
         QSignalSpy ended(&edit().context(), &EditContext::filePassEnded);
         gate.release();
-        ASSERT_TRUE(ended.wait(10'000));
+        ASSERT_TRUE(ended.wait(testing::eventTimeoutMilliseconds));
     }
 };
 
@@ -393,7 +394,8 @@ TEST(SidecarPasses, ReadingRunsOffTheWindowsThreadAndAStopAppliesWhatWasRead)
     // The worker is held after its first file: the window's thread goes on and shows the count.
     QSignalSpy changes(&window.status(), &WindowStatusModel::changed);
     while (window.status().workProgressText() != QStringLiteral("Reading sidecars: 1 of 3\u2026"))
-        ASSERT_TRUE(changes.wait(10'000)) << window.status().workProgressText().value_or(QString()).toStdString();
+        ASSERT_TRUE(changes.wait(testing::eventTimeoutMilliseconds))
+            << window.status().workProgressText().value_or(QString()).toStdString();
     EXPECT_DOUBLE_EQ(window.status().progressFraction().value_or(0), 1.0 / 3.0);
     EXPECT_EQ(window.session().itemsRevision(), revision) << "nothing applied before the end";
     window.edit().sidecars().writeSidecars();

@@ -4,6 +4,7 @@
 
 #include "grid/MediaGridController.h"
 #include "grid/MediaGridThumbnailLoading.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,7 +59,7 @@ inline void processPendingEvents()
     }
 }
 
-inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 2000)
+inline bool waitFor(const std::function<bool()> &condition, int milliseconds = eventTimeoutMilliseconds)
 {
     QElapsedTimer timer;
     timer.start();

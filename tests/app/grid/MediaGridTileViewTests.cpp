@@ -518,6 +518,9 @@ TEST(MediaGridTileThumbnail, AReuseDuringTheDebounceNeverApplies)
     tile.loader->loadable = solidImage(240, 180, Qt::green);
     tile.configure(first, configurationFor(first, 160));
     tile.tile.prepareForReuse();
+    // Past the longest pause a tile waits (80 ms): a task the reuse left would have asked by then.
+    const auto pastTheDebounce = std::chrono::milliseconds(200);
+    ASSERT_TRUE(testing::runTimersDueWithin(pastTheDebounce));
     testing::processPendingEvents();
     EXPECT_TRUE(tile.loader->loads.empty());
     EXPECT_EQ(tile.tile.loadedImageApplyCount(), 0);
@@ -528,6 +531,7 @@ TEST(MediaGridTileThumbnail, AReuseDuringTheDebounceNeverApplies)
     const auto configuration = configurationFor(first, 160);
     doomed->configure(first, metricsFor(configuration), configuration, false, false, tile.loader);
     doomed.reset();
+    ASSERT_TRUE(testing::runTimersDueWithin(pastTheDebounce));
     testing::processPendingEvents();
     EXPECT_TRUE(tile.loader->loads.empty());
 }

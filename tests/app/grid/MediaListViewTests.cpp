@@ -3,6 +3,7 @@
 #include "BrowserRowTestItems.h"
 #include "GridFixtures.h"
 #include "metadata/MetadataSectionRows.h"
+#include "support/WaitUntil.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QMenu>
@@ -370,7 +371,8 @@ TEST(MediaListView, RowsScrolledPastDuringThePauseLoadNoThumbnail)
     list.viewport()->repaint();
     // The first screen's pauses began before those of the rows now in view, and their timers run
     // in order, so once a row in view has decoded, every row scrolled past has had its turn.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.load() > 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return decodes.load() > 0; }, pondlark::testing::eventTimeoutMilliseconds));
     pondlark::testing::processPendingEvents();
     EXPECT_GT(decodes.load(), 0);
     EXPECT_LE(decodes.load(), 10) << "the first screen's rows did not load";

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <atomic>
 #include <mutex>
 
@@ -116,7 +114,7 @@ struct RecordingWatch {
         return waitUntil([&] {
             const std::lock_guard guard(lock);
             return !reports.empty();
-        }, 10s);
+        });
     }
     // Until the watch has reported and then polled once more.
     bool waitForAReportAndAPollAfterIt()
@@ -124,7 +122,7 @@ struct RecordingWatch {
         if (!waitForAReport())
             return false;
         const int reported = *polls;
-        return waitUntil([&] { return *polls > reported; }, 10s);
+        return waitUntil([&] { return *polls > reported; });
     }
     std::vector<QList<QUrl>> reportsSoFar()
     {
@@ -165,13 +163,13 @@ TEST(FolderWatchService, EveryRunningWatchCanBeEndedAndWaitedFor)
     writeBytes(directory / "w/a.jpg", "abc");
     RecordingWatch watch(directory / "w");
     ASSERT_TRUE(watch.waitForAReport());
-    EXPECT_TRUE(FolderWatchService::stopAllAndWait(10s));
+    EXPECT_TRUE(FolderWatchService::stopAllAndWait(pondlark::testing::eventTimeout));
     writeBytes(directory / "w/b.jpg", "abc");
     {
         // As above, a watch that reports b.jpg and polls again marks the time the ended one had.
         RecordingWatch later(directory / "w");
         ASSERT_TRUE(later.waitForAReportAndAPollAfterIt());
-        EXPECT_TRUE(FolderWatchService::stopAllAndWait(10s));
+        EXPECT_TRUE(FolderWatchService::stopAllAndWait(pondlark::testing::eventTimeout));
     }
     EXPECT_EQ(watch.reportsSoFar().size(), 1U);
     watch.service.stop();
@@ -299,8 +297,11 @@ TEST_F(FolderWatchControlTest, SettledFilesWaitForASaveAndAreDroppedForAnotherCa
     window.saving = true;
     control.handleSettledFiles(files, window.session.id(), folder);
     EXPECT_TRUE(window.imports.empty());
-    QTimer::singleShot(2500ms, [&] { window.saving = false; });
-    ASSERT_TRUE(waitUntil([&] { return !window.imports.empty(); }, 10s));
+    const int asked = window.sessionLookups;
+    ASSERT_TRUE(waitUntil([&] { return window.sessionLookups > asked; }));
+    EXPECT_TRUE(window.imports.empty()) << "asked again while the save runs";
+    window.saving = false;
+    ASSERT_TRUE(waitUntil([&] { return !window.imports.empty(); }));
     EXPECT_EQ(window.imports, std::vector<QList<QUrl>>{files});
 
     // A running import does not make the window busy: queued behind it at once.
@@ -315,7 +316,7 @@ TEST_F(FolderWatchControlTest, SettledFilesWaitForASaveAndAreDroppedForAnotherCa
     window.shown = &window.other;
     // The window's catalog is what the next try asks for first.
     const int lookups = window.sessionLookups;
-    ASSERT_TRUE(waitUntil([&] { return window.sessionLookups > lookups; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return window.sessionLookups > lookups; }));
     EXPECT_EQ(window.imports.size(), 2U);
 }
 
@@ -328,7 +329,7 @@ TEST_F(FolderWatchControlTest, AWatchedFolderFeedsTheImport)
     fast.interval = 100ms;
     FolderWatchControl control(window, fast);
     control.toggleFolderWatch(folder);
-    ASSERT_TRUE(waitUntil([&] { return !window.imports.empty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !window.imports.empty(); }));
     EXPECT_EQ(window.imports[0], QList<QUrl>{fileURL(directory / "Trips/a.jpg")});
 }
 

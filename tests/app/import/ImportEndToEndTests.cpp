@@ -4,6 +4,7 @@
 #include "ImportTestSupport.h"
 #include "app/metadata/Exiv2Tagging.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST_F(ImportEndToEndTests, AFIFOChosenDirectlyDoesNotStallTheLane)
     const fs::path pipe = folder_->directory / "chosen-pipe.jpg";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     window.driver.startMediaImport(window.arguments({fileURL(pipe)}));
-    ASSERT_TRUE(waitUntil([&] { return !window.finishedJobs.empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return !window.finishedJobs.empty(); }));
     ASSERT_EQ(window.plans.size(), 1U);
     EXPECT_EQ(window.plans[0].items.size(), 1U);
     EXPECT_TRUE(window.statusModel.statusText().endsWith(QStringLiteral("; fingerprints recorded for 0 of 1 originals")));

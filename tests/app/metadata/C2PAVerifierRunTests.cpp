@@ -2,6 +2,8 @@
 // cancellation, its command line and settings, and a temporary folder left as it was.
 #include "metadata/C2PAProvenanceService.h"
 
+#include "support/WaitUntil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 using namespace pondlark;
 using State = C2PAProvenanceResult::State;
@@ -56,7 +57,9 @@ protected:
         C2PAProvenanceService value;
         value.verifierPath = verifier;
         value.temporaryFolder = runs.path();
-        value.timeLimit = std::chrono::milliseconds(400);
+        // Beyond any run a loaded machine makes of a script: a case that ends by the limit sets
+        // a short one of its own.
+        value.timeLimit = pondlark::testing::eventTimeout;
         return value;
     }
 
@@ -103,8 +106,10 @@ TEST_F(C2PAVerifierRun, OutcomesOfTheToolsOutput)
          QStringLiteral("Malformed C2PA verifier output")},
     };
     for (const Case &testCase : cases) {
-        const C2PAProvenanceResult result =
-            service(double_(QString::fromLatin1(testCase.name), testCase.body)).verify(QUrl::fromLocalFile(asset));
+        C2PAProvenanceService value = service(double_(QString::fromLatin1(testCase.name), testCase.body));
+        if (testCase.detail == QStringLiteral("C2PA verifier timed out"))
+            value.timeLimit = std::chrono::milliseconds(400);
+        const C2PAProvenanceResult result = value.verify(QUrl::fromLocalFile(asset));
         EXPECT_EQ(result.state, testCase.state) << testCase.name;
         EXPECT_EQ(result.detail, testCase.detail) << testCase.name;
         EXPECT_EQ(leftInRunFolder(), QStringList()) << testCase.name;
@@ -175,13 +180,11 @@ TEST_F(C2PAVerifierRun, CancelStopsAToolThatIgnoresSIGTERM)
         double_("stubborn", "trap '' TERM\necho $$ > \"$R/pid.tmp\"; mv \"$R/pid.tmp\" \"$R/pid\"\n"
                             "while :; do sleep 0.05; done");
     C2PAProvenanceService value = service(stubborn);
-    value.timeLimit = std::chrono::minutes(1);
     std::stop_source stop;
     QFuture<C2PAProvenanceResult> run =
         QtConcurrent::run([&] { return value.verify(QUrl::fromLocalFile(asset), stop.get_token()); });
     // Waits for the tool to say it runs, not for a time.
-    for (int attempt = 0; attempt < 1000 && record("pid").isEmpty(); ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pondlark::testing::waitUntil([&] { return !record("pid").isEmpty(); }));
     const pid_t pid = record("pid").trimmed().toInt();
     ASSERT_GT(pid, 0);
     stop.request_stop();
@@ -218,7 +221,6 @@ TEST_F(C2PAVerifierRun, BundledReaderVerifiesItsSignedSample)
         copy.write(bytes);
     }
     C2PAProvenanceService value = service(*reader);
-    value.timeLimit = std::chrono::seconds(30);
     const QUrl signedSample = QUrl::fromLocalFile(fixtures + "generated-signed.jpg");
 
     const C2PAProvenanceResult untrusted = value.verify(signedSample);

@@ -622,6 +622,8 @@ TEST_F(MetadataPanelTest, AnUndoWhileTypingReplacesTheDraft)
     PanelWindow w({regionItem("a.jpg")});
     w.window.select(w.items[0].id);
     settle();
+    // The pause is held: only the undo can end the draft of " more".
+    w.panel->notesEditor()->draft().idleTimer().setInterval(std::chrono::hours(1));
     QPlainTextEdit *notes = w.notes();
     notes->setFocus();
     QTest::keyClicks(notes, QStringLiteral("first"));
@@ -637,14 +639,23 @@ TEST_F(MetadataPanelTest, AnUndoWhileTypingReplacesTheDraft)
 
 TEST_F(MetadataPanelTest, BlankStoredNotesBecomeNoNotesAfterThePause)
 {
-    BrowserItem item = regionItem("a.jpg");
-    item.notes = QStringLiteral("  \n ");
-    PanelWindow w({item});
+    BrowserItem blank = regionItem("a.jpg");
+    blank.notes = QStringLiteral("  \n ");
+    PanelWindow w({blank, regionItem("b.jpg")});
+    // Another item first, so that the notes editor is there and its pause can be held.
+    w.window.select(w.items[1].id);
+    settle();
+    MetadataNotesDraft &draft = w.panel->notesEditor()->draft();
+    draft.idleTimer().setInterval(std::chrono::hours(1));
     w.window.select(w.items[0].id);
     settle();
     // Spaces are text: the placeholder stays away.
     EXPECT_FALSE(part(w.root(), "metadata.notes.placeholder")->isVisible());
-    EXPECT_EQ(w.notesCommits, 0);
+    EXPECT_TRUE(draft.idleTimer().isActive());
+    EXPECT_EQ(w.notesCommits, 0) << "nothing is stored while the pause lasts";
+    EXPECT_EQ(w.stored(0).notes, blank.notes);
+    // The pause ends.
+    draft.idleTimer().start(0);
     ASSERT_TRUE(waitUntil([&] { return !w.stored(0).notes.has_value(); }));
     EXPECT_EQ(w.notesCommits, 1);
 }
@@ -860,7 +871,7 @@ TEST(MetadataPreviewImageTest, AMeasurementForAnItemNoLongerShownIsDropped)
     QSignalSpy finished(&view, &MetadataPreviewImage::measurementFinished);
     view.setItem(measured, 300);
     EXPECT_EQ(view.height(), 200); // 1.5 while the measurement runs
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(testing::eventTimeoutMilliseconds));
     EXPECT_TRUE(finished.takeFirst().at(0).toBool());
     EXPECT_EQ(view.resolvedAspectRatio(), 4.0);
     EXPECT_EQ(view.height(), 75);
@@ -870,7 +881,7 @@ TEST(MetadataPreviewImageTest, AMeasurementForAnItemNoLongerShownIsDropped)
     view.setItem(again, 300);
     view.setItem(known, 300);
     EXPECT_EQ(view.height(), 225);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(testing::eventTimeoutMilliseconds));
     EXPECT_FALSE(finished.takeFirst().at(0).toBool());
     EXPECT_DOUBLE_EQ(*view.resolvedAspectRatio(), 4000.0 / 3000.0);
     EXPECT_EQ(view.height(), 225);

@@ -2,6 +2,7 @@
 // bus call on a private session bus.
 #include "platform/DesktopEntry.h"
 #include "platform/Workspace.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -154,7 +155,7 @@ TEST(DesktopEntry, ALaunchHandsTheFilesOverAsPathsAndOnlyLocalOnes)
                          .toUtf8());
     EXPECT_EQ(DesktopEntries::launch(entry, files), std::nullopt);
     const QString recorded = recorder + QStringLiteral(".files");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorded), 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorded), testing::eventTimeoutMilliseconds);
     QFile arguments(recorded);
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(
@@ -199,16 +200,18 @@ TEST(FileManagerBus, RevealAsksTheFileManagerAndFallsBackToTheFolder)
 
     // No file manager on this bus yet: the folder opens.
     Workspace::revealFiles(files);
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QList<QUrl>{QUrl::fromLocalFile("/Photos")}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened, QList<QUrl>{QUrl::fromLocalFile("/Photos")},
+                              testing::eventTimeoutMilliseconds);
 
     FakeFileManager manager;
     ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     opened.clear();
     Workspace::revealFiles(files);
-    QTRY_COMPARE_WITH_TIMEOUT(manager.shown,
-                              (QStringList{QStringLiteral("file:///Photos/a.jpg"), QStringLiteral("file:///Photos/b%20c.jpg")}),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        manager.shown,
+        (QStringList{QStringLiteral("file:///Photos/a.jpg"), QStringLiteral("file:///Photos/b%20c.jpg")}),
+        testing::eventTimeoutMilliseconds);
     EXPECT_TRUE(opened.isEmpty());
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));

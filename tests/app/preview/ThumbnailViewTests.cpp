@@ -4,6 +4,7 @@
 #include "appearance/AppPalette.h"
 #include "grid/BrowserItemDragPreview.h"
 #include "support/RecordingDiagnostics.h"
+#include "support/WaitUntil.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QCoreApplication>
@@ -112,15 +113,18 @@ TEST(ThumbnailImageView, ShowsTheLoadedImageAndKeepsThePlaceholderOnFailure)
     });
     ThumbnailImageView view(nullptr, &loader);
     view.setItem(good, 160, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.slot().currentImage().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.slot().currentImage().has_value(); },
+                                pondlark::testing::eventTimeoutMilliseconds));
 
     view.setItem(item("bad.jpg"), 160, true);
     EXPECT_FALSE(view.slot().currentImage()) << "a new key drops the old item's image";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return badDecoded.load(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return badDecoded.load(); }, pondlark::testing::eventTimeoutMilliseconds));
     // The one worker answers in order, so once a later load has come back the failed one has too.
     ThumbnailImageView later(nullptr, &loader);
     later.setItem(item("good-later.jpg"), 160, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later.slot().currentImage().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.slot().currentImage().has_value(); },
+                                pondlark::testing::eventTimeoutMilliseconds));
     EXPECT_FALSE(view.slot().currentImage());
 }
 
@@ -169,7 +173,8 @@ TEST(ThumbnailImageView, EachAppliedImageIsTimedUnderTheWayItWasFound)
 
     ThumbnailImageView first(nullptr, &loader);
     first.setItem(picture, 160, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("thumbnail.gridApply.loaded") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("thumbnail.gridApply.loaded") == 1; },
+                                pondlark::testing::eventTimeoutMilliseconds));
     EXPECT_EQ(count("thumbnail.gridApply.cached"), 0);
 
     // Another cell of the same bucket finds the exact size in memory and does not load.
@@ -182,7 +187,8 @@ TEST(ThumbnailImageView, EachAppliedImageIsTimedUnderTheWayItWasFound)
     second.setItem(picture, 400, true);
     EXPECT_EQ(count("thumbnail.gridApply.changedCached"), 2);
     EXPECT_EQ(count("thumbnail.gridApply.fallback"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("thumbnail.gridApply.loaded") == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("thumbnail.gridApply.loaded") == 2; },
+                                pondlark::testing::eventTimeoutMilliseconds));
     EXPECT_EQ(second.slot().currentImage()->width(), thumbnailPixelSizeBucket(400));
     EXPECT_TRUE(diagnostics.details("thumbnail.gridApply").isEmpty()) << "no record goes unnamed";
 }

@@ -4,6 +4,7 @@
 #include "settings/HelperApplication.h"
 
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,7 +138,7 @@ TEST(HelperAppAvailabilityCache, MenusNeverWaitAndEachExtensionIsLookedUpOnce)
     EXPECT_EQ(first[1].title(), "Viewer");
     EXPECT_EQ(cache.menuEntries(apps, files), first);
     release.set_value();
-    ASSERT_TRUE(changed.wait(10'000));
+    ASSERT_TRUE(changed.wait(testing::eventTimeoutMilliseconds));
     EXPECT_EQ(lookups.load(), 3) << "jpg, the empty extension and tif";
 
     // A moved application is still offered, as not registered; the open action reports it gone.

@@ -7,6 +7,7 @@
 
 #include "platform/BundleResources.h"
 #include "platform/UserDefaults.h"
+#include "support/WaitUntil.h"
 
 #include <QDialog>
 #include <QSignalSpy>
@@ -76,7 +77,7 @@ MailingListSignupOutcome signUpAndWait(MailingListSignupClient &client, const QS
         context.setObjectName("done");
     });
     if (!outcome) {
-        EXPECT_TRUE(spy.wait(20'000));
+        EXPECT_TRUE(spy.wait(testing::eventTimeoutMilliseconds));
     }
     return outcome.value_or(MailingListSignupOutcome::failure("no answer"));
 }

@@ -137,8 +137,7 @@ TEST_F(MainWindowPanels, TheStatusLineIsWholeAt1180And1920Pixels)
         for (const QString &line : {QStringLiteral("New Catalog"), QStringLiteral("Building Previews…"),
                                     QStringLiteral("All 3000 items are already in the catalog")}) {
             window.controllers().status().setStatusText(line);
-            EXPECT_TRUE(waitUntil([&] { return window.width() == width && bar->shownStatusLine() == line; },
-                                  std::chrono::seconds(5)))
+            EXPECT_TRUE(waitUntil([&] { return window.width() == width && bar->shownStatusLine() == line; }))
                 << width << " px: " << bar->shownStatusLine().toStdString() << " in " << bar->width();
         }
     }

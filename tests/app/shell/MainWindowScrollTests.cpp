@@ -118,47 +118,48 @@ TEST_P(MainWindowScroll, PageKeyBurstsKeepTheSelectedItemInView)
     browser().selection().selectItem(browser().displayed().displayedSnapshot().itemIDs.front());
     press(Qt::Key_PageDown, 50);
     EXPECT_EQ(selectedIndex(), 50 * BrowserSelection::pageStep);
-    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }, std::chrono::seconds(10)))
-        << "selected " << selectedIndex() << ", shown " << shownRange().value_or(std::pair{-1, -1}).first << " to "
-        << shownRange().value_or(std::pair{-1, -1}).second;
+    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }))
+        << "selected " << selectedIndex() << ", shown " << shownRange().value_or(std::pair{-1, -1}).first
+        << " to " << shownRange().value_or(std::pair{-1, -1}).second;
     // Handled once the view has scrolled, so the next move of the same item is seen again.
-    EXPECT_TRUE(waitUntil([&] { return !browser().selection().scrollTargetItemID(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return !browser().selection().scrollTargetItemID(); }));
 
     press(Qt::Key_PageUp, 20);
     EXPECT_EQ(selectedIndex(), 30 * BrowserSelection::pageStep);
-    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }));
 
     // Past the end the move stays on the last item, and it stays in view.
     press(Qt::Key_PageDown, 40);
     EXPECT_EQ(selectedIndex(), itemCount - 1);
-    EXPECT_TRUE(waitUntil([&] { return showsItemAt(itemCount - 1); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return showsItemAt(itemCount - 1); }));
 }
 
 TEST_P(MainWindowScroll, ASearchShowsItsResultsFromTheFirst)
 {
     browser().selection().selectItem(browser().displayed().displayedSnapshot().itemIDs.back());
     press(Qt::Key_End, 1);
-    ASSERT_TRUE(waitUntil([&] { return showsItemAt(itemCount - 1); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return showsItemAt(itemCount - 1); }));
 
     // The selected item is not among the results: the first result is selected and shown.
     browser().filters().setSearchQuery(QStringLiteral("IMG_0"));
-    ASSERT_TRUE(waitUntil([&] { return browser().displayed().displayedSnapshot().itemIDs.size() == 1000; }, std::chrono::seconds(5))) << browser().displayed().displayedSnapshot().itemIDs.size();
-    EXPECT_TRUE(waitUntil([&] { return shownRange() && shownRange()->first == 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return browser().displayed().displayedSnapshot().itemIDs.size() == 1000; }))
+        << browser().displayed().displayedSnapshot().itemIDs.size();
+    EXPECT_TRUE(waitUntil([&] { return shownRange() && shownRange()->first == 0; }));
     EXPECT_EQ(selectedIndex(), 0);
 
     // A search that keeps the selected item shows that item.
     press(Qt::Key_End, 1);
     const Uuid kept = *browser().selection().selectedItemID();
-    ASSERT_TRUE(waitUntil([&] { return showsItemAt(999); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return showsItemAt(999); }));
     browser().filters().setSearchQuery(QStringLiteral("9"));
     ASSERT_TRUE(waitUntil([&] { return browser().displayed().displayedSnapshot().itemIDs.size() < 1000; }));
     EXPECT_EQ(browser().selection().selectedItemID(), kept);
-    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }));
 
     // Back to the whole catalog, which the selection is part of: still in view.
     browser().filters().setSearchQuery(QString());
     ASSERT_TRUE(waitUntil([&] { return browser().displayed().displayedSnapshot().itemIDs.size() == itemCount; }));
-    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return showsItemAt(selectedIndex()); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(GridAndList, MainWindowScroll,

@@ -84,7 +84,7 @@ TEST(MainWindow, TheFirstWindowTakesTheFrameTheLastOneWasLeftWith)
         // The close is answered on a later turn; the window goes once it is.
         const QPointer<MainWindow> closing(first);
         first->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, testing::eventTimeoutMilliseconds));
     }
     {
         WindowManager windows(nullptr, &defaults);
@@ -95,14 +95,16 @@ TEST(MainWindow, TheFirstWindowTakesTheFrameTheLastOneWasLeftWith)
         MainWindow *second = windows.openMainBrowserWindow();
         EXPECT_EQ(second->pos(), reopened->pos() + QPoint(24, 24));
         reopened->showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reopened->isMaximized(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return reopened->isMaximized(); }, testing::eventTimeoutMilliseconds));
         // Quitting leaves the windows open: the newest one's frame is kept.
         second->showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return second->isMaximized(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return second->isMaximized(); }, testing::eventTimeoutMilliseconds));
     }
     WindowManager windows(nullptr, &defaults);
     MainWindow *afterQuit = windows.openMainBrowserWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return afterQuit->isMaximized(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return afterQuit->isMaximized(); }, testing::eventTimeoutMilliseconds));
 }
 
 TEST(MainWindow, EachPostingRunsInExactlyOneWindowEvenWhenPostedTogether)

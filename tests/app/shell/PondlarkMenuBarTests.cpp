@@ -550,17 +550,26 @@ TEST_F(PondlarkMenuBar, PresentationsListTheRecordsPresentationsAndThePresenterS
     EXPECT_FALSE(lines.join('\n').contains("End Presentation"));
 
     state.activeSavedSlideshowID = second.id;
-    state.presenterSessionStartedAt = QDateTime::currentDateTime().addSecs(-(59 * 60 + 59));
+    const QDateTime startedAt = QDateTime::currentDateTime().addSecs(-(59 * 60 + 59));
+    state.presenterSessionStartedAt = startedAt;
     focus(state);
+    const QDateTime openedFrom = QDateTime::currentDateTime();
     open();
     lines = walked(presentations);
+    const QDateTime openedUntil = QDateTime::currentDateTime();
     const qsizetype options = lines.indexOf("Presentation Options... [Ctrl+Alt+R]");
     ASSERT_GE(options, 0);
     EXPECT_EQ(lines.at(options + 1), "End Presentation [Ctrl+.]");
-    // The clock may tick once while the test runs.
-    EXPECT_TRUE(lines.at(options + 2) == "Show Presenter Controls (elapsed 59:59)" ||
-                lines.at(options + 2) == "Show Presenter Controls (elapsed 1:00:00)")
-        << lines.at(options + 2).toStdString();
+    // The time since the start at some moment of the opening, however long a loaded machine takes
+    // over it: 59:59 on a quick one, then in hours.
+    QStringList elapsedWhileOpening;
+    for (QDateTime at = openedFrom; at < openedUntil; at = at.addSecs(1))
+        elapsedWhileOpening << "Show Presenter Controls (elapsed " + presenterElapsedText(startedAt, at) +
+                                   ")";
+    elapsedWhileOpening << "Show Presenter Controls (elapsed " +
+                               presenterElapsedText(startedAt, openedUntil) + ")";
+    EXPECT_TRUE(elapsedWhileOpening.contains(lines.at(options + 2)))
+        << lines.at(options + 2).toStdString() << " not in " << elapsedWhileOpening.join('|').toStdString();
     ran.clear();
     item("Presentations", "Rename Current Presentation...")->trigger();
     item("Presentations", "Move to Top")->trigger();

@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QTest>
 
 #include "support/WaitUntil.h"
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 
 namespace pondlark {
 namespace {
@@ -105,31 +103,25 @@ TEST(SlideshowAnnotationKeys, EveryCopyOfTheItemChangesWithOneOutcome)
     EXPECT_EQ(applySlideshowAnnotation(Action::setRating(1), nullptr, items), std::nullopt);
 }
 
-// Runs the event loop until a marker timer due after `seconds` has fired: timers fire in the
-// order they are due, so every timer due earlier has fired by then, however slow the machine.
-void runTimersDueWithin(double seconds)
-{
-    bool fired = false;
-    QTimer::singleShot(std::chrono::milliseconds(std::lround(seconds * 1000)), Qt::PreciseTimer,
-                       [&fired] { fired = true; });
-    ASSERT_TRUE(testing::waitUntil([&] { return fired; }));
-}
-
 TEST(SlideshowAnnotationKeys, AFlashReplacesTheOneBeforeAndOutlivesItsTimer)
 {
     SlideshowAnnotationFlashModel model;
     model.show(QStringLiteral("★"), 0.02);
-    model.show(QStringLiteral("Red"), 0.5);
+    // Longer than any test runs: only the first timer can come due.
+    model.show(QStringLiteral("Red"), 3600);
     EXPECT_EQ(model.generation(), 2);
-    runTimersDueWithin(0.1);
+    ASSERT_TRUE(testing::runTimersDueWithin(std::chrono::milliseconds(100)));
     EXPECT_EQ(model.message(), QStringLiteral("Red")) << "the first timer leaves the second message";
+    // A flash's own timer ends it.
+    model.show(QStringLiteral("Blue"), 0.02);
     EXPECT_TRUE(testing::waitUntil([&] { return !model.message().has_value(); }));
 
     auto *doomed = new SlideshowAnnotationFlashModel;
     QPointer<SlideshowAnnotationFlashModel> watch(doomed);
     doomed->show(QStringLiteral("Blue"), 0.02);
     delete doomed;
-    runTimersDueWithin(0.05); // the deleted model's timer goes with it
+    ASSERT_TRUE(
+        testing::runTimersDueWithin(std::chrono::milliseconds(50))); // the deleted model's timer goes with it
     EXPECT_TRUE(watch.isNull());
 }
 

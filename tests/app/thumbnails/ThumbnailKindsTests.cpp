@@ -6,6 +6,7 @@
 
 #include "app/metadata/MediaFixtures.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,8 @@ TEST_F(ThumbnailKindsTest, EveryStoredSampleFormatIsReadAsFloat)
     for (const auto &format : formats) {
         const QString path = text(folder / (std::string(format.name) + ".wav"));
         writeFile(path, halfLoudWAV(format.tag, format.bits));
-        const auto reader = AudioSampleReader::open(path, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        const auto reader =
+            AudioSampleReader::open(path, std::chrono::steady_clock::now() + pondlark::testing::eventTimeout);
         ASSERT_TRUE(reader) << format.name;
         EXPECT_EQ(reader->lengthInFrames(), 8000) << format.name;
         EXPECT_NEAR(reader->peak(1000, 512).value_or(-1), 0.0, 0.01) << format.name;

@@ -8,6 +8,7 @@
 #include "presentations/views/PresentationListReorderView.h"
 #include "presentations/views/PresentationReorderCollectionView.h"
 #include "presentations/views/PresentationReorderTableView.h"
+#include "support/WaitUntil.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailViewportPriority.h"
 #include "window/MainBrowserContentViews.h"
@@ -195,7 +196,7 @@ struct PreheatDecoder {
     bool waitForDecodes(std::size_t count)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return decoded.size() >= count; });
+        return changed.wait_for(lock, testing::eventTimeout, [&] { return decoded.size() >= count; });
     }
 };
 
@@ -238,7 +239,7 @@ template <class View> struct ShownEditor {
     void settle()
     {
         QSignalSpy settled(&view, &PresentationReorderEditor::visibleAreaSettled);
-        ASSERT_TRUE(settled.wait(2000));
+        ASSERT_TRUE(settled.wait(testing::eventTimeoutMilliseconds));
     }
     std::vector<int> selectedRows()
     {

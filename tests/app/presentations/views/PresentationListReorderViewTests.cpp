@@ -7,6 +7,7 @@
 #include "presentations/views/PresentationListReorderView.h"
 #include "presentations/views/PresentationReorderTableView.h"
 #include "slideshow/PresenterCurrentSlideBeacon.h"
+#include "support/WaitUntil.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -122,7 +123,8 @@ TEST(PresentationListReorderViewTests, ScrollTargetsAtBothEndsAndInTheMiddle)
         editor.inputs.scrollTargetEntryID = editor.rows[static_cast<std::size_t>(c.row)].id();
         editor.apply();
         EXPECT_EQ(bar.value(), c.expected);
-        QTRY_VERIFY_WITH_TIMEOUT(editor.recorded.scrollTargetWrites == writes + 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.recorded.scrollTargetWrites == writes + 1,
+                                 testing::eventTimeoutMilliseconds);
         editor.inputs.scrollTargetEntryID.reset();
     }
     // The end of the document is the scroll bar's end, not beyond.
@@ -132,10 +134,12 @@ TEST(PresentationListReorderViewTests, ScrollTargetsAtBothEndsAndInTheMiddle)
 TEST(PresentationListReorderViewTests, ANarrowWindowKeepsTheMinimumWidthAndScrollsSideways)
 {
     Editor editor(entriesNamed(20), {300, 400});
-    QTRY_COMPARE_WITH_TIMEOUT(editor.table().columnWidth(0), Table::minimumColumnWidth, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.table().columnWidth(0), Table::minimumColumnWidth,
+                              testing::eventTimeoutMilliseconds);
     EXPECT_GT(editor.table().horizontalScrollBar()->maximum(), 0);
     editor.view.resize(900, 400);
-    QTRY_COMPARE_WITH_TIMEOUT(editor.table().columnWidth(0), editor.table().viewport()->width(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.table().columnWidth(0), editor.table().viewport()->width(),
+                              testing::eventTimeoutMilliseconds);
     EXPECT_GT(editor.table().columnWidth(0), Table::minimumColumnWidth);
 }
 

@@ -231,7 +231,7 @@ TEST(PresentationMatrixCanvas, BuildsTheSnapshotOnlyWhenItsInputsChange)
     EXPECT_FALSE(window.view.snapshot().positionByItemID.contains(window.entries['E'].id()));
     window.select("B");
     window.click(window.cellPoint(0, 1));
-    ASSERT_TRUE(testing::waitUntil([&] { return !window.commits.empty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.commits.empty(); }));
     EXPECT_EQ(window.commits, std::vector<std::string>{"B01 A20"})
         << "the commit keeps no entry of a gone item";
     EXPECT_EQ(window.view.snapshotBuilds(), 4);
@@ -293,7 +293,7 @@ TEST(PresentationMatrixCanvas, PreheatsTheVisibleColumnsAroundTheRowsInViewOnce)
     ++window.revision;
     QSignalSpy settled(&window.view, &PresentationMatrixGridView::visibleAreaSettled);
     window.apply();
-    ASSERT_TRUE(settled.wait(2000));
+    ASSERT_TRUE(settled.wait(testing::eventTimeoutMilliseconds));
     window.view.preheater().waitForDone();
     {
         std::lock_guard lock(window.decoder.mutex);
@@ -302,7 +302,7 @@ TEST(PresentationMatrixCanvas, PreheatsTheVisibleColumnsAroundTheRowsInViewOnce)
 
     window.view.verticalScrollBar()->setValue(window.view.verticalScrollBar()->maximum() / 2);
     window.view.horizontalScrollBar()->setValue(window.view.horizontalScrollBar()->maximum() / 2);
-    ASSERT_TRUE(settled.wait(2000));
+    ASSERT_TRUE(settled.wait(testing::eventTimeoutMilliseconds));
     window.view.preheater().waitForDone();
     const std::vector<QUuid> expected = expectedPreheat(window);
     ASSERT_GT(expected.size(), 8u);
@@ -310,7 +310,7 @@ TEST(PresentationMatrixCanvas, PreheatsTheVisibleColumnsAroundTheRowsInViewOnce)
 
     // The same cells again start nothing, though the first loop has finished.
     window.view.verticalScrollBar()->setValue(window.view.verticalScrollBar()->value() + 1);
-    ASSERT_TRUE(settled.wait(2000));
+    ASSERT_TRUE(settled.wait(testing::eventTimeoutMilliseconds));
     window.view.preheater().waitForDone();
     EXPECT_EQ(window.decoder.decodedNow().size(), expected.size());
 
@@ -321,7 +321,7 @@ TEST(PresentationMatrixCanvas, PreheatsTheVisibleColumnsAroundTheRowsInViewOnce)
         window.decoder.held = true;
     }
     window.view.verticalScrollBar()->setValue(window.view.verticalScrollBar()->maximum());
-    ASSERT_TRUE(settled.wait(2000));
+    ASSERT_TRUE(settled.wait(testing::eventTimeoutMilliseconds));
     ASSERT_TRUE(window.decoder.waitForDecodes(1));
     window.view.hide();
     window.decoder.release();
@@ -344,8 +344,7 @@ TEST(PresentationMatrixCanvas, ClicksSelectWithModifiersAndMirrorTheCatalog)
 
     window.click(window.headerPoint(1));
     EXPECT_TRUE(window.view.deferredClick().isPending());
-    ASSERT_TRUE(testing::waitUntil([&] { return !window.view.deferredClick().isPending(); },
-                                   std::chrono::seconds(10)));
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.view.deferredClick().isPending(); }));
     window.apply();
     EXPECT_EQ(window.letters(window.selected), "EF") << "the whole column";
     EXPECT_EQ(window.view.selection().selectedEntryIDs, window.selected);
@@ -374,7 +373,7 @@ TEST(PresentationMatrixCanvas, AnEmptyCellWaitsAndADoubleClickThereChangesNothin
     window.click(window.cellPoint(2, 2));
     EXPECT_TRUE(window.view.deferredClick().isPending());
     EXPECT_TRUE(window.commits.empty()) << "the first click of an empty cell waits";
-    ASSERT_TRUE(testing::waitUntil([&] { return !window.commits.empty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.commits.empty(); }));
     EXPECT_EQ(window.commits, std::vector<std::string>{"B00 E01 A22"});
     window.apply();
     EXPECT_EQ(window.letters(window.selected), "A") << "the moved entry stays selected";

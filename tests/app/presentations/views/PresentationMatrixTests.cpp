@@ -8,6 +8,7 @@
 #include "browser/drag/BrowserItemDragRegistry.h"
 #include "browser/drag/ItemPasteboardFormats.h"
 #include "presentations/views/PresentationEntryDragPayload.h"
+#include "support/WaitUntil.h"
 
 #include <QMimeData>
 #include <QTest>
@@ -651,7 +652,7 @@ TEST(PresentationMatrixSelection, AClickOnAnEmptyPlaceWaitsAndADoubleClickCancel
 
     clicks.click(true, [&] { ++runs; });
     EXPECT_TRUE(clicks.isPending());
-    QTRY_VERIFY_WITH_TIMEOUT(runs == 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(runs == 2, testing::eventTimeoutMilliseconds);
     EXPECT_FALSE(clicks.isPending());
     // The cancelled click would have come due before the last one.
     EXPECT_EQ(cancelled, 0);

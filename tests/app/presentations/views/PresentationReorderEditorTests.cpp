@@ -4,6 +4,7 @@
 #include "app/presentations/views/PresentationEditorTestSupport.h"
 
 #include "support/TemporaryDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QItemSelectionModel>
@@ -164,7 +165,7 @@ TYPED_TEST(PresentationReorderEditorTests, ScrollTargetsAreClearedAndTheAnchorRe
     editor.inputs.scrollTargetEntryID = editor.rows[300].id();
     editor.apply();
     editor.settle();
-    QTRY_VERIFY_WITH_TIMEOUT(editor.recorded.scrollTargetWrites == 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.recorded.scrollTargetWrites == 1, testing::eventTimeoutMilliseconds);
     ASSERT_TRUE(editor.recorded.scrollTarget);
     EXPECT_FALSE(*editor.recorded.scrollTarget);
     EXPECT_TRUE(editor.view.itemView()->viewport()->rect().intersects(editor.rectOf(300)));

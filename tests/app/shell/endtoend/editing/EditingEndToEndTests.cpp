@@ -77,8 +77,8 @@ TEST_F(EditingEndToEnd, RatingsLabelsKeywordsAndNotesUndoAndRedoFromTheEditMenu)
     notes->setFocus();
     QTest::keyClicks(notes, QStringLiteral("Ferry at dawn"));
     // The note is stored once the typing pauses.
-    ASSERT_TRUE(testing::waitUntil([&] { return isEnabled(QStringLiteral("Edit"), QStringLiteral("Undo Set Notes")); },
-                                   std::chrono::seconds(20)));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return isEnabled(QStringLiteral("Edit"), QStringLiteral("Undo Set Notes")); }));
     EXPECT_EQ(title(), QStringLiteral("Untitled Catalog*"));
 
     // Each is found by its words, and undone in turn.
@@ -191,7 +191,7 @@ TEST_F(EditingEndToEnd, ASmartSetAndItsResultsAsACatalogSetUndoAndRedo)
             if (auto *candidate = qobject_cast<SmartCatalogSetEditor *>(shown); candidate && candidate->isVisible())
                 editor = candidate;
         return editor != nullptr;
-    }, std::chrono::seconds(10))) << "no smart set editor";
+    })) << "no smart set editor";
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Smart Set"));
     auto *name = editor->findChild<QLineEdit *>(QStringLiteral("smartSetName"));
     ASSERT_NE(name, nullptr);
@@ -237,13 +237,11 @@ TEST_F(EditingEndToEnd, ASmartSetAndItsResultsAsACatalogSetUndoAndRedo)
     pressAlertButton(QStringLiteral("Save Results as Catalog Set"), QStringLiteral("Save"), QStringLiteral("Favourites"));
     EXPECT_TRUE(alerts->shown.back().content.informativeText.startsWith(
         QStringLiteral("Freeze these 2 displayed records in their current order.")));
-    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Favourites")) >= 0; },
-                                   std::chrono::seconds(20)));
+    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Favourites")) >= 0; }));
     clickSidebarRow(QStringLiteral("Favourites"));
     EXPECT_TRUE(showsCounts(QStringLiteral("2 shown / 3 items")));
     choose(QStringLiteral("Edit"), QStringLiteral("Undo Save Results as Catalog Set"));
-    EXPECT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Favourites")) < 0; },
-                                   std::chrono::seconds(20)))
+    EXPECT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Favourites")) < 0; }))
         << "the set's row stays after Undo";
 
     choose(QStringLiteral("Edit"), QStringLiteral("Undo Set Rating"));
@@ -261,7 +259,7 @@ TEST_F(EditingEndToEnd, ASmartSetAndItsResultsAsACatalogSetUndoAndRedo)
 TEST_F(EditingEndToEnd, FoldersOnDiskFromTheSidebarUndoAndRedo)
 {
     // The sidebar's folders are counted in the background.
-    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Shoot")) >= 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Shoot")) >= 0; }));
     chooseInSidebarMenu(QStringLiteral("Shoot"), QStringLiteral("New Folder..."));
     ASSERT_FALSE(alerts->shown.empty());
     EXPECT_EQ(alerts->shown.back().content.messageText, QStringLiteral("New Folder"));
@@ -285,7 +283,7 @@ TEST_F(EditingEndToEnd, FoldersOnDiskFromTheSidebarUndoAndRedo)
     EXPECT_FALSE(std::filesystem::exists(shoot));
     EXPECT_TRUE(std::filesystem::exists(folder / "Shoot 2024" / "harbour.jpg"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Shoot 2024" / "Selects"));
-    EXPECT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Shoot 2024")) >= 0; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Shoot 2024")) >= 0; }));
     // The items follow the folder: all still shown with their originals found.
     choose(QStringLiteral("Find"), QStringLiteral("Show All"));
     EXPECT_TRUE(showsCounts(QStringLiteral("3 items")));

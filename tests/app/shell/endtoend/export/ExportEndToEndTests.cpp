@@ -51,14 +51,12 @@ std::string complaintOf(const QString &program, const QStringList &arguments, QB
 QWidget *shownWindow(const QString &objectName)
 {
     QWidget *found = nullptr;
-    waitUntil(
-        [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == objectName && widget->isVisible())
-                    found = widget;
-            return found != nullptr;
-        },
-        std::chrono::seconds(10));
+    waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == objectName && widget->isVisible())
+                found = widget;
+        return found != nullptr;
+    });
     return found;
 }
 

@@ -166,7 +166,7 @@ TEST_F(InspectorEndToEnd, TheSidebarFiltersByTypeFolderAndSet)
 {
     importMedia(shoot, names);
     // The sidebar's rows are counted in the background.
-    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Movie")) >= 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Movie")) >= 0; }));
     for (const char *type : {"3D Model", "Audio", "EPS", "JPEG", "PDF"})
         EXPECT_GE(sidebarRow(QString::fromLatin1(type)), 0) << type;
     clickSidebarRow(QStringLiteral("Movie"));
@@ -182,7 +182,7 @@ TEST_F(InspectorEndToEnd, TheSidebarFiltersByTypeFolderAndSet)
     ASSERT_NE(sets, nullptr);
     sets->setFocus();
     sets->insertPlainText(QStringLiteral("Trips"));
-    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Trips")) >= 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testing::waitUntil([&] { return sidebarRow(QStringLiteral("Trips")) >= 0; }));
     search(QString());
     clickSidebarRow(QStringLiteral("Trips"));
     EXPECT_TRUE(showsCounts(QStringLiteral("1 shown / 6 items")));

@@ -243,7 +243,7 @@ TEST_F(OriginalsEndToEnd, SyncFolderFromTheSidebarAppliesTheReviewAndIsUndone)
     writePicture(trips / "Sub" / "new two.jpg", Qt::magenta);
 
     // The sidebar lists the folder once its rows are counted in the background.
-    ASSERT_TRUE(waitUntil([&] { return sidebarRow(QStringLiteral("Trips")) >= 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return sidebarRow(QStringLiteral("Trips")) >= 0; }));
     const LogTail log;
     chooseInSidebarMenu(QStringLiteral("Trips"), QStringLiteral("Sync Folder..."));
 
@@ -295,8 +295,9 @@ TEST_F(OriginalsEndToEnd, ASyncStoppedWhileItValidatesKeepsTheCatalogAndThenQuit
     writePicture(folder / "Garden" / "rose.jpg", Qt::red);
     package = writeCatalogOf({trips / "kept.jpg", folder / "Garden" / "rose.jpg"});
     ASSERT_TRUE(openCatalog(pathText(package)));
-    ASSERT_TRUE(waitUntil([&] { return sidebarRow(QStringLiteral("Trips")) >= 0 && sidebarRow(QStringLiteral("Garden")) >= 0; },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] {
+        return sidebarRow(QStringLiteral("Trips")) >= 0 && sidebarRow(QStringLiteral("Garden")) >= 0;
+    }));
     const LogTail log;
     chooseInSidebarMenu(QStringLiteral("Trips"), QStringLiteral("Sync Folder..."));
     QWidget *review = windowTitled(QStringLiteral("Review Safe Sync"));

@@ -34,15 +34,13 @@ const std::vector<QColor> fourColours = {Qt::red, Qt::darkGreen, Qt::blue, Qt::d
 template <class Widget> Widget *shownInside(QWidget &window)
 {
     Widget *found = nullptr;
-    waitUntil(
-        [&] {
-            found = nullptr;
-            for (Widget *each : window.findChildren<Widget *>())
-                if (each->isVisible())
-                    found = each;
-            return found != nullptr;
-        },
-        std::chrono::seconds(10));
+    waitUntil([&] {
+        found = nullptr;
+        for (Widget *each : window.findChildren<Widget *>())
+            if (each->isVisible())
+                found = each;
+        return found != nullptr;
+    });
     return found;
 }
 
@@ -213,7 +211,7 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
         const QImage shown = second->grabWindow(audience->winId()).toImage();
         return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
     };
-    EXPECT_TRUE(waitUntil([&] { return centre().blue() > 150 && centre().red() < 100; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitUntil([&] { return centre().blue() > 150 && centre().red() < 100; }))
         << centre().name().toStdString();
     testing::screenshot(*audience, QStringLiteral("presenter-audience-screen"));
     first->grabWindow(0).toImage().save(qEnvironmentVariable("PONDLARK_SCREENSHOT_DIR", QDir::tempPath()) +
@@ -227,7 +225,7 @@ TEST_F(PresentationsEndToEnd, PlayedInPresenterModeTheAudienceFillsTheSecondScre
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == program.window; }));
     EXPECT_TRUE(waitUntil([&] {
         return program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")}) == nullptr;
-    }, std::chrono::seconds(10))) << "the menu still offers End Presentation";
+    })) << "the menu still offers End Presentation";
 }
 
 // Image > Run Presentation shows the selection at once, without saving a presentation; Escape on
@@ -260,7 +258,7 @@ TEST_F(PresentationsEndToEnd, RunPresentationShowsTheSelectionAndEscapeEndsIt)
     EXPECT_FALSE(audienceLeft);
     EXPECT_TRUE(waitUntil([&] {
         return program.menuItem(QStringLiteral("Presentations"), {QStringLiteral("End Presentation")}) == nullptr;
-    }, std::chrono::seconds(10))) << "the menu still offers End Presentation";
+    })) << "the menu still offers End Presentation";
 }
 
 } // namespace

@@ -99,7 +99,7 @@ QWidget *windowShowingNow(const QString &text)
 QWidget *windowShowing(const QString &text)
 {
     QWidget *found = nullptr;
-    waitUntil([&] { return (found = windowShowingNow(text)) != nullptr; }, std::chrono::seconds(20));
+    waitUntil([&] { return (found = windowShowingNow(text)) != nullptr; });
     return found;
 }
 

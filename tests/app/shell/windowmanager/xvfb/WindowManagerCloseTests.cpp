@@ -17,7 +17,7 @@
 namespace pondlark {
 namespace {
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000)
+bool waitFor(const std::function<bool()> &condition, int milliseconds = testing::eventTimeoutMilliseconds)
 {
     return testing::waitUntil(condition, std::chrono::milliseconds(milliseconds));
 }
