@@ -138,13 +138,6 @@ void WriteRotationService::restoreFromBackup(const WriteRotationJournalEntry &en
 
 bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry) const
 {
-    const auto isOwnName = [](const QString &name, QStringView prefix) {
-        if (!name.startsWith(prefix) || !name.endsWith(u".tmp"))
-            return false;
-        const QString identifier = name.mid(prefix.size(), name.size() - prefix.size() - 4);
-        const auto parsed = Uuid::parse(identifier.toStdString());
-        return parsed && QString::fromStdString(parsed->uuidString()) == identifier;
-    };
     const QString originalFolder = QFileInfo(entry.filePath).absolutePath();
     const auto isBackupFolder = [&](const QString &folder) {
         if (std::find(journal.backupFolders.begin(), journal.backupFolders.end(), folder) == journal.backupFolders.end())
@@ -156,7 +149,7 @@ bool WriteRotationService::namesOwnFiles(const WriteRotationJournal &journal, co
     };
     const QFileInfo staged(entry.stagedPath);
     const QString stagedFolder = staged.absolutePath();
-    return isOwnName(staged.fileName(), u".pondlark-rotation-") &&
+    return isOwnTemporaryName(staged.fileName(), u".pondlark-rotation-") &&
            (stagedFolder == originalFolder || isBackupFolder(stagedFolder)) &&
            isBackupFolder(QFileInfo(entry.backupPath).absolutePath());
 }
