@@ -69,15 +69,28 @@ struct PoolHandOff {
 
 } // namespace detail
 
+// Starts the work on the pool, told to ThreadSanitizer as handed over with all its captures, so
+// that the threads the work starts in turn read them in order too (their stacks hold none of Qt's
+// frames, which the suppressions leave to Qt).
+template <class Work> void startOnPool(QThreadPool &pool, Work &&work)
+{
+    detail::PoolHandOff handOff;
+    void *const handOffAddress = handOff.address();
+    std::function<void()> task = [handOff = std::move(handOff), work = std::forward<Work>(work)]() mutable {
+        detail::PoolHandOff::takeOver(handOff.address());
+        work();
+    };
+    // Every capture is in place now: std::function keeps a callable of this size where it made
+    // it, and handing the function on moves only its pointer.
+    detail::PoolHandOff::handOver(handOffAddress);
+    pool.start(std::move(task));
+}
+
 template <class Work> void startAtPriority(QThread::Priority priority, Work &&work)
 {
     QThreadPool &pool = UtilityPriority::poolFor(priority);
     const bool shared = &pool == QThreadPool::globalInstance();
-    detail::PoolHandOff handOff;
-    void *const handOffAddress = handOff.address();
-    std::function<void()> task = [priority, shared, handOff = std::move(handOff),
-                                  work = std::forward<Work>(work)]() mutable {
-        detail::PoolHandOff::takeOver(handOff.address());
+    startOnPool(pool, [priority, shared, work = std::forward<Work>(work)]() mutable {
         if (!shared) {
             // A pool of lowered threads alone: nothing to give back.
             ThreadPriority::lowerCurrentThread(priority);
@@ -87,11 +100,7 @@ template <class Work> void startAtPriority(QThread::Priority priority, Work &&wo
         // The shared pool's threads are reused: the next task gets the thread's nice value back.
         const ThreadPriority::LoweredWhileAlive lowered(priority);
         work();
-    };
-    // Every capture is in place now: std::function keeps a callable of this size where it made
-    // it, and handing the function on moves only its pointer.
-    detail::PoolHandOff::handOver(handOffAddress);
-    pool.start(std::move(task));
+    });
 }
 
 template <class Work> void startAtUtilityPriority(Work &&work)

@@ -7,6 +7,7 @@
 #include "diagnostics/Elapsed.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadPriority.h"
+#include "platform/UtilityPriority.h"
 #include "sidebar/SidebarFacetSections.h"
 
 #include <QPointer>
@@ -73,7 +74,7 @@ void SidebarFacetBuildGate::submit(SidebarFacetBuildJob job)
 void SidebarFacetBuildGate::start(SidebarFacetBuildJob job)
 {
     running_ = true;
-    pool_->start([gate = QPointer<SidebarFacetBuildGate>(this), job = std::move(job)]() mutable {
+    startOnPool(*pool_, [gate = QPointer<SidebarFacetBuildGate>(this), job = std::move(job)]() mutable {
         ThreadPriority::lowerCurrentThread(QThread::LowPriority);
         std::vector<SidebarFacetSection> sections = job.run();
         // A build over a large catalog frees tens of megabytes of small summaries in this
