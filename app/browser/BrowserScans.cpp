@@ -21,6 +21,7 @@
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/UserDefaults.h"
+#include "platform/UtilityPriority.h"
 #include "search/BrowserSearchPlan.h"
 #include "search/PackageSideRows.h"
 #include "search/SearchRequest.h"
@@ -55,7 +56,8 @@ template <class Work, class Apply>
 void runInBackground(CatalogBrowserModel *model, int priority, Work work, Apply apply)
 {
     QPointer<CatalogBrowserModel> weak(model);
-    QThreadPool::globalInstance()->start(
+    startOnPool(
+        *QThreadPool::globalInstance(),
         [weak, work = std::move(work), apply = std::move(apply)]() mutable {
             auto result = work(weak);
             postToMainThread(weak, [result = std::move(result), apply = std::move(apply)](
@@ -135,7 +137,8 @@ void BrowserScans::refreshOriginalAvailability(bool includingFileSizes, Availabi
     originalFileSizeRefreshTask_ = task;
     willChange();
     QPointer<CatalogBrowserModel> weak(&model_);
-    QThreadPool::globalInstance()->start(
+    startOnPool(
+        *QThreadPool::globalInstance(),
         [weak, request, items = std::move(items), task] {
             const std::stop_token stop = task->get_token();
             OriginalAvailabilityRefresh::Progress progress;

@@ -12,6 +12,7 @@
 #include "items/BrowserText.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "platform/UtilityPriority.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
 #include "search/SearchRequest.h"
@@ -210,7 +211,8 @@ void BrowserSemanticRanks::runSemanticSearch()
                        [weak, task, inputs = std::move(inputs), text, isImplicit, generation]() mutable {
                            if (task->stop_requested())
                                return;
-                           QThreadPool::globalInstance()->start(
+                           startOnPool(
+                               *QThreadPool::globalInstance(),
                                [weak, task, inputs = std::move(inputs), text, isImplicit, generation] {
                                    std::optional<SemanticSearchOutcome> outcome =
                                        computeSemanticOutcome(inputs, task->get_token());

@@ -13,6 +13,7 @@
 #include "metadata/HeuristicAIOriginAssessment.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "platform/UtilityPriority.h"
 #include "presentations/PresentationRecordConversions.h"
 #include "search/BrowserSearchPlan.h"
 #include "search/SearchRequest.h"
@@ -174,7 +175,8 @@ void BrowserSessionItems::rebuildSearchCachesIfNeeded()
     // The build sees the items as they are now, so patches made before it are inside it.
     searchTextPatchesSinceBuild_.clear();
     QPointer<CatalogBrowserModel> weak(&model_);
-    QThreadPool::globalInstance()->start(
+    startOnPool(
+        *QThreadPool::globalInstance(),
         [weak, buildID, items = model_.session().itemsCopy(),
          labels = model_.semanticRanks().cachedSemanticLabelsByItemID()] {
             const double start = PerformanceDiagnostics::currentUptime();
@@ -353,7 +355,8 @@ void BrowserSessionItems::refreshCatalogSetCaches(bool cachesWereCurrent)
             itemSets[index] = items[index].catalogSets;
     });
     QPointer<CatalogBrowserModel> weak(&model_);
-    QThreadPool::globalInstance()->start(
+    startOnPool(
+        *QThreadPool::globalInstance(),
         [weak, generation, library = model_.session().catalogSetLibrary(), itemSets = std::move(itemSets),
          requestedAt = PerformanceDiagnostics::currentUptime()] {
             DerivedItemCaches setsOnly;
@@ -394,7 +397,8 @@ void BrowserSessionItems::startDerivedCacheBuild(DerivedCacheBuildRequest reques
     postToMainThread(weak, [weak, request = std::move(request)](CatalogBrowserModel &current) mutable {
         if (current.sessionItems().derivedCacheGeneration_ != request.generation)
             return;
-        QThreadPool::globalInstance()->start(
+        startOnPool(
+            *QThreadPool::globalInstance(),
             [weak, request = std::move(request)]() mutable {
                 DerivedItemCaches caches;
                 std::unordered_set<Uuid> aiMedia;
@@ -528,7 +532,8 @@ void BrowserSessionItems::rebuildAIMediaCache()
     const Uuid buildID = Uuid::random();
     assign(requestedAIMediaCacheBuildID_, std::optional<Uuid>(buildID));
     QPointer<CatalogBrowserModel> weak(&model_);
-    QThreadPool::globalInstance()->start(
+    startOnPool(
+        *QThreadPool::globalInstance(),
         [weak, buildID, items = model_.session().itemsCopy(),
          timed = PerformanceDiagnostics::shared().isEnabled()] {
             const double start = PerformanceDiagnostics::currentUptime();

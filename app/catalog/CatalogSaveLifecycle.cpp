@@ -6,6 +6,7 @@
 #include "platform/CancellationError.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/UtilityPriority.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -191,7 +192,7 @@ void runCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, co
     lifecycle.attachTask(run->task, ticket);
     // Every hand-back below is dropped with the context: the window that asked is gone, and its
     // lifecycle too.
-    QThreadPool::globalInstance()->start([run] {
+    startOnPool(*QThreadPool::globalInstance(), [run] {
         writePackage(*run);
         postToMainThread(run->context, [run](QObject &) {
             if (!run->isCurrent())
@@ -203,7 +204,7 @@ void runCatalogPackageSave(CatalogSaveLifecycle &lifecycle, QObject *context, co
                 run->end();
                 return;
             }
-            QThreadPool::globalInstance()->start([run, prepare = std::move(prepare)] {
+            startOnPool(*QThreadPool::globalInstance(), [run, prepare = std::move(prepare)] {
                 prepare(*run->outcome.summary);
                 postToMainThread(run->context, [run](QObject &) { run->end(); });
             });

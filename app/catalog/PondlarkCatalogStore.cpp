@@ -18,6 +18,7 @@
 #include "platform/ConcurrentChunks.h"
 #include "platform/ConcurrentResult.h"
 #include "platform/PackageDirectoryListing.h"
+#include "platform/UtilityPriority.h"
 #include "presentations/PresentationRecordConversions.h"
 
 #include <QFileInfo>
@@ -116,7 +117,7 @@ void releaseInBackground(std::shared_ptr<void> leftovers)
     // Set before the hand-over to the pool, whose own ordering the race checker cannot see.
     auto handedOver = std::make_shared<std::atomic<bool>>(false);
     handedOver->store(true, std::memory_order_release);
-    QThreadPool::globalInstance()->start([leftovers = std::move(leftovers), handedOver]() mutable {
+    startOnPool(*QThreadPool::globalInstance(), [leftovers = std::move(leftovers), handedOver]() mutable {
         [[maybe_unused]] const bool handed = handedOver->load(std::memory_order_acquire);
         leftovers.reset();
         // Without this the allocator keeps the freed pages, which for a large catalog are more

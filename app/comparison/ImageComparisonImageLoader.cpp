@@ -2,6 +2,7 @@
 #include "comparison/ImageComparisonImageLoader.h"
 
 #include "originals/OriginalLocations.h"
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QCoreApplication>
@@ -103,7 +104,7 @@ void ImageComparisonImageLoader::loadImage(int token, const ThumbnailImageReques
     }
     QPointer<ImageComparisonImageLoader> weak(this);
     const ResolvePath resolve = services_.resolvePath;
-    QThreadPool::globalInstance()->start([weak, token, request, resolve] {
+    startOnPool(*QThreadPool::globalInstance(), [weak, token, request, resolve] {
         std::optional<QString> resolved = resolve(*request.filePath);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

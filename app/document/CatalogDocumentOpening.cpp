@@ -19,6 +19,7 @@
 #include "platform/CancellationError.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/UtilityPriority.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -261,7 +262,7 @@ void CatalogDocumentOpening::loadPackageInBackground(std::shared_ptr<PackageLoad
     // Stopped only with the open: a result that went stale otherwise fails the acceptance test and
     // is dropped.
     QPointer<CatalogDocumentOpening> weak(this);
-    QThreadPool::globalInstance()->start([weak, load] {
+    startOnPool(*QThreadPool::globalInstance(), [weak, load] {
         const Ticket ticket = load->ticket;
         // The store's reading threads advance it; it only feeds the log lines.
         auto lastPhase =

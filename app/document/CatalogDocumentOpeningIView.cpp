@@ -18,6 +18,7 @@
 #include "platform/CancellationError.h"
 #include "platform/FileValues.h"
 #include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
 #include "presentations/SavedSlideshow.h"
 
 #include <QThreadPool>
@@ -126,7 +127,7 @@ void CatalogDocumentOpening::cancelIViewOpening(std::optional<std::int64_t> gene
 
 void CatalogDocumentOpening::readIViewCatalogInBackground(std::shared_ptr<IViewLoad> load)
 {
-    QThreadPool::globalInstance()->start([load] {
+    startOnPool(*QThreadPool::globalInstance(), [load] {
         const QPointer<CatalogDocumentOpening> weak = load->owner;
         const auto check = [&load] {
             if (load->stop.stop_requested())

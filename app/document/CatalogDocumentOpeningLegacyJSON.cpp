@@ -12,6 +12,7 @@
 #include "legacy/LegacyJSONCatalogReading.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/UtilityPriority.h"
 
 #include <QThreadPool>
 
@@ -35,7 +36,7 @@ void CatalogDocumentOpening::openLegacyJSONCatalog(const QUrl &url)
 
     // Nothing stops the read: a result that went stale fails the acceptance test and is dropped.
     QPointer<CatalogDocumentOpening> weak(this);
-    QThreadPool::globalInstance()->start([weak, ticket, url] {
+    startOnPool(*QThreadPool::globalInstance(), [weak, ticket, url] {
         std::shared_ptr<LegacyJSONCatalogContents> contents;
         std::exception_ptr failure;
         try {

@@ -20,6 +20,7 @@
 #include "platform/MainThread.h"
 #include "platform/SavePanel.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/UtilityPriority.h"
 #include "presentations/PresentationRecordConversions.h"
 
 #include <QFileInfo>
@@ -244,7 +245,7 @@ void CatalogDocumentSaving::saveLegacyJSONCatalog(const QUrl &url, SaveCompletio
     auto task = std::make_shared<CatalogSaveTask>();
     catalogSaveLifecycle_.attachTask(task, context->ticket);
     QPointer<CatalogDocumentSaving> weak(this);
-    QThreadPool::globalInstance()->start([weak, context, task] {
+    startOnPool(*QThreadPool::globalInstance(), [weak, context, task] {
         const QUrl resolved = RecentCatalogStore::resolvedURL(context->destination);
         std::optional<std::int64_t> byteCount;
         QString failure;

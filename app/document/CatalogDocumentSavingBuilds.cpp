@@ -12,6 +12,7 @@
 #include "import/IndexingPerformance.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailImageRequest.h"
 
 #include <QFileInfo>
@@ -100,7 +101,7 @@ void CatalogDocumentSaving::startPreviewBuild(const std::vector<BrowserItem> &it
     auto inputItems = std::make_shared<std::vector<BrowserItem>>(items);
     const PreviewBuildRunner runner = previewBuildRunner_ ? previewBuildRunner_ : runStandardPreviewBuild;
     QPointer<CatalogDocumentSaving> weak(this);
-    QThreadPool::globalInstance()->start([=] {
+    startOnPool(*QThreadPool::globalInstance(), [=] {
         ThumbnailPreviewBuilder::Progress progress;
         if (showsProgress)
             progress = [weak, buildID](std::int64_t processed, std::int64_t all, std::int64_t, std::int64_t) {

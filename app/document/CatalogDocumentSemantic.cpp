@@ -347,7 +347,8 @@ void CatalogDocumentSemantic::loadSemanticLabelsAfterOpen(std::vector<Uuid> item
     const QUrl catalogURL = *session()->savedCatalogURL();
     const Uuid sessionID = session()->id();
     QPointer<CatalogDocumentSemantic> weak(this);
-    QThreadPool::globalInstance()->start(
+    startOnPool(
+        *QThreadPool::globalInstance(),
         tasks_.track([weak, itemIDs = std::move(itemIDs), catalogURL, sessionID] {
             std::unordered_map<Uuid, QStringList> texts;
             try {
@@ -388,7 +389,7 @@ void CatalogDocumentSemantic::clearSemanticIndexes(const QUrl &packageURL, bool 
     status_.setStatusText(QStringLiteral("Clearing semantic indexes..."));
     const Uuid sessionID = session()->id();
     QPointer<CatalogDocumentSemantic> weak(this);
-    QThreadPool::globalInstance()->start(tasks_.track([weak, packageURL, rebuild, sessionID] {
+    startOnPool(*QThreadPool::globalInstance(), tasks_.track([weak, packageURL, rebuild, sessionID] {
         std::optional<std::pair<std::int64_t, std::int64_t>> deleted;
         QString failure;
         try {

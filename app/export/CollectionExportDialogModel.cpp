@@ -2,6 +2,7 @@
 
 #include "platform/CancellationError.h"
 #include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
 
 #include <QThreadPool>
 
@@ -175,8 +176,8 @@ void CollectionExportDialogModel::recheck()
     setMessage(QStringLiteral("Checking originals…"));
     task_ = std::make_shared<std::stop_source>();
     QPointer<CollectionExportDialogModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, revision, request, stop = task_->get_token(),
-                                          validate = engine_.validate] {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, revision, request, stop = task_->get_token(),
+                                                 validate = engine_.validate] {
         auto outcome = outcomeOf<Outcome<CollectionExportPreflight>>([&] { return validate(request, stop); });
         postToMainThread(receiver, [revision, stop, outcome = std::move(outcome)](
                                        CollectionExportDialogModel &model) mutable {
@@ -214,7 +215,8 @@ void CollectionExportDialogModel::startExport()
     const bool skip = skip_;
     task_ = std::make_shared<std::stop_source>();
     QPointer<CollectionExportDialogModel> receiver(this);
-    QThreadPool::globalInstance()->start(
+    startOnPool(
+        *QThreadPool::globalInstance(),
         [receiver, plan = *plan_, skip, stop = task_->get_token(), run = engine_.run] {
             const auto progress = [receiver](const QString &text) {
                 postCollectionExportProgress(text, receiver);

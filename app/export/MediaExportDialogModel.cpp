@@ -4,6 +4,7 @@
 #include "import/IndexingPerformance.h"
 #include "items/BrowserItem.h"
 #include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -122,8 +123,10 @@ void MediaExportDialogModel::prepare()
     setStatus(QStringLiteral("Checking %1 originals…").arg(entries_.size()));
     task_ = std::make_shared<std::stop_source>();
     QPointer<MediaExportDialogModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, generation, stop = task_->get_token(), planner = engine_.plan, probe = engine_.probe,
-                                          entries = entries_, options = options(), destination = *destination_] {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, generation, stop = task_->get_token(),
+                                                 planner = engine_.plan, probe = engine_.probe,
+                                                 entries = entries_, options = options(),
+                                                 destination = *destination_] {
         MediaExportPlan plan = planner(entries, options, destination, stop);
         if (stop.stop_requested())
             return;
@@ -175,8 +178,9 @@ void MediaExportDialogModel::start()
     };
     // Conversions take as many workers as the other background builds of the chosen performance.
     const auto workers = unsigned(IndexingPerformances::workerCount(IndexingPerformances::current()));
-    QThreadPool::globalInstance()->start([receiver, generation, plan, skip = skipUnavailable_, runner = engine_.run,
-                                          stopFlag = stopFlag_, stop = task_->get_token(), progress, workers] {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, generation, plan, skip = skipUnavailable_,
+                                                 runner = engine_.run, stopFlag = stopFlag_,
+                                                 stop = task_->get_token(), progress, workers] {
         MediaExportProgressThrottle throttle;
         std::optional<MediaExportResult> result;
         QString failure;

@@ -10,6 +10,7 @@
 #include "platform/CancellationError.h"
 #include "platform/FileMoves.h"
 #include "platform/StagingNames.h"
+#include "platform/UtilityPriority.h"
 #include "platform/WriteCheckpoint.h"
 
 #include <QDir>
@@ -330,7 +331,7 @@ int removeFilesFromFolder(int folder, const QStringList &names, bool releaseLate
     const auto release = [&held] {
         if (held.empty())
             return;
-        QThreadPool::globalInstance()->start([descriptors = std::move(held)] {
+        startOnPool(*QThreadPool::globalInstance(), [descriptors = std::move(held)] {
             for (const int descriptor : descriptors)
                 ::close(descriptor);
         });

@@ -3,6 +3,7 @@
 #include "platform/CancellationError.h"
 #include "platform/MainThread.h"
 #include "platform/SavePanel.h"
+#include "platform/UtilityPriority.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -148,8 +149,9 @@ void PDFExportModel::recheck()
 
     checkTask_ = std::make_shared<std::stop_source>();
     QPointer<PDFExportModel> receiver(this);
-    QThreadPool::globalInstance()->start(
-        [receiver, token, request = std::move(request), stop = checkTask_->get_token(), workers = renderWorkers_] {
+    startOnPool(
+        *QThreadPool::globalInstance(), [receiver, token, request = std::move(request),
+                                         stop = checkTask_->get_token(), workers = renderWorkers_] {
             const auto shouldStop = [stop] { return stop.stop_requested(); };
             std::optional<CheckOutcome> outcome;
             QString failure;
@@ -214,7 +216,7 @@ void PDFExportModel::save()
         return;
     setSaving(true);
     QPointer<PDFExportModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, bytes, choice = *choice] {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, bytes, choice = *choice] {
         QString message;
         try {
             PDFExportWriter::installPDF(bytes, choice.path, choice.replacesExisting);

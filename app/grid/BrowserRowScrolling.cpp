@@ -1,5 +1,6 @@
 #include "grid/BrowserRowScrolling.h"
 
+#include "platform/UtilityPriority.h"
 #include "preview/ThumbnailImageView.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
@@ -222,7 +223,7 @@ bool ThumbnailPreheater::preheat(std::vector<ThumbnailImageRequest> requests)
     stop_ = std::stop_source();
     if (requests.empty())
         return true;
-    pool_.start([loader = loader_, stop = stop_.get_token(), requests = std::move(requests)] {
+    startOnPool(pool_, [loader = loader_, stop = stop_.get_token(), requests = std::move(requests)] {
         for (const ThumbnailImageRequest &request : requests) {
             if (stop.stop_requested())
                 return;

@@ -5,6 +5,7 @@
 
 #include "diagnostics/Elapsed.h"
 #include "platform/ThreadPriority.h"
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailViewportPriority.h"
 
@@ -208,7 +209,8 @@ void MediaGridController::updateViewportDemand()
     std::stop_source stop;
     preheatTask_ = stop;
     ++preheatStartCount_;
-    preheatPool().start([work = std::move(work), token = stop.get_token()] { runPreheat(work, token); });
+    startOnPool(preheatPool(),
+                [work = std::move(work), token = stop.get_token()] { runPreheat(work, token); });
 }
 
 } // namespace pondlark

@@ -8,6 +8,7 @@
 #include "diagnostics/Elapsed.h"
 #include "import/ImportStageLog.h"
 #include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -89,9 +90,9 @@ std::function<void()> fingerprintImportedOriginals(ImportFingerprintHost &host, 
 
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     const int workers = fingerprintWorkerCount(request.requestedWorkers, count);
-    QThreadPool::globalInstance()->start([=, catalogName = request.catalogName,
-                                          requestedWorkers = request.requestedWorkers,
-                                          done = std::move(done)]() mutable {
+    startOnPool(*QThreadPool::globalInstance(), [=, catalogName = request.catalogName,
+                                                 requestedWorkers = request.requestedWorkers,
+                                                 done = std::move(done)]() mutable {
         const OriginalFingerprintStats stats = OriginalFingerprinting::fingerprintAll(
             *candidates, [stopped] { return stopped->load(); }, workers, 500,
             [](const QUrl &url, const OriginalFingerprinting::IsStopped &isStopped, OriginalFingerprinting::Worker &worker) {

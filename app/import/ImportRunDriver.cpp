@@ -8,6 +8,7 @@
 #include "import/ImportStageLog.h"
 #include "platform/MainThread.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/UtilityPriority.h"
 
 #include <QLocale>
 #include <QThreadPool>
@@ -80,7 +81,7 @@ void ImportRunDriver::runMediaImportJob(std::shared_ptr<Run> run)
                                            run->arguments.urls.size(), 1, QStringLiteral("serial")));
     run->startedAt = std::chrono::steady_clock::now();
     const Uuid jobID = run->arguments.jobID;
-    QThreadPool::globalInstance()->start([driver = QPointer(this), run, jobID] {
+    startOnPool(*QThreadPool::globalInstance(), [driver = QPointer(this), run, jobID] {
         std::optional<ImportLabel> label;
         if (run->arguments.labelText)
             label = ImportLabel{run->arguments.colorLabel, *run->arguments.labelText};

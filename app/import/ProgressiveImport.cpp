@@ -16,6 +16,7 @@
 #include "import/ImportStageLog.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 
 #include <QDateTime>
@@ -401,7 +402,7 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
     }
 
     const QPointer<ProgressiveImport> guard(this);
-    QThreadPool::globalInstance()->start([guard, run] {
+    startOnPool(*QThreadPool::globalInstance(), [guard, run] {
         const Uuid sessionID = run->sessionID();
         const Uuid jobID = run->jobID();
         const Clock::time_point start = run->stageStart;
@@ -438,7 +439,7 @@ void ProgressiveImport::runProgressiveImport(ImportRunValues values, std::functi
     };
     const ImportEnrichmentRunner::EnrichOne enrichOne =
         [enrich = host_.importEnrichment(), isCancelled](const BrowserItem &item) { return enrich(item, isCancelled); };
-    QThreadPool::globalInstance()->start([guard, run, enrichWorkers, enrichOne] {
+    startOnPool(*QThreadPool::globalInstance(), [guard, run, enrichWorkers, enrichOne] {
         const std::vector<BrowserItem> &items = run->values.plan.items;
         ImportEnrichmentRunner::Stats stats;
         if (!items.empty()) {
@@ -548,7 +549,7 @@ void ProgressiveImport::completePreviewsAndEnrichment(std::shared_ptr<Run> run)
     }
     appendIndexingLog(QStringLiteral("IMPORT-RETRY-SLOW items=") + QString::number(retry.size()));
     const QPointer<ProgressiveImport> guard(this);
-    QThreadPool::globalInstance()->start([guard, run, retry = std::move(retry)] {
+    startOnPool(*QThreadPool::globalInstance(), [guard, run, retry = std::move(retry)] {
         const ThumbnailPreviewBuildResult again = ThumbnailPreviewBuilder::build(
             retry, run->pixelSize, 1, QThread::LowPriority, run->previewStop.get_token(), run->services);
         const auto count = std::int64_t(retry.size());
@@ -612,7 +613,7 @@ void ProgressiveImport::flushAndFinalize(std::shared_ptr<Run> run)
     run->fileSizeRevision = browser.scans().originalFileSizeRevision();
     run->sortStart = Clock::now();
     const QPointer<ProgressiveImport> guard(this);
-    QThreadPool::globalInstance()->start([guard, run, items = session->items(), unfiltered]() mutable {
+    startOnPool(*QThreadPool::globalInstance(), [guard, run, items = session->items(), unfiltered]() mutable {
         ImportFinalization::Result result =
             ImportFinalization::finalize(std::move(items), run->takenOverlay, run->sorter, unfiltered);
         postToMainThread([guard, run, result = std::move(result)]() mutable {

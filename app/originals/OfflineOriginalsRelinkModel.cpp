@@ -6,6 +6,7 @@
 #include "platform/MainThread.h"
 #include "platform/MountedVolumes.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailDecoding.h"
 
 #include <QFile>
@@ -269,7 +270,7 @@ void OfflineOriginalsRelinkModel::begin()
     const Uuid token = generation_;
     startTask();
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, token, snapshot = snapshot_] {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, token, snapshot = snapshot_] {
         std::vector<RelinkCatalogEntry> entries = RelinkCatalogEntry::offlineEntries(*snapshot);
         postToMainThread(receiver,
                          [token, entries = std::move(entries)](OfflineOriginalsRelinkModel &model) mutable {
@@ -421,10 +422,10 @@ void OfflineOriginalsRelinkModel::scan()
     std::shared_ptr<ThrottledProgress> throttle =
         makeThrottle(token, &OfflineOriginalsRelinkModel::applyProgress);
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, token, stop, throttle, root = *root_,
-                                          catalogURL = catalogURL_, entries = entries_,
-                                          confirmations = confirmations(), excluded,
-                                          access = accessTo(root_)]() mutable {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, token, stop, throttle, root = *root_,
+                                                 catalogURL = catalogURL_, entries = entries_,
+                                                 confirmations = confirmations(), excluded,
+                                                 access = accessTo(root_)]() mutable {
         const RelinkCancellation isCancelled = [stop] { return stop.stop_requested(); };
         auto index = std::make_shared<const RelinkFileTreeIndex>(
             root, ImportPathExclusion(catalogURL),
@@ -483,9 +484,9 @@ void OfflineOriginalsRelinkModel::checkExactMappedTargets()
 
     const std::stop_token stop = startTask();
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, token, stop, snapshot = snapshot_, oldRoot = *oldRoot_,
-                                          root = *root_, catalogURL = catalogURL_,
-                                          access = accessTo(root_)]() mutable {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, token, stop, snapshot = snapshot_,
+                                                 oldRoot = *oldRoot_, root = *root_, catalogURL = catalogURL_,
+                                                 access = accessTo(root_)]() mutable {
         std::vector<OriginalLocations::Row> found = exactMappedTargetRows(
             *snapshot, oldRoot, root, catalogURL, [stop] { return stop.stop_requested(); });
         const std::size_t count = snapshot->size();
@@ -599,7 +600,7 @@ void OfflineOriginalsRelinkModel::applySelection(const Selection &selection, con
     context->stop = startTask();
     context->access = accessTo(root_);
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, context = std::move(context)]() mutable {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, context = std::move(context)]() mutable {
         const std::set<Uuid> failed = failedTargets(
             context->pairs, context->folderReset, context->suggestionIDs, context->evidenceSources,
             context->confirmations, context->itemsByID, context->root, context->catalogURL, context->stop);
@@ -678,10 +679,10 @@ void OfflineOriginalsRelinkModel::refreshSuggestions(const std::shared_ptr<Apply
     std::shared_ptr<ThrottledProgress> throttle =
         makeThrottle(token, &OfflineOriginalsRelinkModel::applyProgress);
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, token, stop, throttle, total, index = index_,
-                                          entries = entries_, confirmations = confirmations(),
-                                          catalogURL = catalogURL_, excluded = excludedTargets(),
-                                          access = context->access]() mutable {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, token, stop, throttle, total, index = index_,
+                                                 entries = entries_, confirmations = confirmations(),
+                                                 catalogURL = catalogURL_, excluded = excludedTargets(),
+                                                 access = context->access]() mutable {
         RelinkPlan plan = AdaptiveRelinkPlanner::matchWithConfirmedLinks(
             entries, *index, confirmations, catalogURL, excluded, MountedVolumes::current(),
             [&](int done) { throttle->report(Phase::matching(done, total)); },
@@ -878,8 +879,9 @@ void OfflineOriginalsRelinkModel::startThumbnailComparison()
     std::shared_ptr<ThrottledProgress> throttle =
         makeThrottle(token, &OfflineOriginalsRelinkModel::applyThumbnailProgress);
     QPointer<OfflineOriginalsRelinkModel> receiver(this);
-    QThreadPool::globalInstance()->start([receiver, token, stop, throttle, total, jobs = std::move(jobs),
-                                          itemsByID = std::move(itemsByID), cache = thumbnailCache_] {
+    startOnPool(*QThreadPool::globalInstance(), [receiver, token, stop, throttle, total,
+                                                 jobs = std::move(jobs), itemsByID = std::move(itemsByID),
+                                                 cache = thumbnailCache_] {
         std::vector<ThumbnailOutcome> outcomes;
         for (std::size_t position = 0; position < jobs.size(); ++position) {
             if (stop.stop_requested())

@@ -1,6 +1,7 @@
 // Background work the user may wait on but need not watch (verifying, re-reading, estimating
 // originals, the semantic passes): run on a pool with its thread's nice value raised, so that the
-// window and the rest of the machine stay responsive.
+// window and the rest of the machine stay responsive. Beside it the one way any work is handed to a
+// thread pool.
 #pragma once
 
 #include "platform/ThreadPriority.h"
@@ -69,10 +70,10 @@ struct PoolHandOff {
 
 } // namespace detail
 
-// Starts the work on the pool, told to ThreadSanitizer as handed over with all its captures, so
-// that the threads the work starts in turn read them in order too (their stacks hold none of Qt's
-// frames, which the suppressions leave to Qt).
-template <class Work> void startOnPool(QThreadPool &pool, Work &&work)
+// Starts the work on the pool, queued at the priority given, told to ThreadSanitizer as handed over
+// with all its captures, so that the threads the work starts in turn read them in order too (their
+// stacks hold none of Qt's frames, which the suppressions leave to Qt).
+template <class Work> void startOnPool(QThreadPool &pool, Work &&work, int priority = 0)
 {
     detail::PoolHandOff handOff;
     void *const handOffAddress = handOff.address();
@@ -83,7 +84,7 @@ template <class Work> void startOnPool(QThreadPool &pool, Work &&work)
     // Every capture is in place now: std::function keeps a callable of this size where it made
     // it, and handing the function on moves only its pointer.
     detail::PoolHandOff::handOver(handOffAddress);
-    pool.start(std::move(task));
+    pool.start(std::move(task), priority);
 }
 
 template <class Work> void startAtPriority(QThread::Priority priority, Work &&work)

@@ -5,6 +5,7 @@
 #include "platform/ContentTypes.h"
 #include "platform/DesktopEntry.h"
 #include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,8 +235,8 @@ void HelperAppAvailabilityCache::startLookup(const std::set<QString> &extensions
     }
     if (batch.empty())
         return;
-    QThreadPool::globalInstance()->start([weakState = std::weak_ptr<State>(state_), lookup = lookup_,
-                                          owner = QPointer<HelperAppAvailabilityCache>(this), batch] {
+    startOnPool(*QThreadPool::globalInstance(), [weakState = std::weak_ptr<State>(state_), lookup = lookup_,
+                                                 owner = QPointer<HelperAppAvailabilityCache>(this), batch] {
         std::map<QString, std::vector<QString>> results;
         for (const QString &extension : batch)
             results[extension] = lookup(extension);

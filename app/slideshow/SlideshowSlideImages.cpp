@@ -2,6 +2,7 @@
 // presentation asset, and the neighbour preheat that warms the shared loader's caches.
 #include "slideshow/SlideshowController.h"
 
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailImageLoader.h"
 #include "thumbnails/ThumbnailPreviewBuilder.h"
 
@@ -33,7 +34,7 @@ SlideImageLoading SlideImageLoading::shared()
 {
     SlideImageLoading loading;
     loading.runJob = [](std::function<void()> job) {
-        QThreadPool::globalInstance()->start([job = std::move(job)] {
+        startOnPool(*QThreadPool::globalInstance(), [job = std::move(job)] {
             // The pool's thread goes back at its own priority for the next job.
             QThread *thread = QThread::currentThread();
             const QThread::Priority previous = thread->priority();

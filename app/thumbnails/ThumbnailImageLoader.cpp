@@ -6,6 +6,7 @@
 #include "platform/RegularFile.h"
 #include "platform/SHA256.h"
 #include "platform/StandardLocations.h"
+#include "platform/UtilityPriority.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -574,7 +575,7 @@ std::optional<QImage> ThumbnailImageLoader::decodeOriginal(const ThumbnailImageR
         // Encoding an image of the single-item view's size takes about as long as decoding it:
         // the viewer gets its image first, and the next session its cache file.
         if (std::max(image->width(), image->height()) > largeImageCacheWriteSide)
-            QThreadPool::globalInstance()->start(write);
+            startOnPool(*QThreadPool::globalInstance(), write);
         else
             write();
     }

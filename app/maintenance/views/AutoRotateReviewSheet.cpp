@@ -3,6 +3,7 @@
 #include "maintenance/views/AutoRotateReviewSheet.h"
 
 #include "platform/MainThread.h"
+#include "platform/UtilityPriority.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -339,8 +340,8 @@ void AutoRotateReviewSheet::loadPictures(const AutoRotateProposal &proposal)
     if (found == model_->sources().end())
         return;
     QPointer<AutoRotateReviewSheet> weak(this);
-    QThreadPool::globalInstance()->start([weak, source = found->second, itemID = proposal.itemID,
-                                          delta = proposal.rotationDelta] {
+    startOnPool(*QThreadPool::globalInstance(), [weak, source = found->second, itemID = proposal.itemID,
+                                                 delta = proposal.rotationDelta] {
         const std::optional<QImage> current = AutoRotateImageLoader::previewImage(source, picturePixels);
         std::optional<QImage> proposed;
         if (current)
