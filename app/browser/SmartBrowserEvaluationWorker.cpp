@@ -1,5 +1,6 @@
 // The window's serial smart-set evaluations.
 #include "browser/SmartBrowserEvaluationWorker.h"
+#include "platform/UtilityPriority.h"
 
 namespace pondlark {
 
@@ -17,8 +18,8 @@ void SmartBrowserEvaluationWorker::evaluate(SmartBrowserEvaluationKey key, Smart
                                             Items items, Observations observations,
                                             std::function<void(std::unordered_set<Uuid>)> done)
 {
-    thread_.start([this, key, query = std::move(query), items = std::move(items),
-                   observations = std::move(observations), done = std::move(done)] {
+    startOnPool(thread_, [this, key, query = std::move(query), items = std::move(items),
+                          observations = std::move(observations), done = std::move(done)] {
         if (state_.sessionID != key.sessionID) {
             // The count of evaluations is the window's, not the session's: it is not reset.
             const std::int64_t count = state_.cache.evaluationCount;

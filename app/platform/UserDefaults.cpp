@@ -2,6 +2,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/StandardLocations.h"
+#include "platform/UtilityPriority.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -171,7 +172,7 @@ void UserDefaults::store(const QString &key, std::optional<QVariant> value)
     pending_.insert_or_assign(key, std::move(value));
     if (std::exchange(writeScheduled_, true))
         return;
-    writer_.start([this] { writePending(); });
+    startOnPool(writer_, [this] { writePending(); });
 }
 
 void UserDefaults::writePending()

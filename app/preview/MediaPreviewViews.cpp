@@ -5,6 +5,7 @@
 #include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 #include "platform/SceneRenderer.h"
+#include "platform/UtilityPriority.h"
 #include "preview/BrowserItemImage.h"
 #include "thumbnails/Model3DLoader.h"
 
@@ -489,7 +490,7 @@ void Media3DModelView::load(const QUrl &url)
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
     const bool forGPU = glCanvas_ != nullptr;
     const std::size_t budget = gpuBudget_;
-    modelPreviewQueue().start([self, generation, path, forGPU, budget, cancelled = cancelled_] {
+    startOnPool(modelPreviewQueue(), [self, generation, path, forGPU, budget, cancelled = cancelled_] {
         if (cancelled->load())
             return;
         auto result = std::make_shared<Result>();

@@ -4,6 +4,7 @@
 
 #include "items/BrowserText.h"
 #include "platform/LargeAllocation.h"
+#include "platform/UtilityPriority.h"
 #include "search/PackageSideRows.h"
 #include "search/SemanticImageIndexer.h"
 
@@ -64,7 +65,7 @@ public:
                 free_.push_back(&chunk);
             }
             decoder_.setMaxThreadCount(1);
-            decoder_.start([this] { decodeChunks(); });
+            startOnPool(decoder_, [this] { decodeChunks(); });
             besideTheRead_ = true;
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ThreadPriority.h"
+#include "platform/UtilityPriority.h"
 
 #include <QString>
 #include <QThread>
@@ -33,7 +34,7 @@ public:
 
     void run(Job job)
     {
-        threads_.start([this, job = std::move(job)]() mutable {
+        startOnPool(threads_, [this, job = std::move(job)]() mutable {
             // The pool's threads belong to this run alone, so lowering them lasts only as long
             // as the run.
             ThreadPriority::lowerCurrentThread(priority_);

@@ -4,6 +4,7 @@
 // oldest waiting job whatever its tier, so that nothing waits for ever.
 #pragma once
 
+#include "platform/UtilityPriority.h"
 #include "thumbnails/ThumbnailViewportPriority.h"
 
 #include <QSet>
@@ -44,7 +45,7 @@ public:
         const std::lock_guard guard(lock_);
         if (stopped_) {
             // Still answered on a worker, as a caller may hold a lock its completion takes.
-            workers_.start([completion = std::move(completion)] {
+            startOnPool(workers_, [completion = std::move(completion)] {
                 if (completion)
                     completion(Result{});
             });
@@ -138,7 +139,7 @@ private:
             pending_.erase(pending_.begin() + std::ptrdiff_t(chosen));
             ++running_;
             auto shared = std::make_shared<Job>(std::move(job));
-            workers_.start([this, shared] { run(std::move(*shared)); });
+            startOnPool(workers_, [this, shared] { run(std::move(*shared)); });
         }
     }
 
