@@ -81,9 +81,9 @@ BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &
     if (descriptor < 0)
         throw FileOperationError(errorNumberDescription(errno));
     ReadContent content;
-    std::optional<OperationFileIdentity> opened;
+    std::optional<FileIdentity> opened;
     try {
-        opened = OperationFileIdentity::ofOpenFile(descriptor);
+        opened = FileIdentity::ofOpenFile(descriptor);
         content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
     } catch (...) {
         ::close(descriptor);
@@ -96,6 +96,7 @@ BatchRenameFingerprint fingerprintOf(const QByteArray &path, const struct stat &
     if (opened && opened->device == fingerprint.device && opened->inode == fingerprint.inode) {
         fingerprint.birthTime = opened->birthTime;
         fingerprint.generation = opened->generation;
+        fingerprint.fileSystem = opened->fileSystem;
     }
     return fingerprint;
 }
@@ -211,7 +212,11 @@ bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fi
     try {
         if (::fstat(descriptor, &status) != 0)
             throw FileOperationError(errorNumberDescription(errno));
-        if (sameFileAndSize(status, fingerprint)) {
+        // The same disk mounted again comes back under another device number, with its name.
+        if (sameFileAndSize(status, fingerprint) ||
+            (fingerprint.fileSystem && std::uint64_t(status.st_ino) == fingerprint.inode &&
+             (!S_ISREG(status.st_mode) || std::uint64_t(status.st_size) == fingerprint.byteCount) &&
+             fileSystemIdentity(descriptor) == fingerprint.fileSystem)) {
             const ReadContent content = readContent(descriptor, status.st_size, S_ISREG(status.st_mode));
             matches =
                 content.byteCount == fingerprint.byteCount && sameDigest(content.digest, fingerprint.sha256);
@@ -231,8 +236,8 @@ bool matchesFingerprint(const QByteArray &path, const BatchRenameFingerprint &fi
 bool hasRecordedIdentity(const QByteArray &path, const BatchRenameFingerprint &fingerprint)
 {
     bool isRegular = false;
-    const std::optional<OperationFileIdentity> now = OperationFileIdentity::of(path, &isRegular);
-    const OperationFileIdentity recorded = fingerprint.identity();
+    const std::optional<FileIdentity> now = FileIdentity::of(path, &isRegular);
+    const FileIdentity recorded = fingerprint.identity();
     // A rename moves regular files only: a link at the name is another's, whatever its number.
     if (!now || !isRegular || !now->isSameFileAs(recorded))
         return false;

@@ -95,6 +95,8 @@ void appendMove(std::string &out, const BatchRenameMove &move)
         text.signedNumber("birthTime", *move.fingerprint.birthTime);
     text.number("byteCount", move.fingerprint.byteCount);
     text.number("device", move.fingerprint.device);
+    if (move.fingerprint.fileSystem)
+        text.string("fileSystem", move.fingerprint.fileSystem->toStdString());
     if (move.fingerprint.generation)
         text.number("generation", *move.fingerprint.generation);
     text.number("inode", move.fingerprint.inode);
@@ -124,13 +126,14 @@ void appendReference(std::string &out, const BatchRenameReference &reference)
 BatchRenameFingerprint fingerprintAt(const CatalogJSONValue &value, const JSONCodingPath &path)
 {
     const JSONObjectReader reader(value, path, JSON::decoder());
-    const OperationFileIdentity identity = JSON::identityAt(reader);
+    const FileIdentity identity = JSON::identityAt(reader);
     return {identity.device,
             identity.inode,
             JSON::unsignedAt(reader, "byteCount"),
             QString::fromStdString(reader.requiredString("sha256")),
             identity.birthTime,
-            identity.generation};
+            identity.generation,
+            identity.fileSystem};
 }
 
 BatchRenameMove moveAt(const CatalogJSONValue &value, const JSONCodingPath &path)

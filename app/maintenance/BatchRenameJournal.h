@@ -33,7 +33,7 @@ struct BatchRenameJournal {
     std::optional<QUrl> catalogURL;
     // The catalog package's own identity, so that a package moved before its next open still finds
     // its journal; absent in journals written before it was recorded.
-    std::optional<OperationFileIdentity> catalogIdentity;
+    std::optional<FileIdentity> catalogIdentity;
     std::optional<std::vector<BatchRenameReference>> references;
 
     friend bool operator==(const BatchRenameJournal &, const BatchRenameJournal &) = default;

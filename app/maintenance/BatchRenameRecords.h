@@ -55,21 +55,24 @@ struct BatchRenameFingerprint {
     std::uint64_t byteCount = 0;
     QString sha256;
     // What tells the file from a new one given its freed inode number, where the file system
-    // records it (see OperationFileIdentity); absent in journals written before.
+    // records it (see FileIdentity); absent in journals written before.
     std::optional<std::int64_t> birthTime;
     std::optional<std::uint64_t> generation;
+    // The name of its file system that a remount keeps, where it has one (see FileIdentity).
+    std::optional<QString> fileSystem;
 
     BatchRenameFingerprint() = default;
     BatchRenameFingerprint(std::uint64_t device, std::uint64_t inode, std::uint64_t byteCount, QString sha256,
                            std::optional<std::int64_t> birthTime = std::nullopt,
-                           std::optional<std::uint64_t> generation = std::nullopt)
+                           std::optional<std::uint64_t> generation = std::nullopt,
+                           std::optional<QString> fileSystem = std::nullopt)
         : device(device), inode(inode), byteCount(byteCount), sha256(std::move(sha256)), birthTime(birthTime),
-          generation(generation)
+          generation(generation), fileSystem(std::move(fileSystem))
     {
     }
     friend bool operator==(const BatchRenameFingerprint &, const BatchRenameFingerprint &) = default;
 
-    OperationFileIdentity identity() const { return {device, inode, birthTime, generation}; }
+    FileIdentity identity() const { return {device, inode, birthTime, generation, fileSystem}; }
 };
 
 // How lstat described a source just before its fingerprint was read: its identity, size and the

@@ -270,9 +270,8 @@ void BatchOriginalRenameService::refuseUnplannedMoves(const QUrl &url, const Bat
 QStringList BatchOriginalRenameService::awayFolders(const BatchRenameJournal &journal) const
 {
     QStringList away;
-    for (const OperationJournal::AwayFolder &folder : OperationJournal::of({}, journal).awayFolders())
-        away << QStringLiteral("the folder ") + folder.path +
-                    (folder.reachable ? QStringLiteral(", which cannot be written") : QStringLiteral(", which cannot be reached"));
+    for (const AwayFolder &folder : OperationJournal::of({}, journal).awayFolders())
+        away << QStringLiteral("the folder ") + folder.text();
     return away;
 }
 

@@ -161,15 +161,16 @@ void CatalogMaintenanceWriteRotation::writeRotationToOriginals()
                 if (const auto refusal = OriginalOperations().refusal(files, OperationCatalog::at(catalogURL))) {
                     const QString catalog = refusal->catalogName().value_or(QStringLiteral("the catalog"));
                     status.setStatusText(
-                        refusal->isRename && !refusal->isUnreadable
+                        refusal->isUnreadable
+                            ? refusal->unreadableText()
+                        // Waiting for its files' folders: no save settles it, an open that finds them does.
+                        : !refusal->waitsFor.empty()
+                            ? (refusal->isRename ? QStringLiteral("A rename of these originals waits for their folders: ")
+                                                 : QStringLiteral("An earlier write to these originals waits for their folders: ")) +
+                                  refusal->journalPath + QStringLiteral("; ") + refusal->settledBy() + u'.'
+                        : refusal->isRename
                             ? QStringLiteral("A rename of these originals waits for the catalog to be saved; save ") +
                                   catalog + QStringLiteral(", then try again.")
-                        : refusal->isUnreadable
-                            ? refusal->unreadableText()
-                        // Kept by a recovery for its files: no save settles it.
-                        : !refusal->waitsFor.empty()
-                            ? QStringLiteral("An earlier write to these originals waits for their folders: ") +
-                                  refusal->journalPath + QStringLiteral("; ") + refusal->settledBy() + u'.'
                             : QStringLiteral("An earlier write to originals is still being reconciled; save ") + catalog +
                                   QStringLiteral(", then try again."));
                     return;

@@ -8,8 +8,6 @@
 
 #include <map>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <unordered_set>
 
@@ -21,7 +19,7 @@ OperationCatalog OperationCatalog::at(const std::optional<QUrl> &url)
     if (!url || !url->isLocalFile())
         return catalog;
     catalog.url = standardizedFileURL(*url);
-    catalog.identity = OperationFileIdentity::of(catalog.url->toLocalFile());
+    catalog.identity = FileIdentity::of(catalog.url->toLocalFile());
     return catalog;
 }
 
@@ -41,7 +39,7 @@ OperationJournal OperationJournal::of(QString path, BatchRenameJournal journal)
     record.catalog.url = journal.catalogURL;
     record.catalog.identity = journal.catalogIdentity;
     for (const BatchRenameMove &move : journal.moves) {
-        const OperationFileIdentity identity = move.fingerprint.identity();
+        const FileIdentity identity = move.fingerprint.identity();
         for (const QUrl *url : {&move.source, &move.temporary, &move.destination})
             record.files.push_back({QDir::cleanPath(url->toLocalFile()), identity});
     }
@@ -80,23 +78,24 @@ bool OperationJournal::touchesAny(const std::vector<File> &others) const
     return false;
 }
 
-std::vector<OperationJournal::AwayFolder> OperationJournal::awayFolders() const
+std::vector<AwayFolder> OperationJournal::awayFolders() const
 {
-    std::vector<AwayFolder> away;
-    if (!isRename())
-        return away;
-    std::map<QString, std::optional<std::uint64_t>> devices;
-    for (const File &file : files)
-        devices.emplace(QFileInfo(file.path).path(), file.identity ? std::optional(file.identity->device) : std::nullopt);
-    for (const auto &[folder, device] : devices) {
-        const QByteArray path = QFile::encodeName(folder);
-        struct stat status {};
-        if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-            (device && std::uint64_t(status.st_dev) != *device) || ::access(path.constData(), X_OK) != 0)
-            away.push_back({folder, false});
-        else if (::access(path.constData(), W_OK | X_OK) != 0)
-            away.push_back({folder, true});
+    return awayFoldersOf(files);
+}
+
+std::vector<AwayFolder> OperationJournal::awayFoldersOf(const std::vector<File> &files)
+{
+    // Each folder is judged by the first of its files that recorded where it was.
+    std::map<QString, std::optional<FileIdentity>> folders;
+    for (const File &file : files) {
+        std::optional<FileIdentity> &recorded = folders[QFileInfo(file.path).path()];
+        if (!recorded)
+            recorded = file.identity;
     }
+    std::vector<AwayFolder> away;
+    for (const auto &[folder, recorded] : folders)
+        if (const FolderReach reach = folderReach(folder, recorded); reach != FolderReach::writable)
+            away.push_back({folder, reach == FolderReach::readOnly});
     return away;
 }
 

@@ -20,7 +20,7 @@ namespace pondlark {
 // identity of its package, which a move of the package keeps.
 struct OperationCatalog {
     std::optional<QUrl> url;
-    std::optional<OperationFileIdentity> identity;
+    std::optional<FileIdentity> identity;
     friend bool operator==(const OperationCatalog &, const OperationCatalog &) = default;
 
     // The catalog at the URL as it stands now; none names no catalog.
@@ -35,7 +35,7 @@ struct OperationJournal {
     enum class Kind { rename, renameUndo, writtenRotation };
     struct File {
         QString path;
-        std::optional<OperationFileIdentity> identity;
+        std::optional<FileIdentity> identity;
         friend bool operator==(const File &, const File &) = default;
     };
 
@@ -50,15 +50,12 @@ struct OperationJournal {
     static OperationJournal of(QString path, WriteRotationJournal journal);
 
     bool isRename() const { return kind != Kind::writtenRotation; }
-    // A folder of a rename's files that is away: missing, not a folder, on another file system
-    // than the one its files were on (a disk not mounted over its empty mount point), or one that
-    // cannot be searched (not reachable) or written.
-    struct AwayFolder {
-        QString path;
-        bool reachable = false;
-    };
-    // None for a written rotation, whose recovery judges its own files.
+    // The folders of the journal's files that are away: missing, not a folder, on another file
+    // system than the one its files were on (a disk not mounted over its empty mount point, told
+    // by the name a remount keeps), or that cannot be searched or written. The one rule of both
+    // kinds, in folder order.
     std::vector<AwayFolder> awayFolders() const;
+    static std::vector<AwayFolder> awayFoldersOf(const std::vector<File> &files);
     // A file of the journal has one of the paths, or is one of the files (a new file given a
     // number the journal's file freed is another file, where the file system tells them apart).
     bool touchesAny(const std::vector<File> &files) const;

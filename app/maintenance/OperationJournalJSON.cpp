@@ -10,12 +10,6 @@
 #include <atomic>
 #include <charconv>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace pondlark {
 namespace {
@@ -55,76 +49,6 @@ void appendPlainURLPath(std::string &out, const QString &path, std::string_view 
 }
 
 } // namespace
-
-namespace {
-
-// statx of the name (never through a final link), or of the open file with an empty name.
-std::optional<OperationFileIdentity> describedIdentity(int descriptor, const char *path, bool *isRegular)
-{
-    struct statx status {};
-    const int flags = (*path ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH) | AT_STATX_SYNC_AS_STAT;
-    if (::statx(*path ? AT_FDCWD : descriptor, path, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &status) != 0)
-        return std::nullopt;
-    OperationFileIdentity identity{std::uint64_t(makedev(status.stx_dev_major, status.stx_dev_minor)),
-                                   std::uint64_t(status.stx_ino)};
-    const bool regular = S_ISREG(status.stx_mode);
-    if (isRegular)
-        *isRegular = regular;
-    if (status.stx_mask & STATX_BTIME) {
-        identity.birthTime = std::int64_t(status.stx_btime.tv_sec) * 1'000'000'000 + status.stx_btime.tv_nsec;
-        return identity;
-    }
-    // Only a regular file or a folder is opened for its generation: opening anything else may
-    // act on a device or wait on a pipe.
-    if (!regular && !S_ISDIR(status.stx_mode))
-        return identity;
-    const int opened =
-        *path ? ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : descriptor;
-    if (opened < 0)
-        return identity;
-    unsigned int generation = 0;
-    struct stat described {};
-    // The generation only of the file described, not of one put at its name since.
-    if (::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0 && ::fstat(opened, &described) == 0 &&
-        std::uint64_t(described.st_dev) == identity.device && std::uint64_t(described.st_ino) == identity.inode)
-        identity.generation = generation;
-    if (opened != descriptor)
-        ::close(opened);
-    return identity;
-}
-
-} // namespace
-
-bool OperationFileIdentity::isSameFileAs(const OperationFileIdentity &other) const
-{
-    return device == other.device && inode == other.inode &&
-           (!birthTime || !other.birthTime || *birthTime == *other.birthTime) &&
-           (!generation || !other.generation || *generation == *other.generation);
-}
-
-bool OperationFileIdentity::tellsReuseApartFrom(const OperationFileIdentity &other) const
-{
-    return (birthTime && other.birthTime) || (generation && other.generation);
-}
-
-std::optional<OperationFileIdentity> OperationFileIdentity::of(const QString &path)
-{
-    if (path.isEmpty())
-        return std::nullopt;
-    return of(QFile::encodeName(path));
-}
-
-std::optional<OperationFileIdentity> OperationFileIdentity::of(const QByteArray &path, bool *isRegular)
-{
-    if (path.isEmpty())
-        return std::nullopt;
-    return describedIdentity(-1, path.constData(), isRegular);
-}
-
-std::optional<OperationFileIdentity> OperationFileIdentity::ofOpenFile(int descriptor)
-{
-    return describedIdentity(descriptor, "", nullptr);
-}
 
 const CatalogJSONEncoder &OperationJournalJSON::encoder()
 {
@@ -288,18 +212,20 @@ std::optional<QUrl> OperationJournalJSON::optionalURLAt(const JSONObjectReader &
     return urlAt(reader, key);
 }
 
-CatalogJSONValue OperationJournalJSON::identityValue(const OperationFileIdentity &identity)
+CatalogJSONValue OperationJournalJSON::identityValue(const FileIdentity &identity)
 {
     JSONObjectWriter writer(encoder());
     writer.setInteger("birthTime", identity.birthTime);
     writer.set("device", unsignedValue(identity.device));
+    if (identity.fileSystem)
+        writer.setString("fileSystem", identity.fileSystem->toStdString());
     if (identity.generation)
         writer.set("generation", unsignedValue(*identity.generation));
     writer.set("inode", unsignedValue(identity.inode));
     return writer.finish();
 }
 
-std::optional<OperationFileIdentity> OperationJournalJSON::optionalIdentityAt(const JSONObjectReader &reader,
+std::optional<FileIdentity> OperationJournalJSON::optionalIdentityAt(const JSONObjectReader &reader,
                                                                             std::string_view key)
 {
     const CatalogJSONValue *value = reader.find(key);
@@ -308,12 +234,22 @@ std::optional<OperationFileIdentity> OperationJournalJSON::optionalIdentityAt(co
     return identityAt(JSONObjectReader(*value, reader.pathTo(key), decoder()));
 }
 
-OperationFileIdentity OperationJournalJSON::identityAt(const JSONObjectReader &reader)
+FileIdentity OperationJournalJSON::identityAt(const JSONObjectReader &reader)
 {
-    OperationFileIdentity identity{unsignedAt(reader, "device"), unsignedAt(reader, "inode")};
+    FileIdentity identity{unsignedAt(reader, "device"), unsignedAt(reader, "inode")};
     identity.birthTime = reader.optionalInteger("birthTime");
     if (reader.find("generation"))
         identity.generation = unsignedAt(reader, "generation");
+    if (const std::optional<std::string> fileSystem = reader.optionalString("fileSystem")) {
+        // Only the names the program gives a file system: a kind and up to 16 bytes in hex.
+        const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+        const std::string_view text(*fileSystem);
+        const std::string_view digits = text.substr(std::min<std::size_t>(5, text.size()));
+        if ((!text.starts_with("uuid:") && !text.starts_with("fsid:")) || digits.empty() || digits.size() > 32 ||
+            digits.size() % 2 != 0 || !std::ranges::all_of(digits, isHex))
+            corrupted(reader.pathTo("fileSystem"), "a file system is named in a form Pondlark does not write");
+        identity.fileSystem = QString::fromStdString(*fileSystem);
+    }
     return identity;
 }
 

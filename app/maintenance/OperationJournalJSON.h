@@ -5,6 +5,7 @@
 // written is refused, never turned into a path.
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "records/CatalogJSON.h"
 
 #include <QByteArray>
@@ -20,40 +21,6 @@
 #include <vector>
 
 namespace pondlark {
-
-// The identity of one file as an operation saw it: which file it is on which file system. Device
-// and inode alone prove nothing, since a freed inode number goes to the next new file; the birth
-// time, or else the inode's generation, where the file system records one, tells such a file from
-// the one that had the number.
-struct OperationFileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    // When the file was made, in nanoseconds since 1970; none where the file system keeps no such time.
-    std::optional<std::int64_t> birthTime;
-    // The inode's generation, read only where no birth time is kept and the file system gives one.
-    std::optional<std::uint64_t> generation;
-
-    OperationFileIdentity() = default;
-    OperationFileIdentity(std::uint64_t device, std::uint64_t inode, std::optional<std::int64_t> birthTime = std::nullopt,
-                          std::optional<std::uint64_t> generation = std::nullopt)
-        : device(device), inode(inode), birthTime(birthTime), generation(generation)
-    {
-    }
-    friend bool operator==(const OperationFileIdentity &, const OperationFileIdentity &) = default;
-
-    // The same file: the same device and inode, and the same birth time and generation wherever
-    // both record one.
-    bool isSameFileAs(const OperationFileIdentity &other) const;
-    // Both record a birth time or a generation: a reused number is told apart by it.
-    bool tellsReuseApartFrom(const OperationFileIdentity &other) const;
-
-    // Of the name itself, never of what a link points at; none when nothing is there. isRegular,
-    // when given, tells whether it is a regular file.
-    static std::optional<OperationFileIdentity> of(const QString &path);
-    static std::optional<OperationFileIdentity> of(const QByteArray &path, bool *isRegular = nullptr);
-    // Of a file already open.
-    static std::optional<OperationFileIdentity> ofOpenFile(int descriptor);
-};
 
 class OperationJournalJSON {
 public:
@@ -102,12 +69,12 @@ public:
     static QUrl urlAt(const JSONObjectReader &reader, std::string_view key);
     static std::optional<QUrl> optionalURLAt(const JSONObjectReader &reader, std::string_view key);
 
-    static CatalogJSONValue identityValue(const OperationFileIdentity &identity);
-    static std::optional<OperationFileIdentity> optionalIdentityAt(const JSONObjectReader &reader,
+    static CatalogJSONValue identityValue(const FileIdentity &identity);
+    static std::optional<FileIdentity> optionalIdentityAt(const JSONObjectReader &reader,
                                                                    std::string_view key);
     // The members of an identity's object, read where they stand (in a rename's fingerprint too):
     // device and inode, and the birth time and generation where they were recorded.
-    static OperationFileIdentity identityAt(const JSONObjectReader &reader);
+    static FileIdentity identityAt(const JSONObjectReader &reader);
 };
 
 } // namespace pondlark

@@ -101,13 +101,15 @@ std::optional<OriginalOperations::Refusal> OriginalOperations::refusal(const std
         // Where either side names no catalog, nothing tells that they serve different ones. A
         // journal waiting for files that are away (entries a rotation recovery kept for a later
         // open, a rename whose folder is missing or out of reach) holds back only its own files.
+        // Only an open that finds such folders back settles the journal, whatever its kind.
         const auto *rotation = std::get_if<WriteRotationJournal>(&journal.payload);
-        const bool rotationWaits = rotation && rotation->waitsForFiles;
-        const bool waits = rotationWaits || !journal.awayFolders().empty();
-        if ((!waits && (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog))) ||
+        std::vector<QString> waitsFor = rotation && rotation->waitsForFiles ? foldersOf(*rotation) : std::vector<QString>{};
+        if (waitsFor.empty())
+            for (const AwayFolder &away : journal.awayFolders())
+                waitsFor.push_back(away.path);
+        if ((waitsFor.empty() && (!catalog.isKnown() || !journal.catalog.isKnown() || journal.catalog.isSameAs(catalog))) ||
             journal.touchesAny(files))
-            return Refusal{journal.path, journal.isRename(), false, journal.catalog.url,
-                           rotationWaits ? foldersOf(*rotation) : std::vector<QString>{}};
+            return Refusal{journal.path, journal.isRename(), false, journal.catalog.url, std::move(waitsFor)};
     }
     return std::nullopt;
 }

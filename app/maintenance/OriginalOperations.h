@@ -65,8 +65,9 @@ public:
         bool isUnreadable = false;
         // The catalog whose save or open settles it, when it names one.
         std::optional<QUrl> catalogURL;
-        // A rotation journal kept by a recovery for a later open: the folders of its files, which
-        // only an open that can reach and write them settles; no save does.
+        // A journal that waits for its files (a rotation's entries kept by a recovery for a later
+        // open, a rename whose folders are away): the folders, which only an open that can reach
+        // and write them settles; no save does.
         std::vector<QString> waitsFor;
         // That catalog's file name, for a sentence that names it briefly.
         std::optional<QString> catalogName() const;

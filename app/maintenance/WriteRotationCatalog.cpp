@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -276,7 +277,7 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
     int zeroed = 0;
     int givenBack = 0;
     QStringList damaged;
-    QStringList waitingFor;
+    std::vector<AwayFolder> waitingFor;
     QStringList setAside;
     QStringList failures;
     // Settled journals whose corrections this session holds wait for its save; those that
@@ -288,9 +289,9 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
         // has shown this.
         if (!recovery.damaged.empty())
             damaged << recovery.leftAloneText();
-        for (const QString &folder : recovery.waitingFor)
-            if (!waitingFor.contains(folder))
-                waitingFor << folder;
+        for (const AwayFolder &folder : recovery.waitingFor)
+            if (std::find(waitingFor.begin(), waitingFor.end(), folder) == waitingFor.end())
+                waitingFor.push_back(folder);
         if (recovery.failure)
             failures << *recovery.failure +
                             (recovery.setAsidePath && recovery.damaged.empty()
@@ -340,11 +341,15 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
         messages << QStringLiteral("write-rotation recovery left alone ") + damaged.join(QStringLiteral(", ")) +
                         QStringLiteral("; nothing was copied over them, and their journal was set aside at ") +
                         setAside.join(QStringLiteral(", ")) + QStringLiteral(" and holds no work back");
-    if (!waitingFor.isEmpty())
-        messages << QStringLiteral("write-rotation recovery waits for ") + waitingFor.join(QStringLiteral(", ")) +
-                        QStringLiteral(", which cannot be reached; the first open that finds ") +
+    if (!waitingFor.empty()) {
+        QStringList folders;
+        for (const AwayFolder &folder : waitingFor)
+            folders << folder.text();
+        messages << QStringLiteral("write-rotation recovery waits for ") + folders.join(QStringLiteral(", ")) +
+                        QStringLiteral("; the first open that can reach and write ") +
                         (waitingFor.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
                         QStringLiteral(" settles the originals there");
+    }
     for (const QString &failure : failures)
         messages << QStringLiteral("write-rotation recovery needs attention: ") + failure;
     if (!messages.isEmpty())

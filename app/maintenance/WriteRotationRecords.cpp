@@ -150,8 +150,8 @@ std::optional<WriteRotationFileFacts> WriteRotationFileFacts::collect(const QStr
     }
     facts.size = *values.sizeBytes;
     facts.modified = *values.modifiedAt;
-    facts.identity = OperationFileIdentity::of(encoded).value_or(
-        OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)});
+    facts.identity = FileIdentity::of(encoded).value_or(
+        FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)});
     return facts;
 }
 

@@ -39,7 +39,7 @@ struct WriteRotationFileFacts {
     bool canShowMirrored = true;
     std::int64_t size = 0;
     CatalogTime modified = 0;
-    OperationFileIdentity identity;
+    FileIdentity identity;
     friend bool operator==(const WriteRotationFileFacts &, const WriteRotationFileFacts &) = default;
 
     // None when the path is no regular file or its size and date cannot be read.
@@ -59,7 +59,7 @@ struct WriteRotationCandidate {
     CatalogTime observedModified = 0;
     // Which file the review showed: another file put at the name with the same size and date is
     // not it. Absent: not observed.
-    std::optional<OperationFileIdentity> observedIdentity;
+    std::optional<FileIdentity> observedIdentity;
     bool directoryIsWritable = false;
     bool hasOtherLinks = false;
     friend bool operator==(const WriteRotationCandidate &, const WriteRotationCandidate &) = default;
@@ -118,7 +118,7 @@ struct WriteRotationJournalEntry {
     std::optional<std::int64_t> originalSize;
     std::optional<QString> originalSHA256;
     // The original as the review saw it.
-    std::optional<OperationFileIdentity> identity;
+    std::optional<FileIdentity> identity;
     // The staged copy's bytes, recorded with the staged state, before the original is touched: an
     // original that holds exactly them is written, whatever its tag says.
     std::optional<std::int64_t> stagedSize;
@@ -127,7 +127,7 @@ struct WriteRotationJournalEntry {
     // this file. A run's own rollback restores only into the original or its staged copy; a
     // recovery after a crash trusts no identity, since the file system gives freed numbers to new
     // files, and goes by bytes alone.
-    std::optional<OperationFileIdentity> stagedIdentity;
+    std::optional<FileIdentity> stagedIdentity;
     // An undo's: the bytes the undone run wrote, which the original held when the undo began. A
     // recovery finishes the undo only over exactly those bytes (or over its own cut copy).
     std::optional<std::int64_t> writtenSize;
@@ -142,7 +142,7 @@ struct WriteRotationJournal {
     CatalogTime createdAt = 0; // seconds since 1970, stored as seconds since 2001
     std::optional<QUrl> catalogURL;
     // The catalog package's identity, so that a moved package still finds its journal.
-    std::optional<OperationFileIdentity> catalogIdentity;
+    std::optional<FileIdentity> catalogIdentity;
     // The run this one undoes: each entry puts its original back from the run's backup, and a
     // recovery finishes that (a file found otherwise is put back all the same).
     std::optional<Uuid> undoes;
@@ -271,9 +271,9 @@ struct WriteRotationRecovery {
         friend bool operator==(const Damaged &, const Damaged &) = default;
     };
     std::vector<Damaged> damaged;
-    // The folders of entries that wait, missing or out of reach at this open: their journal stays
-    // for the first open that finds them.
-    std::vector<QString> waitingFor;
+    // The folders of entries that wait, missing, out of reach or not writable at this open: their
+    // journal stays for the first open that finds them back.
+    std::vector<AwayFolder> waitingFor;
     // The damaged entries as an open names them, one after another: the file, why, and every copy
     // of it that lies anywhere.
     QString leftAloneText() const;

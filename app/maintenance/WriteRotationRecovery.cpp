@@ -8,6 +8,7 @@
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationServiceParts.h"
 #include "platform/DurableFileWrites.h"
+#include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/OrientationTag.h"
 #include "platform/WholeImageDecode.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,7 +72,7 @@ std::optional<QString> distrustedBackup(const WriteRotationJournalEntry &entry)
 
 std::optional<QString> distrustedOriginal(const WriteRotationJournalEntry &entry)
 {
-    const std::optional<OperationFileIdentity> now = OperationFileIdentity::of(entry.filePath);
+    const std::optional<FileIdentity> now = FileIdentity::of(entry.filePath);
     if (!now)
         return QStringLiteral("the original is no longer there");
     if (!entry.identity && !entry.stagedIdentity)
@@ -184,21 +187,14 @@ WriteRotationCompletedEntry WriteRotationService::completedEntry(const WriteRota
 
 namespace {
 
-// The folder of an entry's original when it cannot be reached now: missing (a disk unplugged, a
-// folder renamed away) or not searchable. Its files are waiting, not damaged: nothing is judged,
-// removed or copied until an open finds the folder.
-std::optional<QString> awayFolder(const WriteRotationJournalEntry &entry)
-{
-    const QString folder = QFileInfo(entry.filePath).absolutePath();
-    struct stat status {};
-    if (::stat(encoded(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        ::access(encoded(folder).constData(), X_OK) != 0)
-        return folder;
-    return std::nullopt;
-}
-
 // What an entry's name holds at recovery, judged by bytes before any tag.
 enum class FoundFile {
+    // The journal names, for the entry, files the run does not make: nothing of it is touched.
+    othersFiles,
+    // Its folder is away or cannot be written: nothing is judged or touched until it is back.
+    away,
+    // The operation never began on the file: only its own copies may be there.
+    notStarted,
     // The bytes the operation puts there.
     finished,
     // The bytes it found there when it began.
@@ -224,17 +220,16 @@ bool isPlainFile(const QString &path)
     return file.isFile() && !file.isSymLink();
 }
 
-// Whether the file is whole and carries the orientation, by the check a run makes of a staged
-// copy before it takes an original's place; a file the entry wrote in place must decode to its
-// end besides. A link is never followed.
-bool isWholeWithOrientation(const QString &path, int orientation, bool decodedToItsEnd)
+FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry, bool namesOwnFiles,
+                  const std::vector<AwayFolder> &away)
 {
-    return isPlainFile(path) && !(decodedToItsEnd && wholeImageDecodeFailure(path)) &&
-           !OrientationTag::verify(path, orientation);
-}
-
-FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry)
-{
+    if (!namesOwnFiles)
+        return FoundFile::othersFiles;
+    const QString folder = QFileInfo(entry.filePath).absolutePath();
+    if (std::any_of(away.begin(), away.end(), [&](const AwayFolder &each) { return each.path == folder; }))
+        return FoundFile::away;
+    if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
+        return FoundFile::notStarted;
     if (holdsStagedBytes(entry))
         return FoundFile::finished;
     // An undo begins from the bytes the run wrote; a run, from those its backup holds.
@@ -347,9 +342,17 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     const auto removeOwnFiles = [&](const WriteRotationJournalEntry &entry, bool keepingStagedCopy = false) {
         // Only the staged copy, partial backup and restore copy this run made can be at their
         // names (O_EXCL).
-        for (const QString &ownFile : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)})
-            if (!QFileInfo(ownFile).isSymLink() && !(keepingStagedCopy && ownFile == entry.stagedPath))
-                removeOwnFile(ownFile);
+        for (const QString &ownFile : {entry.stagedPath, partialBackupPath(entry), restoreCopyPath(entry)}) {
+            if (QFileInfo(ownFile).isSymLink() || (keepingStagedCopy && ownFile == entry.stagedPath))
+                continue;
+            // One that stays (its folder read-only since the check, a backup folder elsewhere) is
+            // named, never left unsaid.
+            if (::unlink(encoded(ownFile).constData()) == 0)
+                continue;
+            if (const int error = errno; error != ENOENT)
+                failures << QStringLiteral("a copy the interrupted write left could not be removed: ") + ownFile +
+                                QStringLiteral(" (") + errorNumberDescription(error) + u')';
+        }
     };
     // A file left alone is named with every copy of it that lies anywhere: its backup, when it
     // holds the bytes it was made of, and, where it may be the only whole picture left, the
@@ -383,49 +386,60 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         else if (!fromBackup)
             complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});
     };
+    // Each folder is judged once, by the one rule of every journal, before anything is touched.
+    std::vector<OperationJournal::File> files;
+    for (const WriteRotationJournalEntry &entry : journal.entries)
+        files.push_back({QDir::cleanPath(entry.filePath), entry.identity});
+    const std::vector<AwayFolder> away = OperationJournal::awayFoldersOf(files);
     for (const WriteRotationJournalEntry &entry : journal.entries) {
-        // A journal is found where anything may have been left: it removes and restores only
-        // through the names the run itself gives its files.
-        if (!namesOwnFiles(journal, entry)) {
-            recovery.damaged.push_back({entry.filePath, QStringLiteral("the journal names files Pondlark does not make"),
-                                        QString(), QString()});
-            damagedEntries.push_back(entry);
-            continue;
-        }
-        if (const std::optional<QString> folder = awayFolder(entry)) {
-            if (std::find(recovery.waitingFor.begin(), recovery.waitingFor.end(), *folder) == recovery.waitingFor.end())
-                recovery.waitingFor.push_back(*folder);
-            waitingEntries.push_back(entry);
-            continue;
-        }
-        const bool started = entry.state == WriteRotationEntryState::replacing || entry.state == WriteRotationEntryState::done;
-        if (!started) {
+        // What was found, and what is done (a run | an undo | a settled journal, found finished
+        // before and waiting for its catalog's save, which never puts anything back):
+        //   files it does not make  left alone and named: a journal is found where anything may
+        //                           have been left, and removes and restores only through the
+        //                           names the run gives its own files
+        //   its folder away         waits at the journal's name for the first open that can reach
+        //                           and write the folder: nothing is judged, removed or copied
+        //   not started             its own copies removed
+        //   its finished bytes      completed, by them
+        //   its untouched bytes     left as they are, with their dates | finished from a whole copy
+        //                           | left as they are
+        //   a cut of its own copy   put back from the backup, else finished from the staged copy |
+        //                           finished from either | left as it is
+        //   whole, with its tag     completed, by the file's own bytes (a settled journal's file
+        //                           edited elsewhere since takes its record as it is now)
+        //   possibly cut            left alone and named, with its backup and staged copy | the
+        //                           same | left as it is
+        //   anything else           left alone and named, with its backup | the same | left as it is
+        // Judged before the staged copy goes: a cut overwrite in place is told from it, and it
+        // stays until the copy over the cut file is whole, for a recovery killed meanwhile.
+        const FoundFile found = foundAt(journal, entry, namesOwnFiles(journal, entry), away);
+        if (journal.settled && found != FoundFile::othersFiles && found != FoundFile::away) {
             removeOwnFiles(entry);
-            continue;
-        }
-        // A settled journal was found finished before and waits for its catalog's save; it never
-        // puts anything back. A file edited elsewhere since is judged by the tag it carries, as it
-        // would be before it was settled, and its record takes the file as it is now.
-        if (journal.settled) {
-            removeOwnFiles(entry);
-            if (holdsStagedBytes(entry))
+            if (found == FoundFile::finished)
                 complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});
-            else if (isWholeWithOrientation(entry.filePath, entry.newOrientation, entry.inPlace))
+            else if (found == FoundFile::wholeWithItsTag)
                 complete(entry, std::nullopt);
             continue;
         }
-        // What was found, and what is done (a run | an undo):
-        //   its finished bytes     completed, by them
-        //   its untouched bytes    left as they are, with their dates | finished from a whole copy
-        //   a cut of its own copy  put back from the backup, else finished from the staged copy |
-        //                          finished from either
-        //   whole, with its tag    completed, by the file's own bytes
-        //   possibly cut           left alone and named, with its backup and staged copy
-        //   anything else          left alone and named, with its backup
-        // Judged before the staged copy goes: a cut overwrite in place is told from it, and it
-        // stays until the copy over the cut file is whole, for a recovery killed meanwhile.
-        const FoundFile found = foundAt(journal, entry);
         switch (found) {
+        case FoundFile::othersFiles:
+            recovery.damaged.push_back({entry.filePath, QStringLiteral("the journal names files Pondlark does not make"),
+                                        QString(), QString()});
+            damagedEntries.push_back(entry);
+            break;
+        case FoundFile::away: {
+            const QString folder = QFileInfo(entry.filePath).absolutePath();
+            const auto awayFolder = std::find_if(away.begin(), away.end(),
+                                                 [&](const AwayFolder &each) { return each.path == folder; });
+            if (std::find(recovery.waitingFor.begin(), recovery.waitingFor.end(), *awayFolder) ==
+                recovery.waitingFor.end())
+                recovery.waitingFor.push_back(*awayFolder);
+            waitingEntries.push_back(entry);
+            break;
+        }
+        case FoundFile::notStarted:
+            removeOwnFiles(entry);
+            break;
         case FoundFile::finished:
             removeOwnFiles(entry);
             complete(entry, Bytes{entry.stagedSize, entry.stagedSHA256});

@@ -84,10 +84,9 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
         std::abs(*observed.modifiedAt - candidate.observedModified) > 0.001)
         throw WriteRotationError::changedSincePreview(original);
     if (candidate.observedIdentity) {
-        struct stat status {};
-        if (::stat(encoded(original).constData(), &status) != 0 ||
-            !OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)}.isSameFileAs(
-                *candidate.observedIdentity))
+        // By the one rule of identity: a link or a new file given the freed number is another file.
+        const std::optional<FileIdentity> now = FileIdentity::of(original);
+        if (!now || !now->isSameFileAs(*candidate.observedIdentity))
             throw WriteRotationError::changedSincePreview(original);
     }
 
@@ -112,8 +111,8 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
             struct stat opened {};
             if (::fstat(from.get(), &opened) != 0)
                 failWithErrno(errno);
-            entry.identity = OperationFileIdentity::ofOpenFile(from.get())
-                                 .value_or(OperationFileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)});
+            entry.identity = FileIdentity::ofOpenFile(from.get())
+                                 .value_or(FileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)});
             SHA256Context context;
             copyBytes(from.get(), backup.get(), &context, WriteCheckpoint::rotationBackupCopying, TargetSync::left);
             pondlark::startWritingBack(backup.get());
@@ -171,7 +170,7 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
                     throw WriteRotationError::other(
                         orientationVerificationFailedText(original, QStringLiteral("could not stat the staged copy")));
                 entry.stagedSize = *stagedValues.sizeBytes;
-                entry.stagedIdentity = OperationFileIdentity::of(staged);
+                entry.stagedIdentity = FileIdentity::of(staged);
             },
             false);
     } catch (const SimulatedCrash &) {

@@ -271,6 +271,10 @@ void WriteRotationService::refuseIfPending(const WriteRotationJournal &journal, 
     if (refusal->isUnreadable)
         throw WriteRotationError(WriteRotationError::Case::journalExists,
                                  QStringLiteral("An unfinished rename must be recovered first: ") + refusal->journalPath);
+    if (!refusal->waitsFor.empty())
+        throw WriteRotationError(WriteRotationError::Case::journalExists,
+                                 QStringLiteral("A rename of these originals waits for their folders: ") +
+                                     refusal->journalPath + QStringLiteral("; ") + refusal->settledBy());
     throw WriteRotationError::renamePending(refusal->journalPath, refusal->catalogName());
 }
 

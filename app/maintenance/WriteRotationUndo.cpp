@@ -37,7 +37,7 @@ void WriteRotationService::undoFile(Run &run, std::size_t index)
     syncOrThrow(QFileInfo(entry.stagedPath).absolutePath());
     entry.stagedSize = entry.originalSize;
     entry.stagedSHA256 = entry.originalSHA256;
-    entry.stagedIdentity = OperationFileIdentity::of(entry.stagedPath);
+    entry.stagedIdentity = FileIdentity::of(entry.stagedPath);
     beginReplacing(run, index, entry);
     try {
         replaceWithStaged(entry);

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     journal.replace("@INOA@", number(firstStatus.st_ino));
     journal.replace("@INOB@", number(secondStatus.st_ino));
     const auto birth = [](const QString &path) {
-        const std::optional<OperationFileIdentity> identity = OperationFileIdentity::of(path);
+        const std::optional<FileIdentity> identity = FileIdentity::of(path);
         return identity && identity->birthTime ? QByteArray::number(qlonglong(*identity->birthTime)) : QByteArray("0");
     };
     journal.replace("@BIRTHA@", birth(first));

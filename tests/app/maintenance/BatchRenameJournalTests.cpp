@@ -67,13 +67,27 @@ TEST(BatchRenameJournal, ReadsBackWhatItWroteAndWritesItAgainTheSame)
     BatchRenameJournal born = journal;
     born.moves[0].fingerprint.birthTime = std::int64_t(1'735'689'600'123'456'789);
     born.moves[0].fingerprint.generation = std::uint64_t(4'294'967'295);
-    born.catalogIdentity = OperationFileIdentity(3, 4, std::int64_t(-1), std::nullopt);
+    born.catalogIdentity = FileIdentity(3, 4, std::int64_t(-1), std::nullopt);
     const QByteArray bornText = born.encoded();
     EXPECT_LT(bornText.indexOf("\"birthTime\" : 1735689600123456789"), bornText.indexOf("\"byteCount\""));
     EXPECT_LT(bornText.indexOf("\"device\" : 18446744073709551615"), bornText.indexOf("\"generation\" : 4294967295"));
     EXPECT_LT(bornText.indexOf("\"generation\""), bornText.indexOf("\"inode\" : 9007199254740993"));
     EXPECT_EQ(BatchRenameJournal::decoded(bornText), born);
     EXPECT_EQ(BatchRenameJournal::decoded(bornText).encoded(), bornText);
+
+    // The name of the file system a remount keeps, between device and generation; only the
+    // names the program gives are read back.
+    BatchRenameJournal named = born;
+    named.moves[0].fingerprint.fileSystem = QStringLiteral("uuid:107ae0b15690f24e8ea8b4e2d60899f8");
+    const QByteArray namedText = named.encoded();
+    EXPECT_LT(namedText.indexOf("\"device\""), namedText.indexOf("\"fileSystem\" : \"uuid:107ae0b15690f24e8ea8b4e2d60899f8\""));
+    EXPECT_LT(namedText.indexOf("\"fileSystem\""), namedText.indexOf("\"generation\""));
+    EXPECT_EQ(BatchRenameJournal::decoded(namedText), named);
+    for (const char *name : {"uuid:", "uuid:ABCD", "uuid:abc", "disk:abcd", "../../etc", "fsid:0011223344556677889900112233445566"}) {
+        QByteArray bad = namedText;
+        bad.replace("uuid:107ae0b15690f24e8ea8b4e2d60899f8", name);
+        EXPECT_THROW(BatchRenameJournal::decoded(bad), std::exception) << name;
+    }
 
     BatchRenameJournal undo = journal;
     undo.kind = BatchRenameJournal::Kind::undo;

@@ -205,14 +205,14 @@ TEST_F(OriginalOperationsCheck, APendingJournalDoesNotRefuseANewFileGivenANumber
     const QUrl main = catalog("Main.plk");
     const QUrl other = catalog("Other.plk");
     const QString y = picture("y.jpg");
-    const std::optional<OperationFileIdentity> unrelated = OperationFileIdentity::of(y);
+    const std::optional<FileIdentity> unrelated = FileIdentity::of(y);
     ASSERT_TRUE(unrelated);
     if (!unrelated->birthTime && !unrelated->generation)
         GTEST_SKIP() << "the file system records neither birth times nor generations";
     for (const bool isRename : {true, false}) {
         SCOPED_TRACE(isRename ? "a pending rename" : "a pending rotation");
         const QString a = picture(isRename ? "a.jpg" : "b.jpg");
-        const std::optional<OperationFileIdentity> before = OperationFileIdentity::of(a);
+        const std::optional<FileIdentity> before = FileIdentity::of(a);
         QString journal;
         if (isRename) {
             journal = renames().journalURL(*rename(a, "renamed", main).journalOperationID).toLocalFile();

@@ -462,6 +462,14 @@ TEST(RenameOriginalsCrash, NothingAnotherProgramPutsAtANameIsMovedAndEveryFileLe
             said = opened();
             EXPECT_TRUE(said.contains("waits for the folder " + qPath(originals) + ", which cannot be reached"))
                 << said.toStdString();
+            // Work on its files is refused saying that no save settles it, only an open that finds
+            // the folder back.
+            const OriginalOperations engine({journalFolder(folder), qPath(folder / "rotations")});
+            const auto refusal = engine.refusal({{journal.moves.front().source.toLocalFile(), std::nullopt}},
+                                                OperationCatalog::at(packageOf(folder)));
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->settledBy(), "the next open of a catalog that can reach and write " + qPath(originals) +
+                                                " settles it");
             // It holds back no other rename of its catalog.
             const testing::RenameFolder elsewhere;
             elsewhere.add("x.jpg");

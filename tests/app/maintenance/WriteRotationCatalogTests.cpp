@@ -187,7 +187,7 @@ TEST_F(WriteRotationCatalogTests, AnOpenNamesEachCopyWhereItLiesAndTheFoldersItW
     recovery.setAsidePath = QStringLiteral("/journals/Left Alone/j.json");
     WriteRotationRecovery waiting;
     waiting.forOpenedCatalog = true;
-    waiting.waitingFor = {QStringLiteral("/media/disk/photos")};
+    waiting.waitingFor = {{QStringLiteral("/media/disk/photos"), false}, {QStringLiteral("/media/share/photos"), true}};
     status.setStatusText(QStringLiteral("Opened."));
     applyWriteRotationRecoveries({recovery, waiting}, browser, *session, status, {});
     EXPECT_EQ(status.statusText(),
@@ -195,8 +195,9 @@ TEST_F(WriteRotationCatalogTests, AnOpenNamesEachCopyWhereItLiesAndTheFoldersItW
                              "written is at /photos/.pondlark-rotation-S.tmp), b.jpg (another program changed it; its "
                              "backup is at /photos/Pondlark Backups/T/b.jpg); nothing was copied over them, and their "
                              "journal was set aside at /journals/Left Alone/j.json and holds no work back; "
-                             "write-rotation recovery waits for /media/disk/photos, which cannot be reached; the first "
-                             "open that finds it settles the originals there"));
+                             "write-rotation recovery waits for /media/disk/photos, which cannot be reached, "
+                             "/media/share/photos, which cannot be written; the first open that can reach and write "
+                             "them settles the originals there"));
 }
 
 } // namespace

@@ -144,9 +144,9 @@ TEST(WriteRotationJournalTrust, APlantedJournalCopiesNothingOverAFileTheRunDidNo
         if (!test.recordsTheBackupsBytes)
             entry.originalSHA256 = QString(64, u'0');
         if (test.identity == Case::Identity::another)
-            entry.identity = OperationFileIdentity::of(other);
+            entry.identity = FileIdentity::of(other);
         else if (test.identity == Case::Identity::victims)
-            entry.identity = OperationFileIdentity::of(victim);
+            entry.identity = FileIdentity::of(victim);
         entry.state = WriteRotationEntryState::replacing;
         journal.entries = {entry};
         WriteRotationService service(qPath(folder / "journals"), support);
@@ -277,7 +277,7 @@ TEST(WriteRotationJournalTrust, AfterACrashOnlyWhatTheRunCutIsPutBack)
             // names the new file's identity.
             ASSERT_TRUE(QFile::remove(original));
             ASSERT_TRUE(QFile::copy(otherPicture, original));
-            const auto reused = OperationFileIdentity::of(original);
+            const auto reused = FileIdentity::of(original);
             if (test.after == After::newFileWithTheStagedCopysNumber)
                 journal.entries[0].stagedIdentity = reused;
             else
@@ -290,7 +290,7 @@ TEST(WriteRotationJournalTrust, AfterACrashOnlyWhatTheRunCutIsPutBack)
             ASSERT_TRUE(QFile::remove(original));
             break;
         }
-        const std::optional<OperationFileIdentity> identityBefore = OperationFileIdentity::of(original);
+        const std::optional<FileIdentity> identityBefore = FileIdentity::of(original);
 
         const std::vector<WriteRotationRecovery> recoveries = service.recover(std::nullopt);
         ASSERT_EQ(recoveries.size(), 1u);
@@ -300,7 +300,7 @@ TEST(WriteRotationJournalTrust, AfterACrashOnlyWhatTheRunCutIsPutBack)
         case Outcome::untouched:
         case Outcome::completed:
             EXPECT_EQ(readFile(original), expected);
-            EXPECT_EQ(OperationFileIdentity::of(original), identityBefore);
+            EXPECT_EQ(FileIdentity::of(original), identityBefore);
             EXPECT_TRUE(recovery.restored.empty());
             EXPECT_TRUE(recovery.damaged.empty());
             EXPECT_EQ(recovery.completed.size(), test.outcome == Outcome::completed ? 1u : 0u);
@@ -315,7 +315,7 @@ TEST(WriteRotationJournalTrust, AfterACrashOnlyWhatTheRunCutIsPutBack)
                 EXPECT_FALSE(QFileInfo::exists(original));
             else
                 EXPECT_EQ(readFile(original), expected);
-            EXPECT_EQ(OperationFileIdentity::of(original), identityBefore);
+            EXPECT_EQ(FileIdentity::of(original), identityBefore);
             EXPECT_TRUE(recovery.restored.empty());
             EXPECT_TRUE(recovery.completed.empty());
             ASSERT_EQ(recovery.damaged.size(), 1u);

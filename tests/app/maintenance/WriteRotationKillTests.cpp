@@ -462,7 +462,7 @@ TEST(WriteRotationKill, AnotherProgramsHandBetweenTheKillAndTheOpen)
             fs::rename(locked, folder / "away");
             recoveries = service.recover(catalogIn(folder.path()));
             ASSERT_EQ(recoveries.size(), 1u);
-            EXPECT_EQ(recoveries[0].waitingFor, std::vector<QString>{qPath(locked)});
+            EXPECT_EQ(recoveries[0].waitingFor, (std::vector<AwayFolder>{{qPath(locked), false}}));
             EXPECT_TRUE(recoveries[0].restored.empty() && recoveries[0].completed.empty() && recoveries[0].damaged.empty());
             fs::rename(folder / "away", locked);
         } else if (test.hand == Hand::readOnly) {
@@ -474,9 +474,11 @@ TEST(WriteRotationKill, AnotherProgramsHandBetweenTheKillAndTheOpen)
             ::chmod(locked.c_str(), 0555);
             testing::runUnprivileged([&] {
                 const std::vector<WriteRotationRecovery> refused = serviceIn(folder.path()).recover(catalogIn(folder.path()));
+                // A folder that cannot be written waits, as one that is away does: nothing is
+                // judged or removed there.
                 ASSERT_EQ(refused.size(), 1u);
-                ASSERT_TRUE(refused[0].failure);
-                EXPECT_TRUE(refused[0].failure->contains(QStringLiteral("the next open that can write ") + qPath(locked)));
+                EXPECT_FALSE(refused[0].failure);
+                EXPECT_EQ(refused[0].waitingFor, (std::vector<AwayFolder>{{qPath(locked), true}}));
                 EXPECT_EQ(readFile(path), cut);
             });
             // It holds back work on its own file, saying what settles it, and no other work of
