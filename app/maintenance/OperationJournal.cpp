@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 
@@ -86,16 +87,24 @@ std::vector<AwayFolder> OperationJournal::awayFolders() const
 std::vector<AwayFolder> OperationJournal::awayFoldersOf(const std::vector<File> &files)
 {
     // Each folder is judged by the first of its files that recorded where it was.
-    std::map<QString, std::optional<FileIdentity>> folders;
-    for (const File &file : files) {
-        std::optional<FileIdentity> &recorded = folders[QFileInfo(file.path).path()];
-        if (!recorded)
-            recorded = file.identity;
-    }
+    std::map<QString, std::vector<const File *>> folders;
+    for (const File &file : files)
+        folders[QFileInfo(file.path).path()].push_back(&file);
     std::vector<AwayFolder> away;
-    for (const auto &[folder, recorded] : folders)
-        if (const FolderReach reach = folderReach(folder, recorded); reach != FolderReach::writable)
+    for (const auto &[folder, held] : folders) {
+        const auto recorded = std::find_if(held.begin(), held.end(), [](const File *file) { return file->identity; });
+        FolderReach reach = folderReach(folder, recorded == held.end() ? std::nullopt : (*recorded)->identity);
+        // A folder that is there and holds the journal's files is never out of reach, whatever
+        // its file system now says of itself.
+        if (reach == FolderReach::unreachable &&
+            std::any_of(held.begin(), held.end(), [](const File *file) {
+                const std::optional<FileIdentity> now = file->identity ? FileIdentity::of(file->path) : std::nullopt;
+                return now && now->isSameInodeAs(*file->identity);
+            }))
+            reach = folderReach(folder, std::nullopt);
+        if (reach != FolderReach::writable)
             away.push_back({folder, reach == FolderReach::readOnly});
+    }
     return away;
 }
 

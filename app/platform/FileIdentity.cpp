@@ -113,6 +113,13 @@ bool FileIdentity::tellsReuseApartFrom(const FileIdentity &other) const
     return (birthTime && other.birthTime) || (generation && other.generation);
 }
 
+bool FileIdentity::isSameInodeAs(const FileIdentity &other) const
+{
+    return inode == other.inode && tellsReuseApartFrom(other) &&
+           (!birthTime || !other.birthTime || *birthTime == *other.birthTime) &&
+           (!generation || !other.generation || *generation == *other.generation);
+}
+
 std::optional<FileIdentity> FileIdentity::of(const QString &path)
 {
     if (path.isEmpty())

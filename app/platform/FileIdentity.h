@@ -44,6 +44,10 @@ struct FileIdentity {
     bool isOnSameFileSystemAs(const FileIdentity &other) const;
     // Both record a birth time or a generation: a reused number is told apart by it.
     bool tellsReuseApartFrom(const FileIdentity &other) const;
+    // The same inode born at the same time (or of the same generation), on whatever device: the
+    // file a journal recorded, found on a disk mounted again where nothing names its file system
+    // (or the journal was written before file systems were named).
+    bool isSameInodeAs(const FileIdentity &other) const;
 
     // Of the name itself, never of what a link points at; none when nothing is there. isRegular,
     // when given, tells whether it is a regular file.

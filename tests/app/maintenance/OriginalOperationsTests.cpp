@@ -241,5 +241,41 @@ TEST_F(OriginalOperationsCheck, APendingJournalDoesNotRefuseANewFileGivenANumber
     }
 }
 
+// Away is one rule for every journal: a folder on the file system its files were recorded on is
+// there; another one (an empty mount point is its parent's) is away, unless the folder holds the
+// journal's files, found by inode and birth time, as after a remount that nothing names.
+TEST_F(OriginalOperationsCheck, AFolderIsAwayOnlyWhereNoneOfTheJournalsFilesIsThere)
+{
+    const QString path = picture("a.jpg");
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    ASSERT_TRUE(identity);
+    if (!identity->birthTime && !identity->generation)
+        GTEST_SKIP() << "the file system records neither birth times nor generations";
+    const QString folder = qPath(root / "originals");
+    FileIdentity remountedUnnamed = *identity;
+    remountedUnnamed.device += 1;
+    remountedUnnamed.fileSystem.reset();
+    FileIdentity otherDisk = *identity;
+    otherDisk.device += 1;
+    otherDisk.fileSystem = QStringLiteral("uuid:00000000000000000000000000000001");
+    FileIdentity fileSystemRenamed = otherDisk;
+    otherDisk.inode += 1;
+    FileIdentity otherDiskUnnamed = remountedUnnamed;
+    otherDiskUnnamed.inode += 1;
+    struct Case {
+        const char *what;
+        FileIdentity recorded;
+        bool away;
+    };
+    for (const Case &test : {Case{"as recorded", *identity, false},
+                             Case{"the same disk under another device number, unnamed", remountedUnnamed, false},
+                             Case{"the file there, its file system named anew", fileSystemRenamed, false},
+                             Case{"another disk, named", otherDisk, true},
+                             Case{"another disk, unnamed", otherDiskUnnamed, true}}) {
+        const std::vector<AwayFolder> away = OperationJournal::awayFoldersOf({{path, test.recorded}});
+        EXPECT_EQ(away, (test.away ? std::vector<AwayFolder>{{folder, false}} : std::vector<AwayFolder>{})) << test.what;
+    }
+}
+
 } // namespace
 } // namespace pondlark
