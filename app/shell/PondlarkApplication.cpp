@@ -17,6 +17,7 @@
 #include "platform/ImageProperties.h"
 #include "platform/ProcessSampler.h"
 #include "platform/StandardLocations.h"
+#include "platform/ValueControlWheel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,6 +79,7 @@ int runPondlark(int argc, char **argv)
     QApplication application(argc, argv);
     nameApplication();
     UserDefaults::refuseToolkitSettingsFile();
+    ValueControlWheel::installOnApplication();
 
     // Catalogs named on the command line; a second launch hands them to the running program.
     QList<QUrl> files;

@@ -7,6 +7,7 @@
 #include "support/Gate.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/WaitUntil.h"
+#include "support/WheelOverPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QSpinBox>
 #include <QThreadPool>
 #include <QToolButton>
@@ -238,6 +240,28 @@ TEST_F(CollectionExportWindowTest, SourceAndImagesSections)
     EXPECT_TRUE(
         shown(withText<QLabel>(three.dialog(), QStringLiteral("5 catalog items · 0 presentation entries"))));
     three.close();
+}
+
+TEST_F(CollectionExportWindowTest, AWheelPassingOverTheSettingsScrollsThemAndChangesNothing)
+{
+    CollectionExportWindow &window = open({sourceNamed("A"), sourceNamed("B", 5), sourceNamed("C")});
+    CollectionExportDialog &dialog = window.dialog();
+    withText<QCheckBox>(dialog, QStringLiteral("Export converted copies"))->click();
+    ASSERT_TRUE(waitUntil([&] { return engine.checkCount() >= 2; }));
+    window.resize(720, 540);
+    QCoreApplication::processEvents();
+    auto *settings = dialog.findChild<QScrollArea *>(QStringLiteral("collectionExportSettings"));
+    ASSERT_TRUE(settings);
+    const std::size_t checks = engine.checkCount();
+    const QList<QWidget *> tried = testing::expectWheelScrollsPastValueControls(*settings);
+    EXPECT_TRUE(tried.contains(rowOf(dialog, QStringLiteral("Export"))->findChild<QComboBox *>()));
+    EXPECT_TRUE(tried.contains(rowOf(dialog, QStringLiteral("JPEG quality"))->findChild<QSlider *>()));
+    // The source, the format, the longest edge, the quality, the background, the first number and
+    // its digits.
+    EXPECT_EQ(tried.size(), 7);
+    testing::settleBackgroundWork();
+    EXPECT_EQ(engine.checkCount(), checks) << "no setting changed, so nothing was checked again";
+    window.close();
 }
 
 TEST_F(CollectionExportWindowTest, FilenamesAndDestination)

@@ -8,10 +8,12 @@
 #include "support/Gate.h"
 #include "support/TemporaryDirectory.h"
 #include "support/WaitUntil.h"
+#include "support/WheelOverPanel.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
 
@@ -171,6 +173,28 @@ TEST(MediaExportResultSheet, ClosingTheSheetsWindowIsDone)
     sheet.show();
     EXPECT_TRUE(sheet.close());
     EXPECT_EQ(doneCalls, 1) << "done runs once";
+}
+
+TEST(MediaExportDialogWheel, AWheelPassingOverTheSettingsScrollsThemAndChangesNothing)
+{
+    testing::TemporaryDirectory folder;
+    CatalogQuitCoordinator quit;
+    auto presenter = std::make_shared<MediaExportPresenter>(quit);
+    presenter->setDestinationForTesting(QString::fromStdString(folder.path().string()));
+    presenter->show({itemNamed("a.jpg")}, QStringLiteral("the selection"));
+    MediaExportDialogModel &model = *presenter->model();
+    model.setMode(MediaExportMode::converted);
+    MediaExportWindow *window = presenter->window();
+    ASSERT_TRUE(window);
+    window->resize(620, 560);
+    QCoreApplication::processEvents();
+    auto *settings = window->dialog().findChild<QScrollArea *>();
+    ASSERT_TRUE(settings);
+    const ExportImageConversion conversion = model.conversion();
+    // The format, the longest edge, the quality and the background.
+    EXPECT_EQ(testing::expectWheelScrollsPastValueControls(*settings).size(), 4);
+    EXPECT_EQ(model.conversion(), conversion);
+    window->close();
 }
 
 TEST(MediaExportPresenter, OneWindowCloseAndQuitRules)

@@ -20,6 +20,7 @@
 #include "platform/UndoManager.h"
 #include "records/StoredText.h"
 #include "support/WaitUntil.h"
+#include "support/WheelOverPanel.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,7 @@ using testing::RegionWindow;
 using testing::regionItem;
 using testing::settle;
 using testing::waitUntil;
+using testing::expectWheelScrollsPastValueControls;
 
 template <class T = QWidget> T *part(QWidget &root, const QString &name)
 {
@@ -421,6 +424,23 @@ TEST_F(MetadataPanelTest, RatingButtonsAndLabelControl)
 
 // The rating's buttons hold the widths their symbols ask for as fixed ones: they take the places
 // they take when free, at a roomy and at a too narrow width, before and after other stars.
+TEST_F(MetadataPanelTest, AWheelPassingOverTheLabelMenuScrollsThePanelAndSetsNoLabel)
+{
+    BrowserItem item = regionItem("a.jpg", 3);
+    item.colorLabel = ColorLabel::grey;
+    PanelWindow w({item});
+    w.window.select(w.items[0].id);
+    settle();
+    // Short enough to scroll, as a panel of a small window is.
+    w.region->resize(300, 260);
+    settle();
+    auto *scroll = part<QScrollArea>(w.root(), "metadata.scroll");
+    ASSERT_TRUE(scroll);
+    const QList<QWidget *> tried = expectWheelScrollsPastValueControls(*scroll);
+    EXPECT_TRUE(tried.contains(part(w.root(), "metadata.label.menu")));
+    EXPECT_TRUE(w.calls.isEmpty()) << w.calls.join(u'/').toStdString();
+}
+
 TEST_F(MetadataPanelTest, HeldRatingButtonWidthsKeepTheirPlaces)
 {
     const auto places = [](bool held) {

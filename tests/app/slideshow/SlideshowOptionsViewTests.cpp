@@ -4,11 +4,13 @@
 #include "slideshow/SlideshowOptionsView.h"
 
 #include "platform/UserDefaults.h"
+#include "support/WheelOverPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +152,25 @@ TEST_F(SlideshowOptionsViewTest, ARememberedDisplayNotAttachedNamesNoRow)
     displays.push_back(beamer);
     sheet->presenterSection()->refreshDisplays();
     EXPECT_EQ(sheet->presenterSection()->displayPicker()->currentIndex(), 2);
+}
+
+TEST_F(SlideshowOptionsViewTest, AWheelPassingOverItsPickersScrollsTheSheetAndChangesNothing)
+{
+    // Enough title lines to make the sheet scroll.
+    settings.titlePageEnabled = true;
+    for (int line = 1; line <= 12; ++line)
+        settings.titleLines << QStringLiteral("Line %1").arg(line);
+    displays.push_back(beamer);
+    const auto sheet = open();
+    sheet->show();
+    QCoreApplication::processEvents();
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    const QList<QWidget *> tried = testing::expectWheelScrollsPastValueControls(*scroll);
+    EXPECT_TRUE(tried.contains(sheet->presenterSection()->displayPicker()));
+    EXPECT_EQ(tried.size(), 2) << "the image scale and the presenter display";
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(defaults.contains(PresenterModePreferences::rememberedDisplayKey));
 }
 
 } // namespace
