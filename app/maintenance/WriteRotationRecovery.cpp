@@ -225,8 +225,13 @@ FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJourna
 {
     if (!namesOwnFiles)
         return FoundFile::othersFiles;
+    // A file written in place needs no write of its folder, only of itself: its staged copy and
+    // backup lie in the backup folder.
     const QString folder = QFileInfo(entry.filePath).absolutePath();
-    if (std::any_of(away.begin(), away.end(), [&](const AwayFolder &each) { return each.path == folder; }))
+    const auto awayFolder =
+        std::find_if(away.begin(), away.end(), [&](const AwayFolder &each) { return each.path == folder; });
+    if (awayFolder != away.end() &&
+        !(awayFolder->reachable && entry.inPlace && ::access(encoded(entry.filePath).constData(), W_OK) == 0))
         return FoundFile::away;
     if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
         return FoundFile::notStarted;

@@ -377,7 +377,16 @@ TEST(WriteRotationKill, DISABLED_UndoChild)
 // is settled by the first open that can.
 TEST(WriteRotationKill, AnotherProgramsHandBetweenTheKillAndTheOpen)
 {
-    enum class Hand { none, stagedCopyDeleted, backupDeleted, backupFolderDeleted, keywordAddedInPlace, folderAway, readOnly };
+    enum class Hand {
+        none,
+        stagedCopyDeleted,
+        backupDeleted,
+        backupFolderDeleted,
+        keywordAddedInPlace,
+        folderAway,
+        readOnly,
+        folderReadOnlyFileWritable,
+    };
     enum class Outcome { putBack, finished, leftAlone };
     struct Case {
         const char *name;
@@ -393,6 +402,8 @@ TEST(WriteRotationKill, AnotherProgramsHandBetweenTheKillAndTheOpen)
         {"run, keyword added in place", false, Hand::keywordAddedInPlace, Outcome::leftAlone},
         {"run, folder away at the first open", false, Hand::folderAway, Outcome::putBack},
         {"run, folder read-only at the first open", false, Hand::readOnly, Outcome::putBack},
+        {"run, folder read-only and the file writable, as written in place", false, Hand::folderReadOnlyFileWritable,
+         Outcome::putBack},
         {"undo", true, Hand::none, Outcome::putBack},
         {"undo, staged copy deleted", true, Hand::stagedCopyDeleted, Outcome::putBack},
         {"undo, backup deleted", true, Hand::backupDeleted, Outcome::putBack},
@@ -437,6 +448,7 @@ TEST(WriteRotationKill, AnotherProgramsHandBetweenTheKillAndTheOpen)
         case Hand::none:
         case Hand::folderAway:
         case Hand::readOnly:
+        case Hand::folderReadOnlyFileWritable:
             break;
         case Hand::stagedCopyDeleted:
             ASSERT_TRUE(QFile::remove(entry.stagedPath));
@@ -493,6 +505,25 @@ TEST(WriteRotationKill, AnotherProgramsHandBetweenTheKillAndTheOpen)
                                         OperationCatalog::at(catalogIn(folder.path()))));
             ::chmod(QFile::encodeName(path).constData(), 0644);
             ::chmod(locked.c_str(), 0755);
+        }
+        if (test.hand == Hand::folderReadOnlyFileWritable) {
+            // A file written in place needs no write of its folder: the open that can write the
+            // file itself settles it at once.
+            for (const auto &item : fs::recursive_directory_iterator(folder.path()))
+                ASSERT_EQ(::lchown(item.path().c_str(), testing::unprivilegedUserID, testing::unprivilegedGroupID), 0);
+            ASSERT_EQ(::chown(folder.path().c_str(), testing::unprivilegedUserID, testing::unprivilegedGroupID), 0);
+            ::chmod(locked.c_str(), 0555);
+            testing::runUnprivileged([&] {
+                const std::vector<WriteRotationRecovery> settled = serviceIn(folder.path()).recover(catalogIn(folder.path()));
+                ASSERT_EQ(settled.size(), 1u);
+                EXPECT_FALSE(settled[0].failure);
+                EXPECT_TRUE(settled[0].waitingFor.empty());
+                EXPECT_EQ(settled[0].restored, std::vector<QString>{path});
+                EXPECT_EQ(readFile(path), original);
+            });
+            ::chmod(locked.c_str(), 0755);
+            EXPECT_TRUE(service.pendingJournalPaths().empty());
+            continue;
         }
         if (recoveries.empty() || test.hand == Hand::folderAway)
             recoveries = service.recover(catalogIn(folder.path()));
