@@ -78,18 +78,18 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
     const int newValue = candidate.newOrientation.exifValue();
 
     // 1. The file must be the one the review showed: another file put at its name with the same
-    // size and date is not.
+    // size and date is not, and neither is a link put there, even one that leads to it.
+    struct stat atName {};
+    if (::lstat(encoded(original).constData(), &atName) != 0 || !S_ISREG(atName.st_mode))
+        throw WriteRotationError::changedSincePreview(original);
     const FileValues observed = readFileValues(original);
     if (!observed.sizeBytes || !observed.modifiedAt || *observed.sizeBytes != candidate.observedSize ||
         std::abs(*observed.modifiedAt - candidate.observedModified) > 0.001)
         throw WriteRotationError::changedSincePreview(original);
-    if (candidate.observedIdentity) {
-        struct stat status {};
-        if (::stat(encoded(original).constData(), &status) != 0 ||
-            !OperationFileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)}.isSameFileAs(
-                *candidate.observedIdentity))
-            throw WriteRotationError::changedSincePreview(original);
-    }
+    if (candidate.observedIdentity &&
+        !OperationFileIdentity{std::uint64_t(atName.st_dev), std::uint64_t(atName.st_ino)}.isSameFileAs(
+            *candidate.observedIdentity))
+        throw WriteRotationError::changedSincePreview(original);
 
     // 2-4. The backup's bytes go to a partial name of this run; they take the backup's name only
     // whole and synced, never over a file already there (an earlier run's backup), so that a
