@@ -261,6 +261,14 @@ struct WriteRotationRecovery {
     bool undoesWrite = false;
     // The journal stays, holding only its completed entries, for the other catalog it names.
     bool keptForItsCatalog = false;
+    // An undo cut short: the originals it never came to, which keep the written turn, each with
+    // the backup that still holds its picture as it was.
+    struct KeptWritten {
+        QString filePath;
+        QString backupPath;
+        friend bool operator==(const KeptWritten &, const KeptWritten &) = default;
+    };
+    std::vector<KeptWritten> keptWritten;
     // The originals of entries that cannot be settled (naming files this program does not make,
     // a file at the name that is not what the run left or that may be cut short, a backup that is
     // not the one it made), each with why and where its copies lie: nothing was copied for them,

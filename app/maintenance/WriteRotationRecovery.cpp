@@ -401,6 +401,8 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         const bool started = entry.state == WriteRotationEntryState::replacing || entry.state == WriteRotationEntryState::done;
         if (!started) {
             removeOwnFiles(entry);
+            if (journal.undoes)
+                recovery.keptWritten.push_back({entry.filePath, entry.backupPath});
             continue;
         }
         // A settled journal was found finished before and waits for its catalog's save; it never
