@@ -11,6 +11,16 @@
 #include <unordered_map>
 
 namespace pondlark {
+namespace {
+
+// Only the window's own rename goes back: another catalog's may be pending beside it. False when
+// its journal is not there.
+bool rollBackOwnRename(const BatchOriginalRenameService &service, const BatchRenamePlan &executed)
+{
+    return executed.journalOperationID && service.recoverInterrupted(executed.journalOperationID);
+}
+
+} // namespace
 
 BatchOriginalRenameDialogModel::BatchOriginalRenameDialogModel(std::vector<BrowserItem> items,
                                                                std::shared_ptr<BatchOriginalRenameService> service,
@@ -138,9 +148,9 @@ void BatchOriginalRenameDialogModel::executePlan(const BatchRenamePlan &previewe
             const bool current = model && model->revision_ == revision;
             if (outcome.value && !current) {
                 // Nobody will record these names: the files go back before the window hears of it.
-                startAtUtilityPriority([service, part] {
+                startAtUtilityPriority([service, part, executed = *outcome.value] {
                     try {
-                        service->recoverInterrupted();
+                        rollBackOwnRename(*service, executed);
                     } catch (const std::exception &) {
                         // The journal stays for the catalog's next open.
                     }
@@ -155,12 +165,14 @@ void BatchOriginalRenameDialogModel::executePlan(const BatchRenamePlan &previewe
                 return;
             }
             if (const std::optional<QString> refusal = part->applyMappings(*outcome.value)) {
-                runOriginalFileWork(weak, [service] { return service->recoverInterrupted(); },
+                runOriginalFileWork(weak, [service, executed = *outcome.value] { return rollBackOwnRename(*service, executed); },
                               [refusal, part](BatchOriginalRenameDialogModel &target, OriginalFileWorkOutcome<bool> rolledBack) {
                                   const QString text =
-                                      rolledBack.value ? *refusal + QStringLiteral(" The file rename was rolled back.")
-                                                       : *refusal + QStringLiteral(" Filesystem rollback also failed: ") +
-                                                             rolledBack.error;
+                                      rolledBack.value && *rolledBack.value
+                                          ? *refusal + QStringLiteral(" The file rename was rolled back.")
+                                          : *refusal + QStringLiteral(" Filesystem rollback also failed: ") +
+                                                (rolledBack.value ? QStringLiteral("the rename's journal is no longer there.")
+                                                                  : rolledBack.error);
                                   part->executionStateChanged(false);
                                   target.finishApply(text);
                               });

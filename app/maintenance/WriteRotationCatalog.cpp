@@ -274,6 +274,10 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
 {
     std::size_t restored = 0;
     std::size_t putBackByUndo = 0;
+    // Of undos cut short before they came to every original.
+    std::size_t putBackByCutUndo = 0;
+    std::size_t keptWritten = 0;
+    QStringList keptBackupFolders;
     int zeroed = 0;
     int givenBack = 0;
     QStringList damaged;
@@ -285,6 +289,14 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
     std::vector<Uuid> settledDone;
     for (const WriteRotationRecovery &recovery : recoveries) {
         (recovery.undoesWrite ? putBackByUndo : restored) += recovery.restored.size();
+        // Said whatever catalog was opened: the files are what the user asked to have back.
+        if (!recovery.keptWritten.empty()) {
+            putBackByCutUndo += recovery.completed.size();
+            keptWritten += recovery.keptWritten.size();
+            for (const WriteRotationRecovery::KeptWritten &kept : recovery.keptWritten)
+                if (const QString folder = QFileInfo(kept.backupPath).absolutePath(); !keptBackupFolders.contains(folder))
+                    keptBackupFolders << folder;
+        }
         // Told in full: the journal is set aside after this, and told again only until a window
         // has shown this.
         if (!recovery.damaged.empty())
@@ -330,6 +342,13 @@ void applyWriteRotationRecoveries(const std::vector<WriteRotationRecovery> &reco
     if (putBackByUndo > 0)
         messages << QStringLiteral("finished putting back ") + plural(putBackByUndo, QStringLiteral("original")) +
                         QStringLiteral(" from backup after an interrupted undo");
+    if (keptWritten > 0)
+        messages << QStringLiteral("the undo of the write to originals was interrupted: it put back ") +
+                        plural(putBackByCutUndo, QStringLiteral("original")) + QStringLiteral("; ") +
+                        QString::number(keptWritten) +
+                        (keptWritten == 1 ? QStringLiteral(" keeps the written turn, its backup is at ")
+                                          : QStringLiteral(" keep the written turn, their backups are at ")) +
+                        keptBackupFolders.join(QStringLiteral(", "));
     if (zeroed > 0)
         messages << QStringLiteral("zeroed the catalog rotation of ") + plural(std::size_t(zeroed), QStringLiteral("record")) +
                         QStringLiteral(" whose file already carries it (save to keep this)");

@@ -116,6 +116,8 @@ QString writeRotationSkipDescription(WriteRotationSkipReason reason)
         return QStringLiteral("The file is read-only.");
     case WriteRotationSkipReason::duplicateOriginal:
         return QStringLiteral("More than one selected item points at this file.");
+    case WriteRotationSkipReason::symbolicLink:
+        return QStringLiteral("The file is a symbolic link; Pondlark does not write through links.");
     case WriteRotationSkipReason::mirrorNotShowable:
         return QStringLiteral("A HEIC with more than 8 bits per channel cannot be shown flipped; the flip is not "
                               "written.");
@@ -127,12 +129,18 @@ QString writeRotationSkipDescription(WriteRotationSkipReason reason)
 
 std::optional<WriteRotationFileFacts> WriteRotationFileFacts::collect(const QString &path)
 {
-    const QString canonical = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
+    const QString cleaned = QDir::cleanPath(path);
+    const QString canonical = QFileInfo(cleaned).canonicalFilePath();
     if (canonical.isEmpty())
         return std::nullopt;
     const QByteArray encoded = QFile::encodeName(canonical);
     struct stat status {};
     if (::stat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    // The name itself, not what it leads to: links in the folders above it only spell the folder
+    // another way, a link at the name leads to another file.
+    struct stat name {};
+    if (::lstat(QFile::encodeName(cleaned).constData(), &name) != 0)
         return std::nullopt;
     const FileValues values = readFileValues(canonical);
     if (!values.sizeBytes || !values.modifiedAt)
@@ -144,6 +152,7 @@ std::optional<WriteRotationFileFacts> WriteRotationFileFacts::collect(const QStr
     facts.directoryIsWritable =
         ::access(QFile::encodeName(QFileInfo(canonical).absolutePath()).constData(), W_OK | X_OK) == 0;
     facts.hasOtherLinks = status.st_nlink > 1;
+    facts.isSymbolicLink = S_ISLNK(name.st_mode);
     if (facts.isReadable) {
         facts.orientation = OrientationTag::read(canonical);
         facts.canShowMirrored = OrientationTag::canShowMirrored(canonical);
@@ -196,6 +205,13 @@ WriteRotationPlan WriteRotationPlan::build(const std::vector<BrowserItem> &items
             continue;
         }
         const FileOrientation current = fileOrientationFromEXIF(*fileFacts.orientation);
+        // Left out like a read-only file, yet still one of the items that reach the file: the
+        // file's own item is not written under another selected item's record either.
+        if (fileFacts.isSymbolicLink) {
+            skip(WriteRotationSkipReason::symbolicLink);
+            groups[fileFacts.canonicalPath].push_back(item.id);
+            continue;
+        }
         if (!fileFacts.isWritable) {
             skip(WriteRotationSkipReason::readOnly);
             continue;

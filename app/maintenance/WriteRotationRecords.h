@@ -33,6 +33,9 @@ struct WriteRotationFileFacts {
     bool directoryIsWritable = false;
     // Other names (hard links) of the same file see a replacement only when it is written in place.
     bool hasOtherLinks = false;
+    // The name asked about is a symbolic link: writing would go through it, to a file that may lie
+    // anywhere, so it is never written.
+    bool isSymbolicLink = false;
     // The tag as read; absent when the file cannot be read as an image.
     std::optional<int> orientation;
     // False for a HEIF file whose image data is too deep for its decoder to mirror.
@@ -73,6 +76,8 @@ enum class WriteRotationSkipReason {
     unreadable,
     readOnly,
     duplicateOriginal,
+    // The item's file is a symbolic link, which the program never writes through.
+    symbolicLink,
     // The file would carry a mirror its decoder cannot apply, and show nothing.
     mirrorNotShowable,
 };
@@ -256,6 +261,14 @@ struct WriteRotationRecovery {
     bool undoesWrite = false;
     // The journal stays, holding only its completed entries, for the other catalog it names.
     bool keptForItsCatalog = false;
+    // An undo cut short: the originals it never came to, which keep the written turn, each with
+    // the backup that still holds its picture as it was.
+    struct KeptWritten {
+        QString filePath;
+        QString backupPath;
+        friend bool operator==(const KeptWritten &, const KeptWritten &) = default;
+    };
+    std::vector<KeptWritten> keptWritten;
     // The originals of entries that cannot be settled (naming files this program does not make,
     // a file at the name that is not what the run left or that may be cut short, a backup that is
     // not the one it made), each with why and where its copies lie: nothing was copied for them,

@@ -444,6 +444,9 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
         }
         case FoundFile::notStarted:
             removeOwnFiles(entry);
+            // An undo cut short leaves these with the turn the run wrote: told, with their backups.
+            if (journal.undoes)
+                recovery.keptWritten.push_back({entry.filePath, entry.backupPath});
             break;
         case FoundFile::finished:
             removeOwnFiles(entry);

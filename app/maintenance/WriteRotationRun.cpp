@@ -78,13 +78,16 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
     const int newValue = candidate.newOrientation.exifValue();
 
     // 1. The file must be the one the review showed: another file put at its name with the same
-    // size and date is not.
+    // size and date is not, and neither is a link put there, even one that leads to it.
+    struct stat atName {};
+    if (::lstat(encoded(original).constData(), &atName) != 0 || !S_ISREG(atName.st_mode))
+        throw WriteRotationError::changedSincePreview(original);
     const FileValues observed = readFileValues(original);
     if (!observed.sizeBytes || !observed.modifiedAt || *observed.sizeBytes != candidate.observedSize ||
         std::abs(*observed.modifiedAt - candidate.observedModified) > 0.001)
         throw WriteRotationError::changedSincePreview(original);
+    // By the one rule of identity: a new file given the freed number is another file.
     if (candidate.observedIdentity) {
-        // By the one rule of identity: a link or a new file given the freed number is another file.
         const std::optional<FileIdentity> now = FileIdentity::of(original);
         if (!now || !now->isSameFileAs(*candidate.observedIdentity))
             throw WriteRotationError::changedSincePreview(original);

@@ -79,7 +79,7 @@ WriteRotationService::UndoOutcome WriteRotationService::undoWrite(const std::vec
         const std::optional<WriteRotationFileFacts> facts = WriteRotationFileFacts::collect(file.filePath);
         QString why;
         try {
-            if (!facts || facts->size != file.size || sha256OfFile(file.filePath) != file.sha256)
+            if (!facts || facts->isSymbolicLink || facts->size != file.size || sha256OfFile(file.filePath) != file.sha256)
                 why = QStringLiteral("it changed after the rotation was written");
             else if (!QFileInfo(file.backupPath).isFile() || QFileInfo(file.backupPath).isSymLink())
                 why = QStringLiteral("its backup is missing at ") + file.backupPath;

@@ -28,6 +28,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <future>
+
 #include <unistd.h>
 
 namespace pondlark {
@@ -197,6 +200,80 @@ TEST_F(RenameWindowTest, TheDialogRefusesBeforeAnythingMovesAndRollsBackWhatTheC
     EXPECT_TRUE(closed);
     EXPECT_EQ(folder.names(), QStringList({"001-a.jpg", "002-b.jpg"}));
     EXPECT_EQ(journals().size(), 1);
+}
+
+// Another catalog's rename waits for its save, its journal the first of the folder.
+struct OtherCatalogsRename {
+    RenameFolder elsewhere;
+    QString journal;
+    OtherCatalogsRename()
+    {
+        elsewhere.add("x.jpg");
+        const BatchOriginalRenameService service;
+        const BatchRenamePlan other = service.execute(
+            service.makePlan(testing::renameRequest({RenameFolder::item(elsewhere.path("x.jpg"))}, QStringLiteral("y"))),
+            QUrl::fromLocalFile(elsewhere.path("Other.plk")));
+        journal = service.journalDirectory() +
+                  QStringLiteral("/batch-original-rename-00000000-0000-0000-0000-000000000000.json");
+        EXPECT_TRUE(QFile::rename(service.journalURL(*other.journalOperationID).toLocalFile(), journal));
+    }
+};
+
+// The dialog's rollbacks, after the catalog refused the new names and when the dialog is gone by
+// the time the files have moved, put back the dialog's own rename alone, with another catalog's
+// pending beside it, and say it was rolled back only when it was.
+TEST_F(RenameWindowTest, TheDialogRollsBackOnlyItsOwnRename)
+{
+    const OtherCatalogsRename other;
+    const RenameFolder folder;
+    folder.add("a.jpg");
+    folder.add("b.jpg");
+    DialogCalls calls;
+    calls.items = {RenameFolder::item(folder.path("a.jpg")), RenameFolder::item(folder.path("b.jpg"))};
+    const auto expectOnlyOwnRolledBack = [&] {
+        EXPECT_EQ(folder.names(), QStringList({"a.jpg", "b.jpg"}));
+        EXPECT_EQ(other.elsewhere.names(), QStringList({"y.jpg"}));
+        EXPECT_EQ(journals(), QStringList{QFileInfo(other.journal).fileName()});
+    };
+
+    {
+        SCOPED_TRACE("refused by the catalog");
+        calls.mapping = QStringLiteral("The catalog changed before its renamed paths could be saved.");
+        BatchOriginalRenameDialogModel model(calls.items, std::make_shared<BatchOriginalRenameService>(),
+                                             folder.url("C.plk"), calls.part());
+        model.preview();
+        ASSERT_TRUE(waitUntil([&] { return model.canApply(); }));
+        model.apply();
+        ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));
+        testing::settleBackgroundWork();
+        EXPECT_EQ(model.message(), *calls.mapping + QStringLiteral(" The file rename was rolled back."));
+        expectOnlyOwnRolledBack();
+    }
+    {
+        SCOPED_TRACE("the dialog gone before the files moved");
+        // The first move waits until the dialog is gone.
+        std::promise<void> dialogGone;
+        std::shared_future<void> gone = dialogGone.get_future().share();
+        std::atomic<bool> moving = false;
+        auto service = std::make_shared<BatchOriginalRenameService>(std::nullopt, [&, gone](const QUrl &from, const QUrl &to) {
+            moving = true;
+            gone.wait();
+            BatchOriginalRenameService::defaultMove(from, to);
+        });
+        calls.mapping.reset();
+        calls.log.clear();
+        auto model = std::make_unique<BatchOriginalRenameDialogModel>(calls.items, service, folder.url("C.plk"), calls.part());
+        model->preview();
+        ASSERT_TRUE(waitUntil([&] { return model->canApply(); }));
+        model->apply();
+        ASSERT_TRUE(waitUntil([&] { return moving.load(); }));
+        model.reset();
+        dialogGone.set_value();
+        ASSERT_TRUE(waitUntil([&] { return calls.log.contains(QStringLiteral("stopped")); }));
+        testing::settleBackgroundWork();
+        EXPECT_FALSE(calls.log.contains(QStringLiteral("apply")));
+        expectOnlyOwnRolledBack();
+    }
 }
 
 // A catalog of three originals in a window, saved where it was read.

@@ -176,6 +176,55 @@ TEST_F(WriteRotationCommandTest, CancellingTheReviewChangesNothing)
     EXPECT_EQ(window.item(0).rotationDegrees, 90);
 }
 
+// A link at an original's name is never written through: one there when the review is made is
+// left out with its reason, like a read-only file, and one put there after the review stops the
+// run at that file. Either way the file the link leads to, outside the catalog's folders, keeps
+// every byte and gets no backup folder beside it.
+TEST_F(WriteRotationCommandTest, ALinkAtAnOriginalsNameIsLeftOutAndNothingIsWrittenThroughIt)
+{
+    namespace fs = std::filesystem;
+    const testing::TemporaryDirectory outside;
+    const QString other = QString::fromStdString((outside / "other.jpg").string());
+    testing::writeTaggedPicture(other, 1, "JPEG", 7);
+    const QByteArray otherBytes = testing::readFile(other);
+    fs::remove(paths[2].toStdString());
+    fs::create_symlink(other.toStdString(), paths[2].toStdString());
+
+    window.select({0, 1, 2});
+    writeRotation().writeRotationToOriginals();
+    ASSERT_TRUE(waitUntil([&] { return reviews.size() == 1; }));
+    Model &review = *reviews[0];
+    EXPECT_EQ(review.countsText(), QStringLiteral("2 files to write · 1 skipped"));
+    ASSERT_EQ(review.skippedRows().size(), 1u);
+    EXPECT_EQ(review.skippedRows()[0].filename, QStringLiteral("IMG_2.jpg"));
+    EXPECT_EQ(review.skippedRows()[0].path, paths[2]);
+    EXPECT_EQ(review.skippedRows()[0].reasonText,
+              QStringLiteral("The file is a symbolic link; Pondlark does not write through links."));
+
+    // After the review, IMG_0.jpg moves out and a link to it takes its name: the same file, by
+    // every fact but the name.
+    const QString moved = QString::fromStdString((outside / "IMG_0.jpg").string());
+    const QByteArray movedBytes = testing::readFile(paths[0]);
+    ASSERT_TRUE(QFile::rename(paths[0], moved));
+    fs::create_symlink(moved.toStdString(), paths[0].toStdString());
+
+    review.requestWrite();
+    review.confirm();
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<Model::Finished>(review.phase()); }));
+    EXPECT_TRUE(status().statusText().contains(
+        QStringLiteral(": The file changed after the review was prepared: IMG_0.jpg")))
+        << status().statusText().toStdString();
+    EXPECT_EQ(testing::readFile(other), otherBytes);
+    EXPECT_EQ(testing::readFile(moved), movedBytes);
+    EXPECT_FALSE(fs::exists(outside / "Pondlark Backups"));
+    for (const QString &link : {paths[0], paths[2]})
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+    for (std::size_t index : {0u, 2u})
+        EXPECT_EQ(window.item(index).rotationDegrees, 90) << index;
+    for (const auto &entry : fs::recursive_directory_iterator(outside.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".pondlark-")) << entry.path();
+}
+
 // A journal a recovery kept for its files (its folder away, or not writable) refuses only a write
 // to those files, saying that only an open that can write their folder settles it, never a save.
 TEST_F(WriteRotationCommandTest, AJournalThatWaitsForItsFilesRefusesOnlyAWriteToThem)

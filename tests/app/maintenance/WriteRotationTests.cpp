@@ -202,8 +202,8 @@ TEST(WriteRotationPlan, EachItemTakesTheFirstReasonThatAppliesAndSharedFilesAreN
         {items[0].id, Reason::nothingToWrite},   {items[2].id, Reason::missingOriginal},
         {items[3].id, Reason::missingOriginal},  {items[4].id, Reason::unsupportedFormat},
         {items[5].id, Reason::unsupportedFormat}, {items[6].id, Reason::unreadable},
-        {items[10].id, Reason::nothingToWrite},  {items[8].id, Reason::duplicateOriginal},
-        {items[9].id, Reason::duplicateOriginal},
+        {items[9].id, Reason::symbolicLink},     {items[10].id, Reason::nothingToWrite},
+        {items[8].id, Reason::duplicateOriginal},
     };
     ASSERT_EQ(plan.skipped.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -211,6 +211,8 @@ TEST(WriteRotationPlan, EachItemTakesTheFirstReasonThatAppliesAndSharedFilesAreN
         EXPECT_EQ(plan.skipped[i].reason, expected[i].second) << i;
     }
     EXPECT_EQ(plan.skipped.back().filePath, QFileInfo(shared).canonicalFilePath());
+    // The link is named as the item knows it, not by the file it leads to.
+    EXPECT_EQ(plan.skipped[6].filePath, link);
 
     const WriteRotationPlan unsaved = WriteRotationPlan::build({itemAt(six, -90), itemAt(six, 0)}, false, facts);
     ASSERT_EQ(unsaved.skipped.size(), 2u);

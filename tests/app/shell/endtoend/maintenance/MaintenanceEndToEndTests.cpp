@@ -15,6 +15,9 @@
 #include "platform/OrientationTag.h"
 #include "platform/TextRecognizer.h"
 
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextEdit>
 
 namespace pondlark {
@@ -200,6 +203,99 @@ TEST_F(MaintenanceEndToEnd, AWriteRotationKilledHalfwayIsSettledByTheNextOpen)
     }
     // Nothing of the journal is left, not even a copy the kill caught halfway through its writing.
     EXPECT_TRUE(waitUntil([&] { return rotationJournals().isEmpty(); })) << statusLine().toStdString();
+}
+
+// Another program put a link at c.jpg's name, to a picture outside every catalog folder: the
+// review leaves c.jpg out with its reason, and the picture the link leads to keeps every byte and
+// gets no backup folder beside it.
+TEST_F(MaintenanceEndToEnd, WriteRotationLeavesOutALinkAtAnOriginalsNameAndNeverWritesThroughIt)
+{
+    workIn(folder.path());
+    writeShoot(true);
+    const fs::path other = root / "Elsewhere" / "other.jpg";
+    writePicture(other, QColor(Qt::yellow));
+    const QByteArray otherBytes = testing::readFile(pathText(other));
+    fs::remove(root / "Shoot" / "c.jpg");
+    fs::create_symlink(other, root / "Shoot" / "c.jpg");
+    ASSERT_TRUE(openCatalog(pathText(package())));
+
+    selectAll();
+    ASSERT_TRUE(choose(QStringLiteral("Image"), QStringLiteral("Write Rotation to Originals…")));
+    QWidget *shown = testing::windowTitled(QStringLiteral("Write Rotation to Originals"));
+    ASSERT_TRUE(shown);
+    auto *sheet = shown->findChild<WriteRotationReviewSheet *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->writeButton()->isEnabled(); }));
+    EXPECT_EQ(sheet->writeButton()->text(), QStringLiteral("Write 2 Files…"));
+    QStringList labels;
+    for (const QLabel *label : sheet->findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("The file is a symbolic link; Pondlark does not write through links.")))
+        << labels.join(u'|').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("other.jpg"))) << labels.join(u'|').toStdString();
+    sheet->writeButton()->click();
+    ASSERT_TRUE(sheet->confirmation());
+    for (QAbstractButton *button : sheet->confirmation()->buttons())
+        if (button->text() == QStringLiteral("Write 2 Files"))
+            button->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible() && sheet->closeButton()->isEnabled(); }));
+    EXPECT_TRUE(sheet->report()->toPlainText().startsWith(QStringLiteral("Wrote 2 files.")))
+        << sheet->report()->toPlainText().toStdString();
+    for (const char *name : {"a.jpg", "b.jpg"})
+        EXPECT_EQ(OrientationTag::read(pathText(root / "Shoot" / name)), 6) << name;
+    EXPECT_EQ(testing::readFile(pathText(other)), otherBytes);
+    EXPECT_EQ(OrientationTag::read(pathText(other)), 1);
+    EXPECT_TRUE(fs::is_symlink(root / "Shoot" / "c.jpg"));
+    // Nothing beside the link's target: no backup folder, no staged copy.
+    EXPECT_EQ(QDir(pathText(root / "Elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("other.jpg")});
+    EXPECT_EQ(itemTitled(QStringLiteral("c.jpg"))->rotationDegrees, 90);
+    sheet->closeButton()->click();
+}
+
+TEST_F(MaintenanceEndToEnd, DISABLED_WriteRotationUndoChild)
+{
+    if (!openedInKilledChild())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    WriteRotationReviewSheet *sheet = writeRotation();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible() && sheet->closeButton()->isEnabled(); }));
+    sheet->closeButton()->click();
+    chooseUndo();
+    waitForTheKill();
+}
+
+// Edit > Undo of a Write Rotation over three files, killed once it has put back the first: the
+// next open says the undo was cut short, with how many originals it put back, how many keep the
+// written turn and where their backups lie, and each picture shows turned a quarter as before.
+TEST_F(MaintenanceEndToEnd, AnUndoOfWriteRotationKilledHalfwayIsToldWithItsCountsAtTheNextOpen)
+{
+    workIn(folder.path());
+    writeShoot(true);
+    const QByteArray a = testing::readFile(pathText(root / "Shoot" / "a.jpg"));
+    // Three files done by the run, then the first the undo puts back.
+    ASSERT_TRUE(testing::runKilledChild("MaintenanceEndToEnd.DISABLED_WriteRotationUndoChild", root,
+                                        WriteCheckpoint::rotationDone, 4));
+
+    ASSERT_TRUE(openCatalog(pathText(package())));
+    std::vector<fs::path> backups;
+    for (const auto &entry : fs::directory_iterator(root / "Shoot" / "Pondlark Backups"))
+        backups.push_back(entry.path());
+    ASSERT_EQ(backups.size(), 1u);
+    const QString said = QStringLiteral("the undo of the write to originals was interrupted: it put back 1 original; 2 "
+                                        "keep the written turn, their backups are at ") +
+                         pathText(backups[0]);
+    ASSERT_TRUE(waitUntil([&] { return statusLine().contains(said); })) << statusLine().toStdString();
+    settleBackgroundWork();
+    EXPECT_FALSE(statusLine().contains(QStringLiteral("needs attention"))) << statusLine().toStdString();
+    EXPECT_EQ(testing::readFile(pathText(root / "Shoot" / "a.jpg")), a);
+    EXPECT_EQ(itemTitled(QStringLiteral("a.jpg"))->rotationDegrees, 90);
+    for (const char *name : {"b.jpg", "c.jpg"}) {
+        EXPECT_EQ(OrientationTag::read(pathText(root / "Shoot" / name)), 6) << name;
+        EXPECT_EQ(itemTitled(QString::fromLatin1(name))->rotationDegrees, 0) << name;
+        EXPECT_TRUE(fs::exists(backups[0] / name)) << name;
+    }
+    EXPECT_TRUE(testing::stagingLeftovers(root / "Shoot").empty());
 }
 
 TEST_F(MaintenanceEndToEnd, RenameSelectedOriginalsRenamesTheFilesAndUndoAndRedoSayWhatTheyDid)
