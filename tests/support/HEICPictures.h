@@ -55,6 +55,8 @@ struct HEICOptions {
     bool withExif = false;
     // Encoded from a 16-bit PNG, which the encoder stores as 10-bit image data.
     bool tenBit = false;
+    // A second top-level image after the primary one, as a burst or a gain map makes.
+    std::optional<QImage> second{};
 };
 
 // The HEIC file's bytes, or empty when the encoder fails. The encoder stores a picture whose sides
@@ -74,7 +76,14 @@ inline QByteArray encodedHEIC(const QImage &picture, HEICOptions options = {})
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("95")};
     if (options.thumbnailSize > 0)
         arguments << QStringLiteral("-t") << QString::number(options.thumbnailSize);
-    arguments << input << QStringLiteral("-o") << output;
+    arguments << input;
+    if (options.second) {
+        const QString secondInput = folder.filePath(QStringLiteral("second.png"));
+        if (!options.second->save(secondInput, "PNG"))
+            return {};
+        arguments << secondInput;
+    }
+    arguments << QStringLiteral("-o") << output;
     if (!runTool(QStringLiteral("heif-enc"), arguments))
         return {};
     QFile file(output);
