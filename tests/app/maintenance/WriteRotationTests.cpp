@@ -6,6 +6,8 @@
 #include "legacy/PondlarkCatalogSnapshot.h"
 #include "maintenance/FileOrientation.h"
 #include "platform/ImageThumbnailSource.h"
+#include "platform/PictureStructure.h"
+#include "platform/SHA256.h"
 #include "records/CatalogJSON.h"
 #include "support/HEICPictures.h"
 #include "support/MultiPageTIFF.h"
@@ -1039,7 +1041,7 @@ TEST(WriteRotationRecovery, ACutFileWhoseBackupNoLongerMatchesIsFinishedFromItsS
             EXPECT_TRUE(recoveries[0].completed.empty());
             ASSERT_EQ(recoveries[0].damaged.size(), 1u);
             EXPECT_EQ(recoveries[0].damaged[0].reason,
-                      QStringLiteral("it may be incomplete: a copy over it was cut off, and it does not decode whole"));
+                      QStringLiteral("it may be incomplete: a copy over it was cut off, and not every byte it wrote is there"));
             // The backup holds other bytes now and is not named as the picture's.
             EXPECT_EQ(recoveries[0].damaged[0].backupPath, QString());
             EXPECT_EQ(recoveries[0].damaged[0].stagedPath, entry.stagedPath);
@@ -1048,6 +1050,78 @@ TEST(WriteRotationRecovery, ACutFileWhoseBackupNoLongerMatchesIsFinishedFromItsS
             EXPECT_EQ(readFile(entry.stagedPath), staged + "more");
         }
         EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+    }
+}
+
+// A phone's picture carries data after its first picture (a second picture, a gain map, a HEIF
+// file's further items): an overwrite in place cut inside that data leaves a file whose first
+// picture decodes whole with its new tag. With the staged copy gone, only the tail the journal
+// recorded tells it from a written one: cut, it is left alone and named with its backup, its
+// record untouched; whole after a keyword added before its picture, it is taken as written.
+TEST(WriteRotationRecovery, AFileWrittenInPlaceIsTakenAsWrittenOnlyWithEveryByteTheRunWrote)
+{
+    const QByteArray heic = testing::encodedHEIC(testing::cornerPicture(128, 64), {.second = testing::cornerPicture(96, 64)});
+    ASSERT_FALSE(heic.isEmpty()) << "scripts/setup installs libheif's programs";
+    const std::vector<std::pair<const char *, QByteArray>> pictures{
+        {"second.jpg", testing::jpegWithSecondPicture(false)},
+        {"indexed.jpg", testing::jpegWithSecondPicture(true)},
+        {"two.heic", heic},
+    };
+    for (const auto &[name, bytes] : pictures) {
+        for (const bool cut : {true, false}) {
+            // A keyword added in place before a HEIF file's picture moves its items, whose
+            // locations a metadata tool rewrites; only a JPEG's is made here.
+            if (!cut && QByteArrayView(name).endsWith("heic"))
+                continue;
+            SCOPED_TRACE(std::string(name) + (cut ? ", cut after its first picture" : ", keyword added"));
+            RunFolder run;
+            const QString path = qPath(run.folder / "locked" / name);
+            fs::create_directories(run.folder / "locked");
+            writeFile(path, bytes);
+            run.originals.push_back(bytes);
+            run.candidates.push_back(testing::candidateFor(path, 90, false));
+            auto options = run.options(1);
+            options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+            EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
+            const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+            const WriteRotationJournalEntry &entry = journal.entries[0];
+            ASSERT_TRUE(entry.inPlace);
+            const QByteArray staged = readFile(entry.stagedPath);
+            const std::optional<qint64> firstEnd = PictureStructure::of(staged).firstPictureEnd;
+            ASSERT_TRUE(firstEnd);
+            // The writer keeps what follows the picture, and the journal records it.
+            EXPECT_EQ(staged.mid(*firstEnd), bytes.mid(*PictureStructure::of(bytes).firstPictureEnd));
+            ASSERT_GT(staged.size() - *firstEnd, 100);
+            EXPECT_EQ(entry.stagedTailSize, staged.size() - *firstEnd);
+            EXPECT_EQ(entry.stagedTailSHA256, sha256Hex(QByteArrayView(staged).sliced(*firstEnd)));
+
+            QByteArray found = staged;
+            if (cut)
+                found.truncate(*firstEnd + (staged.size() - *firstEnd) / 2);
+            else
+                found.insert(2, QByteArray("\xFF\xFE\x00\x0A" "holiday!", 12));
+            writeFile(path, found);
+            ASSERT_TRUE(QFile::remove(entry.stagedPath));
+            const auto recoveries = run.service.recover(std::nullopt);
+            ASSERT_EQ(recoveries.size(), 1u);
+            const WriteRotationRecovery &recovery = recoveries[0];
+            EXPECT_TRUE(recovery.restored.empty());
+            EXPECT_EQ(readFile(path), found);
+            if (cut) {
+                EXPECT_TRUE(recovery.completed.empty());
+                ASSERT_EQ(recovery.damaged.size(), 1u);
+                EXPECT_EQ(recovery.damaged[0].filePath, path);
+                EXPECT_TRUE(recovery.damaged[0].reason.startsWith(QStringLiteral("it may be incomplete")));
+                EXPECT_EQ(recovery.damaged[0].backupPath, entry.backupPath);
+                EXPECT_EQ(readFile(entry.backupPath), bytes);
+            } else {
+                EXPECT_TRUE(recovery.damaged.empty());
+                ASSERT_EQ(recovery.completed.size(), 1u);
+                EXPECT_EQ(recovery.completed[0].sha256, sha256Hex(found));
+            }
+            run.saveAfter(recoveries);
+            EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+        }
     }
 }
 
