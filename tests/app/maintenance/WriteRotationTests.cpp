@@ -337,6 +337,8 @@ TEST(WriteRotationJournal, TextInPiecesIsTheWholeEncoding)
         journal.entries[1].state = WriteRotationEntryState::backedUp;
         journal.entries[1].originalSize = 42;
         journal.entries[1].originalSHA256 = QString(64, u'b');
+        journal.entries[1].stagedTailSize = 7;
+        journal.entries[1].stagedTailSHA256 = QString(64, u'c');
         text.setEntryText(1, WriteRotationJournalText::entryText(journal.entries[1]));
         text.assemble(joined);
         expectCanonical(joined);
@@ -1123,6 +1125,44 @@ TEST(WriteRotationRecovery, AFileWrittenInPlaceIsTakenAsWrittenOnlyWithEveryByte
             EXPECT_TRUE(run.service.pendingJournalPaths().empty());
         }
     }
+}
+
+// An undo that writes the original back in place (the file has a second name) records what its
+// copy holds after the first picture as a run does: killed, its cut file is not taken as put back
+// once both copies are gone.
+TEST(WriteRotationRecovery, AnUndoWrittenInPlaceIsTakenAsDoneOnlyWithEveryByteItWrote)
+{
+    RunFolder run;
+    const QString path = qPath(run.folder / "one" / "second.jpg");
+    fs::create_directories(run.folder / "one");
+    const QByteArray bytes = testing::jpegWithSecondPicture(false);
+    writeFile(path, bytes);
+    run.candidates.push_back(testing::candidateFor(path, 90));
+    const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options(1));
+    ASSERT_EQ(outcome.written.size(), 1u);
+    run.service.deleteJournal(outcome.journalOperationID);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(qPath(run.folder / "one" / "link.jpg")).constData()), 0);
+    WriteRotationService::Hooks hooks;
+    hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+    EXPECT_THROW(run.service.undoWrite(outcome.written, outcome.journalOperationID, std::nullopt, hooks),
+                 WriteRotationService::SimulatedCrash);
+    const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+    const WriteRotationJournalEntry &entry = journal.entries.at(0);
+    ASSERT_TRUE(entry.inPlace);
+    const qint64 firstEnd = *PictureStructure::of(bytes).firstPictureEnd;
+    EXPECT_EQ(entry.stagedTailSize, bytes.size() - firstEnd);
+    // Cut inside the second picture, both copies gone.
+    const QByteArray cut = bytes.left(firstEnd + (bytes.size() - firstEnd) / 2);
+    writeFile(path, cut);
+    ASSERT_TRUE(QFile::remove(entry.stagedPath));
+    ASSERT_TRUE(QFile::remove(entry.backupPath));
+    const auto recoveries = run.service.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_TRUE(recoveries[0].completed.empty());
+    EXPECT_TRUE(recoveries[0].restored.empty());
+    ASSERT_EQ(recoveries[0].damaged.size(), 1u);
+    EXPECT_TRUE(recoveries[0].damaged[0].reason.startsWith(QStringLiteral("it may be incomplete")));
+    EXPECT_EQ(readFile(path), cut);
 }
 
 // A settled journal waits for its catalog's save; another program that edits its file in place
