@@ -1,5 +1,5 @@
-// JPEG markers and PNG chunks are walked here; a HEIF file's boxes by the HEIF box reader, the one
-// that rewrites their orientation.
+// JPEG markers, PNG chunks and TIFF directories are walked here; a HEIF file's boxes by the HEIF
+// box reader, the one that rewrites their orientation.
 #include "platform/PictureStructure.h"
 
 #include "platform/HEIFOrientation.h"
@@ -7,12 +7,19 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <set>
 #include <variant>
 
 namespace pondlark {
 namespace {
 
 const QByteArrayView pngSignature("\x89PNG\r\n\x1A\n", 8);
+
+// A classic TIFF header in either byte order; a BigTIFF's wider fields are not read here.
+bool isTIFFHeader(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView("II*\0", 4)) || bytes.startsWith(QByteArrayView("MM\0*", 4));
+}
 
 PictureStructure failed(const char *why)
 {
@@ -27,11 +34,11 @@ quint32 bigEndian(QByteArrayView bytes, qint64 at, int count)
     return value;
 }
 
-// The fields of a JPEG's picture index (the TIFF structure after "MPF\0" in an APP2 segment); any
-// read past its end leaves it failed.
-class IndexFields {
+// The fields of a TIFF structure: a TIFF file's, or a JPEG's picture index (the one after "MPF\0"
+// in an APP2 segment). Any read past its end leaves it failed.
+class TIFFFields {
 public:
-    IndexFields(QByteArrayView bytes, bool littleEndian) : bytes_(bytes), littleEndian_(littleEndian) {}
+    TIFFFields(QByteArrayView bytes, bool littleEndian) : bytes_(bytes), littleEndian_(littleEndian) {}
 
     quint32 number(qint64 at, int count)
     {
@@ -57,9 +64,9 @@ private:
 std::optional<QString> indexedPicturesFailure(QByteArrayView index, qint64 indexAt, qint64 fileSize)
 {
     const auto unreadable = QStringLiteral("its picture index cannot be read");
-    if (index.size() < 8 || (!index.startsWith("II*\0") && !index.startsWith(QByteArrayView("MM\0*", 4))))
+    if (index.size() < 8 || !isTIFFHeader(index))
         return unreadable;
-    IndexFields fields(index, index[0] == 'I');
+    TIFFFields fields(index, index[0] == 'I');
     const qint64 directory = fields.number(4, 4);
     const quint32 count = fields.number(directory, 2);
     for (quint32 i = 0; i < count && fields.ok(); ++i) {
@@ -141,6 +148,95 @@ PictureStructure jpegStructure(QByteArrayView bytes)
     return failed("the file ends before its picture does");
 }
 
+// The bytes of one value of a TIFF field type; 0 for types a baseline reader does not know.
+int tiffTypeSize(quint32 type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// A TIFF file's directories, each page's, chained from the header: every directory, every value
+// a field keeps outside its directory, and every strip or tile of image data lie within the file.
+// Its pages' data and directories interleave, so no first picture ends before the rest.
+PictureStructure tiffStructure(QByteArrayView bytes)
+{
+    const qint64 size = bytes.size();
+    TIFFFields fields(bytes, bytes[0] == 'I');
+    const auto past = QStringLiteral("a block its directories declare lies past the end of the file");
+    const auto broken = QStringLiteral("its directories are broken");
+    // Each directory is read once; the data positions they name, in all, no more often than the
+    // file has bytes for, whatever they say.
+    std::set<qint64> seen;
+    qint64 budget = size / 2 + 4096;
+    for (qint64 directory = fields.number(4, 4); directory != 0;) {
+        if (!seen.insert(directory).second || seen.size() > 4096)
+            return {broken, std::nullopt};
+        const quint32 count = fields.number(directory, 2);
+        struct Array {
+            qint64 at = 0;
+            quint32 count = 0;
+            int valueSize = 0;
+        };
+        std::optional<Array> offsets, lengths;
+        for (quint32 i = 0; i < count && fields.ok(); ++i) {
+            const qint64 field = directory + 2 + 12 * qint64(i);
+            const quint32 tag = fields.number(field, 2);
+            const int valueSize = tiffTypeSize(fields.number(field + 2, 2));
+            const quint64 values = fields.number(field + 4, 4);
+            if (valueSize == 0)
+                continue;
+            const quint64 total = values * quint64(valueSize);
+            const qint64 at = total <= 4 ? field + 8 : qint64(fields.number(field + 8, 4));
+            if (fields.ok() && quint64(at) + total > quint64(size))
+                return {past, std::nullopt};
+            const Array array{at, quint32(values), valueSize};
+            if (tag == 273 || tag == 324)
+                offsets = array;
+            else if (tag == 279 || tag == 325)
+                lengths = array;
+        }
+        const qint64 next = fields.number(directory + 2 + 12 * qint64(count), 4);
+        if (!fields.ok())
+            return {past, std::nullopt};
+        if (offsets || lengths) {
+            if (!offsets || !lengths || offsets->count != lengths->count || offsets->valueSize > 4 ||
+                lengths->valueSize > 4 || (budget -= offsets->count) < 0)
+                return {broken, std::nullopt};
+            for (quint32 k = 0; k < offsets->count; ++k) {
+                const quint64 start =
+                    fields.number(offsets->at + qint64(k) * offsets->valueSize, offsets->valueSize);
+                const quint64 length =
+                    fields.number(lengths->at + qint64(k) * lengths->valueSize, lengths->valueSize);
+                if (!fields.ok() || start + length > quint64(size))
+                    return {past, std::nullopt};
+            }
+        }
+        directory = next;
+    }
+    if (seen.empty())
+        return {broken, std::nullopt};
+    return {};
+}
+
 PictureStructure pngStructure(QByteArrayView bytes)
 {
     const qint64 size = bytes.size();
@@ -168,6 +264,8 @@ PictureStructure PictureStructure::of(QByteArrayView bytes)
         return jpegStructure(bytes);
     if (bytes.startsWith(pngSignature))
         return pngStructure(bytes);
+    if (isTIFFHeader(bytes))
+        return tiffStructure(bytes);
     if (HEIFOrientation::looksLikeHEIF(bytes.first(std::min<qsizetype>(bytes.size(), 64)).toByteArray())) {
         std::variant<qint64, QString> end = HEIFOrientation::wholeFileMetaEnd(bytes);
         if (const auto *why = std::get_if<QString>(&end))

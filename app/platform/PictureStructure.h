@@ -13,11 +13,12 @@ namespace pondlark {
 
 struct PictureStructure {
     // Why the bytes do not hold every picture and block their structure declares, as a short
-    // lower-case text; none when they do, or when their format is not one read here.
+    // lower-case text; none when they do, or when their format is not one read here (JPEG, PNG,
+    // classic TIFF and HEIF are).
     std::optional<QString> failure;
     // Just past the first picture: a JPEG's first end-of-image marker, a PNG's IEND chunk, a HEIF
-    // file's meta box (the data of its items follows it). None on a failure, and for formats
-    // whose structure is not read here (TIFF, anything else).
+    // file's meta box (the data of its items follows it). None on a failure, for a TIFF file, whose
+    // pages' data and directories interleave, and for formats not read here.
     std::optional<qint64> firstPictureEnd;
     friend bool operator==(const PictureStructure &, const PictureStructure &) = default;
 

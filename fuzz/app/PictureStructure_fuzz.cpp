@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const PictureStructure structure = PictureStructure::of(bytes);
     if (structure.failure && structure.firstPictureEnd)
         __builtin_trap();
-    if (structure.firstPictureEnd && (*structure.firstPictureEnd <= 0 || *structure.firstPictureEnd > bytes.size()))
+    if (structure.firstPictureEnd &&
+        (*structure.firstPictureEnd <= 0 || *structure.firstPictureEnd > bytes.size()))
         __builtin_trap();
     return 0;
 }

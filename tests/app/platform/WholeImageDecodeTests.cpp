@@ -6,6 +6,7 @@
 #include "support/FileBytes.h"
 #include "support/GeneratedPictures.h"
 #include "support/HEICPictures.h"
+#include "support/MultiPageTIFF.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +103,22 @@ TEST(PictureStructure, DeclaredPicturesAndBlocksMustAllBeThere)
     heicBoxHuge.replace(mdat, 4, bigEndian(1, 4));
     heicBoxHuge.insert(mdat + 8, bigEndian(~quint64(0), 8));
 
+    pondlark::testing::TemporaryDirectory folder;
+    pondlark::testing::writeMultiPageTIFF(folder / "pages.tif", 3);
+    const QByteArray pages = pondlark::testing::readFile(QString::fromStdString((folder / "pages.tif").string()));
+    ASSERT_FALSE(pages.isEmpty());
+    // One directory whose next one is itself.
+    const QByteArray tiffLoop = QByteArray("II*\0\x08\0\0\0\0\0\x08\0\0\0", 14);
+    // One directory with one strip that lies far past the end.
+    const QByteArray tiffStripHuge = QByteArray("II*\0\x08\0\0\0\x02\0", 10) +
+                                     QByteArray("\x11\x01\x04\0\x01\0\0\0\0\0\0\x70", 12) +
+                                     QByteArray("\x17\x01\x04\0\x01\0\0\0\x10\0\0\0", 12) + QByteArray(4, '\0');
+
     struct Case {
         const char *name;
         QByteArray bytes;
         bool whole;
-        qsizetype firstPictureEnd;
+        std::optional<qsizetype> firstPictureEnd;
     };
     const std::vector<Case> cases{
         {"JPEG", jpeg, true, jpeg.size()},
@@ -133,6 +145,10 @@ TEST(PictureStructure, DeclaredPicturesAndBlocksMustAllBeThere)
         {"HEIC, an item past the end of the file", heicItemCut, false, 0},
         {"HEIC, trailing junk", heic + "junk", false, 0},
         {"HEIC, a box of the largest size", heicBoxHuge, false, 0},
+        {"TIFF of three pages", pages, true, std::nullopt},
+        {"TIFF of three pages, cut in its last page", pages.left(pages.size() - 20), false, 0},
+        {"TIFF, a directory chain that loops", tiffLoop, false, 0},
+        {"TIFF, a strip past the end", tiffStripHuge, false, 0},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -143,8 +159,11 @@ TEST(PictureStructure, DeclaredPicturesAndBlocksMustAllBeThere)
         else
             EXPECT_FALSE(structure.firstPictureEnd);
     }
-    // TIFF, and anything else, is not judged by its structure.
+    // Any cut of a TIFF leaves a directory, a value or a strip its structure declares past the end.
+    for (qsizetype keep = 8; keep < pages.size(); ++keep)
+        ASSERT_TRUE(PictureStructure::of(pages.left(keep)).failure) << keep;
     EXPECT_EQ(PictureStructure::of(drawnPicture("TIFF", 3)), PictureStructure{});
+    // Anything else is not judged by its structure.
     EXPECT_EQ(PictureStructure::of("the user's own words"), PictureStructure{});
 }
 
