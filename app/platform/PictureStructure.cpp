@@ -183,14 +183,16 @@ PictureStructure tiffStructure(QByteArrayView bytes)
     TIFFFields fields(bytes, bytes[0] == 'I');
     const auto past = QStringLiteral("a block its directories declare lies past the end of the file");
     const auto broken = QStringLiteral("its directories are broken");
-    // Each directory is read once; the data positions they name, in all, no more often than the
-    // file has bytes for, whatever they say.
+    // Each directory is read once; their fields and the data positions they name, in all, no more
+    // often than the file has bytes for, whatever they say (directories may overlap).
     std::set<qint64> seen;
     qint64 budget = size / 2 + 4096;
     for (qint64 directory = fields.number(4, 4); directory != 0;) {
         if (!seen.insert(directory).second || seen.size() > 4096)
             return {broken, std::nullopt};
         const quint32 count = fields.number(directory, 2);
+        if ((budget -= count) < 0)
+            return {broken, std::nullopt};
         struct Array {
             qint64 at = 0;
             quint32 count = 0;
