@@ -9,6 +9,9 @@
 #include "support/MultiPageTIFF.h"
 #include "support/TemporaryDirectory.h"
 
+#include <QBuffer>
+#include <QImageWriter>
+
 #include <gtest/gtest.h>
 
 using namespace pondlark;
@@ -77,6 +80,16 @@ TEST(PictureStructure, DeclaredPicturesAndBlocksMustAllBeThere)
     const QByteArray indexed = pondlark::testing::jpegWithSecondPicture(true, 3);
     const qsizetype indexedFirstEnd = indexed.size() - (appended.size() - jpeg.size());
     const QByteArray png = drawnPicture("PNG", 3);
+    // Several scans with tables between them.
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(pondlark::testing::cornerPicture(64, 48)));
+    }
+    ASSERT_GT(progressive.count(QByteArrayView("\xFF\xDA", 2)), 1);
     const QByteArray heic = pondlark::testing::encodedHEIC(pondlark::testing::cornerPicture(128, 64),
                                                            {.second = pondlark::testing::cornerPicture(96, 64)});
     ASSERT_FALSE(heic.isEmpty()) << "scripts/setup installs libheif's programs";
@@ -124,6 +137,10 @@ TEST(PictureStructure, DeclaredPicturesAndBlocksMustAllBeThere)
         {"JPEG", jpeg, true, jpeg.size()},
         {"JPEG, cut in its picture", jpeg.left(jpeg.size() - 10), false, 0},
         {"JPEG, cut before its end marker", jpeg.left(jpeg.size() - 1), false, 0},
+        {"JPEG, progressive", progressive, true, progressive.size()},
+        {"JPEG, progressive, cut after its first scan",
+         progressive.left(progressive.indexOf(QByteArray("\xFF\xC4", 2), progressive.indexOf(QByteArray("\xFF\xDA", 2)))),
+         false, 0},
         {"JPEG with a second picture", appended, true, jpeg.size()},
         {"JPEG with a second picture, cut in it", appended.left(appended.size() - 100), true, jpeg.size()},
         {"JPEG with an indexed second picture", indexed, true, indexedFirstEnd},
