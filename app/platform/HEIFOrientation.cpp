@@ -383,7 +383,11 @@ bool parseIloc(const QByteArray &bytes, const Box &box, Iloc &iloc)
         item.baseField = iloc.baseSize ? cursor.position() : -1;
         item.baseOffset = cursor.number(iloc.baseSize);
         const quint64 extentCount = cursor.number(2);
-        if (!cursor.ok())
+        // Extents of no bytes at all (every field size 0) would otherwise be counted out without
+        // end, a list of them made for each item: one such extent already says the whole file.
+        const quint64 extentBytes = quint64(indexSize + iloc.offsetSize + iloc.lengthSize);
+        if (!cursor.ok() ||
+            (extentBytes == 0 ? extentCount > 1 : extentCount > quint64(box.end - cursor.position()) / extentBytes))
             return false;
         for (quint64 e = 0; e < extentCount; ++e) {
             Extent extent;

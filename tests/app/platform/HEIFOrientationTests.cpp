@@ -473,6 +473,10 @@ TEST_F(HEIFOrientationTest, DamagedFilesAreRefusedUntouched)
         {"offset field of three bytes", changed(iloc + 8 + 4, QByteArray("\x34", 1))},
         {"item count past the box", changed(iloc + 8 + 4 + 2, QByteArray("\xFF\xFF", 2))},
         {"no HEIF brand", changed(8, QByteArray("isom", 4)).replace("mif1", "isom").replace("heic", "isom")},
+        // Every field size 0, so that an extent takes no bytes, and the first item counting the
+        // most extents there can be.
+        {"extents of no bytes past counting",
+         changed(iloc + 12, QByteArray(2, '\0')).replace(iloc + (original[iloc + 8] == 0 ? 20 : 22), 2, "\xFF\xFF")},
     };
     for (const auto &damaged : cases) {
         SCOPED_TRACE(damaged.name);
