@@ -260,7 +260,10 @@ FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJourna
         return FoundFile::cutByItsCopy;
     if (!isPlainFile(entry.filePath))
         return FoundFile::other;
-    if (entry.inPlace && wholeImageDecodeFailure(entry.filePath, writtenTail(entry)))
+    // A settled journal's file was found whole before, and no kill of the run can cut it since:
+    // what follows its picture is the user's, as the rest of it is.
+    if (entry.inPlace &&
+        wholeImageDecodeFailure(entry.filePath, journal.settled ? std::nullopt : writtenTail(entry)))
         return FoundFile::possiblyCut;
     return OrientationTag::verify(entry.filePath, entry.newOrientation) ? FoundFile::other : FoundFile::wholeWithItsTag;
 }

@@ -1120,6 +1120,15 @@ TEST(WriteRotationRecovery, AFileWrittenInPlaceIsTakenAsWrittenOnlyWithEveryByte
                 EXPECT_TRUE(recovery.damaged.empty());
                 ASSERT_EQ(recovery.completed.size(), 1u);
                 EXPECT_EQ(recovery.completed[0].sha256, sha256Hex(found));
+                // Settled, it is the user's: an edit after its picture since still carries the
+                // turn, and its record takes the file as it is now.
+                writeFile(path, found + "edited elsewhere");
+                const auto again = run.service.recover(std::nullopt);
+                ASSERT_EQ(again.size(), 1u);
+                ASSERT_EQ(again[0].completed.size(), 1u);
+                EXPECT_EQ(again[0].completed[0].sha256, sha256Hex(found + "edited elsewhere"));
+                EXPECT_TRUE(again[0].damaged.empty());
+                run.saveAfter(again);
             }
             run.saveAfter(recoveries);
             EXPECT_TRUE(run.service.pendingJournalPaths().empty());
