@@ -93,6 +93,15 @@ inline QByteArray twoColourPNG(QColor left, QColor right)
     return bytes;
 }
 
+// value as count bytes, the most significant first: the byte order of JPEG, PNG and HEIF fields.
+inline QByteArray bigEndianBytes(quint64 value, int count)
+{
+    QByteArray bytes(count, '\0');
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
 // A JPEG as a phone writes one: a second picture (a gain map, a burst frame) after the end of the
 // first. With an index, the first picture carries a picture index (an MPF APP2 segment right
 // after its start marker) that declares the second by its offset and size.
@@ -102,12 +111,7 @@ inline QByteArray jpegWithSecondPicture(bool indexed, int seed = 0)
     const QByteArray second = drawnPicture("JPEG", seed + 1);
     if (!indexed)
         return first + second;
-    const auto number = [](quint32 value, int count) {
-        QByteArray bytes;
-        for (int i = count - 1; i >= 0; --i)
-            bytes += char(value >> (8 * i) & 0xFF);
-        return bytes;
-    };
+    const auto number = [](quint32 value, int count) { return bigEndianBytes(value, count); };
     // Big-endian TIFF fields: the version, the number of pictures and their entries, offsets from
     // the TIFF header, which follows "MPF\0".
     const auto field = [&](quint32 tag, quint32 type, quint32 count, const QByteArray &value) {

@@ -5,6 +5,7 @@
 #include "platform/ImageThumbnailSource.h"
 #include "platform/OrientationTag.h"
 #include "support/FileBytes.h"
+#include "support/GeneratedPictures.h"
 #include "support/HEICPictures.h"
 
 #include <QTemporaryDir>
@@ -173,13 +174,7 @@ quint64 bigEndian(const QByteArray &bytes, qsizetype at, int count)
     return value;
 }
 
-QByteArray bigEndianBytes(quint64 value, int count)
-{
-    QByteArray bytes(count, '\0');
-    for (int i = count - 1; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xFF);
-    return bytes;
-}
+using testing::bigEndianBytes;
 
 struct PlainBox {
     QByteArray type;

@@ -43,31 +43,7 @@ TEST(WholeImageDecode, TellsAPictureCutShortFromAWholeOne)
     EXPECT_FALSE(wholeImageDecodeFailure(path));
 }
 
-namespace {
-
-QByteArray bigEndian(quint64 value, int count)
-{
-    QByteArray bytes;
-    for (int i = count - 1; i >= 0; --i)
-        bytes += char(value >> (8 * i) & 0xFF);
-    return bytes;
-}
-
-// The position of a top-level box of the HEIF file; -1 when it has none.
-qsizetype topLevelBox(const QByteArray &file, const char *type)
-{
-    for (qsizetype at = 0; at + 8 <= file.size();) {
-        const qsizetype size = qsizetype(file.mid(at, 4).toHex().toULongLong(nullptr, 16));
-        if (file.mid(at + 4, 4) == type)
-            return at;
-        if (size < 8)
-            return -1;
-        at += size;
-    }
-    return -1;
-}
-
-} // namespace
+using pondlark::testing::bigEndianBytes;
 
 // A phone's JPEG carries more pictures after its first, and a HEIF file several items: a file cut
 // after its first picture still decodes whole. Its structure tells: every block it declares lies
@@ -93,14 +69,14 @@ TEST(PictureStructure, DeclaredPicturesAndBlocksMustAllBeThere)
     const QByteArray heic = pondlark::testing::encodedHEIC(pondlark::testing::cornerPicture(128, 64),
                                                            {.second = pondlark::testing::cornerPicture(96, 64)});
     ASSERT_FALSE(heic.isEmpty()) << "scripts/setup installs libheif's programs";
-    const qsizetype meta = topLevelBox(heic, "meta");
-    const qsizetype mdat = topLevelBox(heic, "mdat");
+    const qsizetype meta = pondlark::testing::topLevelBox(heic, "meta");
+    const qsizetype mdat = pondlark::testing::topLevelBox(heic, "mdat");
     ASSERT_TRUE(meta > 0 && mdat > meta);
-    const qsizetype metaEnd = meta + qsizetype(heic.mid(meta, 4).toHex().toULongLong(nullptr, 16));
+    const qsizetype metaEnd = meta + pondlark::testing::declaredBoxSize(heic, meta);
     // The data box cut inside the second item and its size made to say so: the boxes tile the
     // file, but an item's data lies past its end.
     QByteArray heicItemCut = heic.left(heic.size() - 40);
-    heicItemCut.replace(mdat, 4, bigEndian(quint64(heicItemCut.size() - mdat), 4));
+    heicItemCut.replace(mdat, 4, bigEndianBytes(quint64(heicItemCut.size() - mdat), 4));
     // Hostile sizes.
     QByteArray jpegSegmentTooLong = jpeg;
     jpegSegmentTooLong.insert(2, QByteArray("\xFF\xE1\xFF\xFF", 4));
@@ -109,12 +85,12 @@ TEST(PictureStructure, DeclaredPicturesAndBlocksMustAllBeThere)
     QByteArray indexHuge = indexed;
     // The second picture's size: in its entry (the second of 16 bytes, at 50 into the index, which
     // follows the start marker, the segment's marker and length and "MPF\0").
-    indexHuge.replace(2 + 4 + 4 + 50 + 16 + 4, 4, bigEndian(0xFFFFFFF0, 4));
+    indexHuge.replace(2 + 4 + 4 + 50 + 16 + 4, 4, bigEndianBytes(0xFFFFFFF0, 4));
     QByteArray pngChunkHuge = png;
-    pngChunkHuge.replace(8, 4, bigEndian(0xFFFFFFFF, 4));
+    pngChunkHuge.replace(8, 4, bigEndianBytes(0xFFFFFFFF, 4));
     QByteArray heicBoxHuge = heic;
-    heicBoxHuge.replace(mdat, 4, bigEndian(1, 4));
-    heicBoxHuge.insert(mdat + 8, bigEndian(~quint64(0), 8));
+    heicBoxHuge.replace(mdat, 4, bigEndianBytes(1, 4));
+    heicBoxHuge.insert(mdat + 8, bigEndianBytes(~quint64(0), 8));
 
     pondlark::testing::TemporaryDirectory folder;
     pondlark::testing::writeMultiPageTIFF(folder / "pages.tif", 3);
