@@ -325,6 +325,9 @@ CatalogJSONValue entryValue(const WriteRotationJournalEntry &entry)
     if (entry.stagedIdentity)
         writer.set("stagedFileIdentity", JSON::identityValue(*entry.stagedIdentity));
     writer.setInteger("stagedSize", entry.stagedSize);
+    if (entry.stagedTailSHA256)
+        writer.setString("stagedTailSHA256", entry.stagedTailSHA256->toStdString());
+    writer.setInteger("stagedTailSize", entry.stagedTailSize);
     writer.setString("stagedURL", urlText(entry.stagedPath));
     writer.setString("state", std::string(stateText(entry.state)));
     writer.setString("title", entry.title.toStdString());
@@ -365,6 +368,9 @@ WriteRotationJournalEntry entryAt(const CatalogJSONValue &value, const JSONCodin
     entry.stagedSize = reader.optionalInteger("stagedSize");
     if (const auto hash = reader.optionalString("stagedSHA256"))
         entry.stagedSHA256 = QString::fromStdString(*hash);
+    entry.stagedTailSize = reader.optionalInteger("stagedTailSize");
+    if (const auto hash = reader.optionalString("stagedTailSHA256"))
+        entry.stagedTailSHA256 = QString::fromStdString(*hash);
     entry.writtenSize = reader.optionalInteger("writtenSize");
     if (const auto hash = reader.optionalString("writtenSHA256"))
         entry.writtenSHA256 = QString::fromStdString(*hash);

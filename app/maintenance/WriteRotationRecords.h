@@ -133,6 +133,11 @@ struct WriteRotationJournalEntry {
     // recovery after a crash trusts no identity, since the file system gives freed numbers to new
     // files, and goes by bytes alone.
     std::optional<FileIdentity> stagedIdentity;
+    // Recorded with the staged bytes where they are written over the original in place, the one
+    // write a kill can cut: the bytes the staged copy holds after its first picture. A cut file
+    // keeps its whole first picture and its new tag; only these tell it from a written one.
+    std::optional<std::int64_t> stagedTailSize;
+    std::optional<QString> stagedTailSHA256;
     // An undo's: the bytes the undone run wrote, which the original held when the undo began. A
     // recovery finishes the undo only over exactly those bytes (or over its own cut copy).
     std::optional<std::int64_t> writtenSize;

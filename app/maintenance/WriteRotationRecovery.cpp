@@ -204,10 +204,11 @@ enum class FoundFile {
     cutByItsCopy,
     // A whole picture that carries the orientation the entry writes: another program's file, the
     // operation's edited since, or one whose bytes were never recorded. Where the operation wrote
-    // in place, whole means decoded to its end: a cut overwrite keeps the new tag in its header.
+    // in place, whole means every byte the write put there: a cut overwrite keeps the new tag in
+    // its header, and a phone's JPEG more pictures after its first.
     wholeWithItsTag,
-    // Where the operation wrote in place, a file that does not decode to its end: it may be a cut
-    // copy another program edited since, and its tag proves nothing.
+    // Where the operation wrote in place, a file that is not whole so: it may be a cut copy
+    // another program edited since, and its tag proves nothing.
     possiblyCut,
     // Anything else: another picture, nothing, a link.
     other,
@@ -218,6 +219,14 @@ bool isPlainFile(const QString &path)
 {
     const QFileInfo file(path);
     return file.isFile() && !file.isSymLink();
+}
+
+// What the entry's write in place put after the file's first picture, where the journal says.
+std::optional<PictureTail> writtenTail(const WriteRotationJournalEntry &entry)
+{
+    if (!entry.stagedTailSize || !entry.stagedTailSHA256)
+        return std::nullopt;
+    return PictureTail{*entry.stagedTailSize, *entry.stagedTailSHA256};
 }
 
 FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJournalEntry &entry, bool namesOwnFiles,
@@ -251,7 +260,10 @@ FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJourna
         return FoundFile::cutByItsCopy;
     if (!isPlainFile(entry.filePath))
         return FoundFile::other;
-    if (entry.inPlace && wholeImageDecodeFailure(entry.filePath))
+    // A settled journal's file was found whole before, and no kill of the run can cut it since:
+    // what follows its picture is the user's, as the rest of it is.
+    if (entry.inPlace &&
+        wholeImageDecodeFailure(entry.filePath, journal.settled ? std::nullopt : writtenTail(entry)))
         return FoundFile::possiblyCut;
     return OrientationTag::verify(entry.filePath, entry.newOrientation) ? FoundFile::other : FoundFile::wholeWithItsTag;
 }
@@ -260,7 +272,7 @@ FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJourna
 QString whyLeftAlone(FoundFile found, const QString &path)
 {
     if (found == FoundFile::possiblyCut)
-        return QStringLiteral("it may be incomplete: a copy over it was cut off, and it does not decode whole");
+        return QStringLiteral("it may be incomplete: a copy over it was cut off, and not every byte it wrote is there");
     const QFileInfo file(path);
     if (file.isSymLink())
         return QStringLiteral("it is a link now");

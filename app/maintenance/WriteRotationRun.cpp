@@ -174,6 +174,7 @@ WriteRotationService::PreparedFile WriteRotationService::prepareFile(Run &run, s
                         orientationVerificationFailedText(original, QStringLiteral("could not stat the staged copy")));
                 entry.stagedSize = *stagedValues.sizeBytes;
                 entry.stagedIdentity = FileIdentity::of(staged);
+                recordStagedTail(entry);
             },
             false);
     } catch (const SimulatedCrash &) {

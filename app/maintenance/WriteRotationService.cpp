@@ -9,6 +9,7 @@
 #include "maintenance/WriteRotationServiceParts.h"
 #include "platform/DurableFileWrites.h"
 #include "platform/ImageThumbnailSource.h"
+#include "platform/WholeImageDecode.h"
 #include "platform/WriteCheckpoint.h"
 
 #include <QBuffer>
@@ -69,6 +70,15 @@ QString partialBackupPath(const WriteRotationJournalEntry &entry)
     QString name = QFileInfo(entry.stagedPath).fileName();
     name.replace(QStringLiteral(".pondlark-rotation-"), QStringLiteral(".pondlark-rotation-backup-"));
     return QFileInfo(entry.backupPath).absolutePath() + u'/' + name;
+}
+
+void recordStagedTail(WriteRotationJournalEntry &entry)
+{
+    if (!entry.inPlace)
+        return;
+    const std::optional<PictureTail> tail = pictureTailOf(entry.stagedPath);
+    entry.stagedTailSize = tail ? std::optional(tail->size) : std::nullopt;
+    entry.stagedTailSHA256 = tail ? std::optional(tail->sha256) : std::nullopt;
 }
 
 // Where a restore builds the original's copy before it takes the original's name: beside it,
@@ -403,6 +413,8 @@ void WriteRotationService::beginReplacing(Run &run, std::size_t index, const Wri
                             changed.stagedSize = staged.stagedSize;
                             changed.stagedSHA256 = staged.stagedSHA256;
                             changed.stagedIdentity = staged.stagedIdentity;
+                            changed.stagedTailSize = staged.stagedTailSize;
+                            changed.stagedTailSHA256 = staged.stagedTailSHA256;
                         }}});
     WriteCheckpoints::reach(WriteCheckpoint::rotationReplacing);
     if (run.options->hooks.beforeReplace)

@@ -47,6 +47,11 @@ QString partialBackupPath(const WriteRotationJournalEntry &entry);
 // Where a restore builds the original's copy before it takes the original's name: beside it,
 // named after the entry's staged copy, so that a recovery after a kill finds and removes it.
 QString restoreCopyPath(const WriteRotationJournalEntry &entry);
+// The staged copy's bytes after its first picture, into the entry, where the copy is to be
+// written over the original in place: a kill can cut only such a write, and a cut inside what
+// follows the picture leaves a file that decodes whole and carries the new tag. A renamed copy
+// costs nothing more.
+void recordStagedTail(WriteRotationJournalEntry &entry);
 // The catalog's new thumbnail, decoded from the file with its orientation applied.
 std::optional<QByteArray> thumbnailJPEG(const QString &path, int maxPixelSize);
 // The same of a picture already decoded and fitted.

@@ -38,6 +38,7 @@ void WriteRotationService::undoFile(Run &run, std::size_t index)
     entry.stagedSize = entry.originalSize;
     entry.stagedSHA256 = entry.originalSHA256;
     entry.stagedIdentity = FileIdentity::of(entry.stagedPath);
+    recordStagedTail(entry);
     beginReplacing(run, index, entry);
     try {
         replaceWithStaged(entry);

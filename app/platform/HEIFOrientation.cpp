@@ -63,7 +63,8 @@ QByteArray bigEndianBytes(quint64 value, int count)
     return bytes;
 }
 
-// The whole-file reads this code does, each of exactly the length asked for.
+// The whole-file reads this code does, each of exactly the length asked for: of an open file, or
+// of a file's bytes already read.
 class FileSource {
 public:
     explicit FileSource(int descriptor) : descriptor_(descriptor)
@@ -72,6 +73,7 @@ public:
         if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
             size_ = status.st_size;
     }
+    explicit FileSource(QByteArrayView bytes) : descriptor_(-1), size_(bytes.size()), bytes_(bytes) {}
 
     qint64 size() const { return size_; }
 
@@ -79,6 +81,8 @@ public:
     {
         if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset)
             return std::nullopt;
+        if (descriptor_ < 0)
+            return bytes_.sliced(offset, length).toByteArray();
         QByteArray bytes(length, Qt::Uninitialized);
         qint64 done = 0;
         while (done < length) {
@@ -95,6 +99,7 @@ public:
 private:
     int descriptor_;
     qint64 size_ = -1;
+    QByteArrayView bytes_;
 };
 
 // Reads fields of a byte range; any read past its end leaves it failed and gives 0.
@@ -378,7 +383,11 @@ bool parseIloc(const QByteArray &bytes, const Box &box, Iloc &iloc)
         item.baseField = iloc.baseSize ? cursor.position() : -1;
         item.baseOffset = cursor.number(iloc.baseSize);
         const quint64 extentCount = cursor.number(2);
-        if (!cursor.ok())
+        // Extents of no bytes at all (every field size 0) would otherwise be counted out without
+        // end, a list of them made for each item: one such extent already says the whole file.
+        const quint64 extentBytes = quint64(indexSize + iloc.offsetSize + iloc.lengthSize);
+        if (!cursor.ok() ||
+            (extentBytes == 0 ? extentCount > 1 : extentCount > quint64(box.end - cursor.position()) / extentBytes))
             return false;
         for (quint64 e = 0; e < extentCount; ++e) {
             Extent extent;
@@ -1126,6 +1135,34 @@ std::optional<int> read(int descriptor)
     if (!std::holds_alternative<Meta>(meta))
         return std::nullopt;
     return orientationOf(std::get<Meta>(meta));
+}
+
+std::variant<qint64, QString> wholeFileMetaEnd(QByteArrayView bytes)
+{
+    const FileSource source(bytes);
+    const auto layout = readLayout(source);
+    if (const auto *failure = std::get_if<Failure>(&layout))
+        return failure->message;
+    const auto read = readMeta(source, std::get<Layout>(layout));
+    if (const auto *failure = std::get_if<Failure>(&read))
+        return failure->message;
+    const Meta &meta = std::get<Meta>(read);
+    if (!meta.iloc)
+        return QStringLiteral("no item locations");
+    for (const IlocItem &item : meta.iloc->items) {
+        // Data in another file, or made of other items, is no byte of this one.
+        if (item.dataReference != 0 || (item.method != 0 && item.method != 1))
+            continue;
+        if (item.method == 1 && !meta.idat)
+            return QStringLiteral("an item lies in a data box the meta box lacks");
+        const quint64 limit = quint64(item.method == 0 ? source.size() : meta.idat->end - meta.idat->contentStart());
+        for (const Extent &extent : item.extents) {
+            if (item.baseOffset > limit || extent.offset > limit - item.baseOffset ||
+                extent.length > limit - item.baseOffset - extent.offset)
+                return QStringLiteral("an item's data lies past the end of the file");
+        }
+    }
+    return std::get<Layout>(layout).meta.end;
 }
 
 std::optional<Failure> rewrite(int descriptor, int exifValue)

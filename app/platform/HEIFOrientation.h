@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace pondlark::HEIFOrientation {
 
@@ -17,6 +19,12 @@ bool looksLikeHEIF(const QByteArray &head);
 // order the file associates them; 1 when it has none. None when the open file is not a HEIF
 // structure this reader can follow.
 std::optional<int> read(int descriptor);
+
+// Where the meta box of a whole HEIF file ends: its top-level boxes tile it exactly and every
+// item's data lies within it (or within the meta box's own data box). What follows the meta box is
+// what the items locate, which a rewrite moves without changing. Otherwise why not, as a short
+// lower-case text.
+std::variant<qint64, QString> wholeFileMetaEnd(QByteArrayView bytes);
 
 struct Failure {
     // unreadable: the bytes are no HEIF structure; unsupported: a HEIF file whose layout cannot be

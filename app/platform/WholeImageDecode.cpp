@@ -2,7 +2,9 @@
 
 #include "platform/HEIFOrientation.h"
 #include "platform/ImageThumbnailSource.h"
+#include "platform/PictureStructure.h"
 #include "platform/RegularFile.h"
+#include "platform/SHA256.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -70,18 +72,11 @@ JPEGDecode decodeJPEG(const unsigned char *bytes, unsigned long size)
     return errors.endedEarly ? JPEGDecode::endedEarly : JPEGDecode::whole;
 }
 
-} // namespace
-
-std::optional<QString> wholeImageDecodeFailure(const QString &path)
+// Why the file's first picture does not decode to its end.
+std::optional<QString> decodeFailure(const QString &path, const QByteArray &bytes)
 {
-    const std::optional<QByteArray> bytes = RegularFile::readWhole(path);
-    if (!bytes)
-        return QStringLiteral("the file could not be read");
-    // What an overwrite cut before its first byte leaves.
-    if (bytes->isEmpty())
-        return QStringLiteral("the file is empty");
-    if (bytes->startsWith("\xFF\xD8")) {
-        switch (decodeJPEG(reinterpret_cast<const unsigned char *>(bytes->constData()), (unsigned long)bytes->size())) {
+    if (bytes.startsWith("\xFF\xD8")) {
+        switch (decodeJPEG(reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size())) {
         case JPEGDecode::whole:
             return std::nullopt;
         case JPEGDecode::endedEarly:
@@ -90,13 +85,13 @@ std::optional<QString> wholeImageDecodeFailure(const QString &path)
             return QStringLiteral("the image data could not be decoded");
         }
     }
-    if (HEIFOrientation::looksLikeHEIF(bytes->left(64))) {
+    if (HEIFOrientation::looksLikeHEIF(bytes.left(64))) {
         if (const std::optional<QString> failure = heifDecodeFailure(path))
             return QStringLiteral("the image could not be decoded: ") + *failure;
         return std::nullopt;
     }
     QBuffer device;
-    device.setData(*bytes);
+    device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
     const QByteArray format = reader.format();
@@ -105,6 +100,44 @@ std::optional<QString> wholeImageDecodeFailure(const QString &path)
     if (reader.read().isNull())
         return QStringLiteral("the image data could not be decoded");
     return std::nullopt;
+}
+
+PictureTail tailAfter(const QByteArray &bytes, qint64 firstPictureEnd)
+{
+    const QByteArrayView tail = QByteArrayView(bytes).sliced(firstPictureEnd);
+    return {tail.size(), sha256Hex(tail)};
+}
+
+} // namespace
+
+std::optional<QString> wholeImageDecodeFailure(const QString &path, const std::optional<PictureTail> &tail)
+{
+    const std::optional<QByteArray> bytes = RegularFile::readWhole(path);
+    if (!bytes)
+        return QStringLiteral("the file could not be read");
+    // What an overwrite cut before its first byte leaves.
+    if (bytes->isEmpty())
+        return QStringLiteral("the file is empty");
+    const PictureStructure structure = PictureStructure::of(*bytes);
+    if (structure.failure)
+        return QStringLiteral("the file is incomplete: ") + *structure.failure;
+    if (const std::optional<QString> failure = decodeFailure(path, *bytes))
+        return failure;
+    // What the written copy held after its picture is there, right after it, and nothing else.
+    if (tail && (!structure.firstPictureEnd || tailAfter(*bytes, *structure.firstPictureEnd) != *tail))
+        return QStringLiteral("the data after its picture is not what was written");
+    return std::nullopt;
+}
+
+std::optional<PictureTail> pictureTailOf(const QString &path)
+{
+    const std::optional<QByteArray> bytes = RegularFile::readWhole(path);
+    if (!bytes)
+        return std::nullopt;
+    const PictureStructure structure = PictureStructure::of(*bytes);
+    if (structure.failure || !structure.firstPictureEnd)
+        return std::nullopt;
+    return tailAfter(*bytes, *structure.firstPictureEnd);
 }
 
 } // namespace pondlark

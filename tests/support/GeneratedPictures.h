@@ -93,4 +93,45 @@ inline QByteArray twoColourPNG(QColor left, QColor right)
     return bytes;
 }
 
+// value as count bytes, the most significant first: the byte order of JPEG, PNG and HEIF fields.
+inline QByteArray bigEndianBytes(quint64 value, int count)
+{
+    QByteArray bytes(count, '\0');
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
+// A JPEG as a phone writes one: a second picture (a gain map, a burst frame) after the end of the
+// first. With an index, the first picture carries a picture index (an MPF APP2 segment right
+// after its start marker) that declares the second by its offset and size.
+inline QByteArray jpegWithSecondPicture(bool indexed, int seed = 0)
+{
+    QByteArray first = drawnPicture("JPEG", seed);
+    const QByteArray second = drawnPicture("JPEG", seed + 1);
+    if (!indexed)
+        return first + second;
+    const auto number = [](quint32 value, int count) { return bigEndianBytes(value, count); };
+    // Big-endian TIFF fields: the version, the number of pictures and their entries, offsets from
+    // the TIFF header, which follows "MPF\0".
+    const auto field = [&](quint32 tag, quint32 type, quint32 count, const QByteArray &value) {
+        return number(tag, 2) + number(type, 2) + number(count, 4) + value;
+    };
+    const quint32 entriesAt = 8 + 2 + 3 * 12 + 4;
+    const auto index = [&](quint32 firstSize, quint32 secondOffset) {
+        return QByteArray("MM\0*", 4) + number(8, 4) + number(3, 2) + field(0xB000, 7, 4, "0100") +
+               field(0xB001, 4, 1, number(2, 4)) + field(0xB002, 7, 32, number(entriesAt, 4)) + number(0, 4) +
+               number(0x030000, 4) + number(firstSize, 4) + number(0, 4) + number(0, 4) + number(0, 4) +
+               number(quint32(second.size()), 4) + number(secondOffset, 4) + number(0, 4);
+    };
+    const qsizetype segmentSize = 2 + 2 + 4 + index(0, 0).size();
+    const quint32 indexAt = 2 + 4 + 4;
+    const quint32 firstSize = quint32(first.size() + segmentSize);
+    const QByteArray segment =
+        QByteArray("\xFF\xE2", 2) + number(quint32(segmentSize - 2), 2) + QByteArray("MPF\0", 4) +
+        index(firstSize, firstSize - indexAt);
+    first.insert(2, segment);
+    return first + second;
+}
+
 } // namespace pondlark::testing

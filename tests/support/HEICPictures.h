@@ -55,6 +55,8 @@ struct HEICOptions {
     bool withExif = false;
     // Encoded from a 16-bit PNG, which the encoder stores as 10-bit image data.
     bool tenBit = false;
+    // A second top-level image after the primary one, as a burst or a gain map makes.
+    std::optional<QImage> second{};
 };
 
 // The HEIC file's bytes, or empty when the encoder fails. The encoder stores a picture whose sides
@@ -74,7 +76,14 @@ inline QByteArray encodedHEIC(const QImage &picture, HEICOptions options = {})
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("95")};
     if (options.thumbnailSize > 0)
         arguments << QStringLiteral("-t") << QString::number(options.thumbnailSize);
-    arguments << input << QStringLiteral("-o") << output;
+    arguments << input;
+    if (options.second) {
+        const QString secondInput = folder.filePath(QStringLiteral("second.png"));
+        if (!options.second->save(secondInput, "PNG"))
+            return {};
+        arguments << secondInput;
+    }
+    arguments << QStringLiteral("-o") << output;
     if (!runTool(QStringLiteral("heif-enc"), arguments))
         return {};
     QFile file(output);
@@ -102,21 +111,32 @@ inline QString heifInfo(const QString &path)
     return QString::fromUtf8(output);
 }
 
+// The size a box at the position in the file declares in its first four bytes.
+inline qsizetype declaredBoxSize(const QByteArray &file, qsizetype at)
+{
+    return qsizetype(quint32(quint8(file[at])) << 24 | quint32(quint8(file[at + 1])) << 16 |
+                     quint32(quint8(file[at + 2])) << 8 | quint8(file[at + 3]));
+}
+
+// Where the file's top-level box of the type begins; -1 when it has none.
+inline qsizetype topLevelBox(const QByteArray &file, const char *type)
+{
+    for (qsizetype at = 0; at + 8 <= file.size();) {
+        if (file.mid(at + 4, 4) == type)
+            return at;
+        if (declaredBoxSize(file, at) < 8)
+            return -1;
+        at += declaredBoxSize(file, at);
+    }
+    return -1;
+}
+
 // The bytes after the top-level meta box: the coded pictures, which an orientation rewrite only
 // moves.
 inline QByteArray heicCodedData(const QByteArray &file)
 {
-    qint64 pos = 0;
-    while (pos + 8 <= file.size()) {
-        const quint32 size = quint32(quint8(file[pos])) << 24 | quint32(quint8(file[pos + 1])) << 16 |
-                             quint32(quint8(file[pos + 2])) << 8 | quint8(file[pos + 3]);
-        if (file.mid(pos + 4, 4) == "meta")
-            return file.mid(pos + size);
-        if (size < 8)
-            return {};
-        pos += size;
-    }
-    return {};
+    const qsizetype meta = topLevelBox(file, "meta");
+    return meta < 0 ? QByteArray() : file.mid(meta + declaredBoxSize(file, meta));
 }
 
 // The file of one coded picture (one item in one extent, in the data box at the end) with that

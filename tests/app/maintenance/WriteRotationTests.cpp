@@ -6,6 +6,8 @@
 #include "legacy/PondlarkCatalogSnapshot.h"
 #include "maintenance/FileOrientation.h"
 #include "platform/ImageThumbnailSource.h"
+#include "platform/PictureStructure.h"
+#include "platform/SHA256.h"
 #include "records/CatalogJSON.h"
 #include "support/HEICPictures.h"
 #include "support/MultiPageTIFF.h"
@@ -337,6 +339,8 @@ TEST(WriteRotationJournal, TextInPiecesIsTheWholeEncoding)
         journal.entries[1].state = WriteRotationEntryState::backedUp;
         journal.entries[1].originalSize = 42;
         journal.entries[1].originalSHA256 = QString(64, u'b');
+        journal.entries[1].stagedTailSize = 7;
+        journal.entries[1].stagedTailSHA256 = QString(64, u'c');
         text.setEntryText(1, WriteRotationJournalText::entryText(journal.entries[1]));
         text.assemble(joined);
         expectCanonical(joined);
@@ -1041,7 +1045,7 @@ TEST(WriteRotationRecovery, ACutFileWhoseBackupNoLongerMatchesIsFinishedFromItsS
             EXPECT_TRUE(recoveries[0].completed.empty());
             ASSERT_EQ(recoveries[0].damaged.size(), 1u);
             EXPECT_EQ(recoveries[0].damaged[0].reason,
-                      QStringLiteral("it may be incomplete: a copy over it was cut off, and it does not decode whole"));
+                      QStringLiteral("it may be incomplete: a copy over it was cut off, and not every byte it wrote is there"));
             // The backup holds other bytes now and is not named as the picture's.
             EXPECT_EQ(recoveries[0].damaged[0].backupPath, QString());
             EXPECT_EQ(recoveries[0].damaged[0].stagedPath, entry.stagedPath);
@@ -1051,6 +1055,125 @@ TEST(WriteRotationRecovery, ACutFileWhoseBackupNoLongerMatchesIsFinishedFromItsS
         }
         EXPECT_TRUE(run.service.pendingJournalPaths().empty());
     }
+}
+
+// A phone's picture carries data after its first picture (a second picture, a gain map, a HEIF
+// file's further items): an overwrite in place cut inside that data leaves a file whose first
+// picture decodes whole with its new tag. With the staged copy gone, only the tail the journal
+// recorded tells it from a written one: cut, it is left alone and named with its backup, its
+// record untouched; whole after a keyword added before its picture, it is taken as written.
+TEST(WriteRotationRecovery, AFileWrittenInPlaceIsTakenAsWrittenOnlyWithEveryByteTheRunWrote)
+{
+    const QByteArray heic = testing::encodedHEIC(testing::cornerPicture(128, 64), {.second = testing::cornerPicture(96, 64)});
+    ASSERT_FALSE(heic.isEmpty()) << "scripts/setup installs libheif's programs";
+    const std::vector<std::pair<const char *, QByteArray>> pictures{
+        {"second.jpg", testing::jpegWithSecondPicture(false)},
+        {"indexed.jpg", testing::jpegWithSecondPicture(true)},
+        {"two.heic", heic},
+    };
+    for (const auto &[name, bytes] : pictures) {
+        for (const bool cut : {true, false}) {
+            // A keyword added in place before a HEIF file's picture moves its items, whose
+            // locations a metadata tool rewrites; only a JPEG's is made here.
+            if (!cut && QByteArrayView(name).endsWith("heic"))
+                continue;
+            SCOPED_TRACE(std::string(name) + (cut ? ", cut after its first picture" : ", keyword added"));
+            RunFolder run;
+            const QString path = qPath(run.folder / "locked" / name);
+            fs::create_directories(run.folder / "locked");
+            writeFile(path, bytes);
+            run.originals.push_back(bytes);
+            run.candidates.push_back(testing::candidateFor(path, 90, false));
+            auto options = run.options(1);
+            options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+            EXPECT_THROW(run.service.write(run.candidates, options), WriteRotationService::SimulatedCrash);
+            const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+            const WriteRotationJournalEntry &entry = journal.entries[0];
+            ASSERT_TRUE(entry.inPlace);
+            const QByteArray staged = readFile(entry.stagedPath);
+            const std::optional<qint64> firstEnd = PictureStructure::of(staged).firstPictureEnd;
+            ASSERT_TRUE(firstEnd);
+            // The writer keeps what follows the picture, and the journal records it.
+            EXPECT_EQ(staged.mid(*firstEnd), bytes.mid(*PictureStructure::of(bytes).firstPictureEnd));
+            ASSERT_GT(staged.size() - *firstEnd, 100);
+            EXPECT_EQ(entry.stagedTailSize, staged.size() - *firstEnd);
+            EXPECT_EQ(entry.stagedTailSHA256, sha256Hex(QByteArrayView(staged).sliced(*firstEnd)));
+
+            QByteArray found = staged;
+            if (cut)
+                found.truncate(*firstEnd + (staged.size() - *firstEnd) / 2);
+            else
+                found.insert(2, QByteArray("\xFF\xFE\x00\x0A" "holiday!", 12));
+            writeFile(path, found);
+            ASSERT_TRUE(QFile::remove(entry.stagedPath));
+            const auto recoveries = run.service.recover(std::nullopt);
+            ASSERT_EQ(recoveries.size(), 1u);
+            const WriteRotationRecovery &recovery = recoveries[0];
+            EXPECT_TRUE(recovery.restored.empty());
+            EXPECT_EQ(readFile(path), found);
+            if (cut) {
+                EXPECT_TRUE(recovery.completed.empty());
+                ASSERT_EQ(recovery.damaged.size(), 1u);
+                EXPECT_EQ(recovery.damaged[0].filePath, path);
+                EXPECT_TRUE(recovery.damaged[0].reason.startsWith(QStringLiteral("it may be incomplete")));
+                EXPECT_EQ(recovery.damaged[0].backupPath, entry.backupPath);
+                EXPECT_EQ(readFile(entry.backupPath), bytes);
+            } else {
+                EXPECT_TRUE(recovery.damaged.empty());
+                ASSERT_EQ(recovery.completed.size(), 1u);
+                EXPECT_EQ(recovery.completed[0].sha256, sha256Hex(found));
+                // Settled, it is the user's: an edit after its picture since still carries the
+                // turn, and its record takes the file as it is now.
+                writeFile(path, found + "edited elsewhere");
+                const auto again = run.service.recover(std::nullopt);
+                ASSERT_EQ(again.size(), 1u);
+                ASSERT_EQ(again[0].completed.size(), 1u);
+                EXPECT_EQ(again[0].completed[0].sha256, sha256Hex(found + "edited elsewhere"));
+                EXPECT_TRUE(again[0].damaged.empty());
+                run.saveAfter(again);
+            }
+            run.saveAfter(recoveries);
+            EXPECT_TRUE(run.service.pendingJournalPaths().empty());
+        }
+    }
+}
+
+// An undo that writes the original back in place (the file has a second name) records what its
+// copy holds after the first picture as a run does: killed, its cut file is not taken as put back
+// once both copies are gone.
+TEST(WriteRotationRecovery, AnUndoWrittenInPlaceIsTakenAsDoneOnlyWithEveryByteItWrote)
+{
+    RunFolder run;
+    const QString path = qPath(run.folder / "one" / "second.jpg");
+    fs::create_directories(run.folder / "one");
+    const QByteArray bytes = testing::jpegWithSecondPicture(false);
+    writeFile(path, bytes);
+    run.candidates.push_back(testing::candidateFor(path, 90));
+    const WriteRotationOutcome outcome = run.service.write(run.candidates, run.options(1));
+    ASSERT_EQ(outcome.written.size(), 1u);
+    run.service.deleteJournal(outcome.journalOperationID);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(qPath(run.folder / "one" / "link.jpg")).constData()), 0);
+    WriteRotationService::Hooks hooks;
+    hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+    EXPECT_THROW(run.service.undoWrite(outcome.written, outcome.journalOperationID, std::nullopt, hooks),
+                 WriteRotationService::SimulatedCrash);
+    const auto journal = run.service.readJournal(run.service.pendingJournalPaths().at(0));
+    const WriteRotationJournalEntry &entry = journal.entries.at(0);
+    ASSERT_TRUE(entry.inPlace);
+    const qint64 firstEnd = *PictureStructure::of(bytes).firstPictureEnd;
+    EXPECT_EQ(entry.stagedTailSize, bytes.size() - firstEnd);
+    // Cut inside the second picture, both copies gone.
+    const QByteArray cut = bytes.left(firstEnd + (bytes.size() - firstEnd) / 2);
+    writeFile(path, cut);
+    ASSERT_TRUE(QFile::remove(entry.stagedPath));
+    ASSERT_TRUE(QFile::remove(entry.backupPath));
+    const auto recoveries = run.service.recover(std::nullopt);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_TRUE(recoveries[0].completed.empty());
+    EXPECT_TRUE(recoveries[0].restored.empty());
+    ASSERT_EQ(recoveries[0].damaged.size(), 1u);
+    EXPECT_TRUE(recoveries[0].damaged[0].reason.startsWith(QStringLiteral("it may be incomplete")));
+    EXPECT_EQ(readFile(path), cut);
 }
 
 // A settled journal waits for its catalog's save; another program that edits its file in place

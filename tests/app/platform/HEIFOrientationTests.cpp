@@ -5,6 +5,7 @@
 #include "platform/ImageThumbnailSource.h"
 #include "platform/OrientationTag.h"
 #include "support/FileBytes.h"
+#include "support/GeneratedPictures.h"
 #include "support/HEICPictures.h"
 
 #include <QTemporaryDir>
@@ -173,13 +174,7 @@ quint64 bigEndian(const QByteArray &bytes, qsizetype at, int count)
     return value;
 }
 
-QByteArray bigEndianBytes(quint64 value, int count)
-{
-    QByteArray bytes(count, '\0');
-    for (int i = count - 1; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xFF);
-    return bytes;
-}
+using testing::bigEndianBytes;
 
 struct PlainBox {
     QByteArray type;
@@ -473,6 +468,10 @@ TEST_F(HEIFOrientationTest, DamagedFilesAreRefusedUntouched)
         {"offset field of three bytes", changed(iloc + 8 + 4, QByteArray("\x34", 1))},
         {"item count past the box", changed(iloc + 8 + 4 + 2, QByteArray("\xFF\xFF", 2))},
         {"no HEIF brand", changed(8, QByteArray("isom", 4)).replace("mif1", "isom").replace("heic", "isom")},
+        // Every field size 0, so that an extent takes no bytes, and the first item counting the
+        // most extents there can be.
+        {"extents of no bytes past counting",
+         changed(iloc + 12, QByteArray(2, '\0')).replace(iloc + (original[iloc + 8] == 0 ? 20 : 22), 2, "\xFF\xFF")},
     };
     for (const auto &damaged : cases) {
         SCOPED_TRACE(damaged.name);
