@@ -159,7 +159,7 @@ OriginalOperations::reconcileAtOpen(const QUrl &catalogURL, const std::unordered
         result.renameError = renameErrorDescription(error);
     }
     try {
-        WriteRotationService service(folders_.rotations, std::nullopt, folders_.renames);
+        WriteRotationService service(folders_.rotations, folders_.rotationBackups, folders_.renames);
         if (!service.pendingJournalPaths().empty())
             result.rotations = service.recover(catalogURL);
     } catch (const std::exception &error) {
@@ -219,7 +219,7 @@ OriginalOperations::SaveFinish OriginalOperations::finishAfterSave(const std::op
     }
     if (!rotationJournals.empty()) {
         try {
-            const WriteRotationService service(folders_.rotations, std::nullopt, folders_.renames);
+            const WriteRotationService service(folders_.rotations, folders_.rotationBackups, folders_.renames);
             for (const Uuid &id : rotationJournals) {
                 const WriteRotationGuard guard;
                 service.deleteJournal(id);

@@ -28,6 +28,9 @@ namespace pondlark {
 struct OperationJournalFolders {
     QString renames;
     QString rotations;
+    // Where a rotation keeps the backups and staged copies of files it writes in place: the
+    // program's own unless a test gives another.
+    std::optional<QString> rotationBackups = std::nullopt;
     static OperationJournalFolders defaults();
 };
 
