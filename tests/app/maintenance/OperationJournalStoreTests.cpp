@@ -286,5 +286,31 @@ TEST(OperationJournalStore, ANoteThatCannotBeReadOnlyMakesItsJournalToldPlainly)
     }
 }
 
+// A journal is marked told as it was listed: one that took its name before the window showed the
+// first (rewritten in place, or put there by hand) is told in its turn, and a mark copied beside
+// another journal does not silence it.
+TEST(OperationJournalStore, AToldMarkSilencesOnlyTheJournalItWasWrittenFor)
+{
+    const testing::TemporaryDirectory directory;
+    const OperationJournalStore store(journalFolder(directory), QStringLiteral("write-rotation-"));
+    store.createFolder();
+    const QString path = store.journalPath(Uuid::random());
+    store.write(path, "first");
+    const QString kept = store.setAside(path, QStringLiteral("left alone a.jpg"));
+    const OperationJournalStore::Untold shown = listed(store, kept);
+    testing::writeFile(kept, "replaced");
+    store.markTold(shown);
+    ASSERT_EQ(untoldPaths(store), std::vector<QString>{kept});
+    EXPECT_FALSE(listed(store, kept).noteNamesJournal);
+    store.markTold(listed(store, kept));
+    EXPECT_TRUE(untoldPaths(store).empty());
+
+    store.write(path, "second");
+    const QString other = store.setAside(path, QStringLiteral("left alone b.jpg"));
+    testing::writeFile(other + QStringLiteral(".told"), testing::readFile(kept + QStringLiteral(".told")));
+    EXPECT_EQ(untoldPaths(store), std::vector<QString>{other});
+    EXPECT_EQ(listed(store, other).note, QStringLiteral("left alone b.jpg"));
+}
+
 } // namespace
 } // namespace pondlark
