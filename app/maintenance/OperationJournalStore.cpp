@@ -5,6 +5,7 @@
 #include "maintenance/FileOperationError.h"
 #include "platform/FileMoves.h"
 #include "platform/RegularFile.h"
+#include "platform/SHA256.h"
 #include "platform/StagingNames.h"
 #include "platform/StandardLocations.h"
 #include "platform/WriteCheckpoint.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,23 +132,43 @@ void OperationJournalStore::write(const QString &path, const QByteArray &bytes) 
     commit(stage(path, bytes));
 }
 
-QByteArray OperationJournalStore::read(const QString &path) const
+namespace {
+
+// The bytes of a file of the program's own (a journal, a note, a mark): a regular file, opened
+// without following a link at its name or waiting on a FIFO, of at most the size given; otherwise
+// why it cannot be read, naming it.
+struct OwnFileBytes {
+    std::optional<QByteArray> bytes;
+    QString problem;
+};
+
+OwnFileBytes readOwnFile(const QString &path, qint64 maximumSize, const QString &kind)
 {
     const std::optional<RegularFile> file = RegularFile::openWithoutFollowing(path);
     if (!file) {
         const int error = errno;
         const QFileInfo info(path);
         if (info.isSymLink() || (info.exists() && !info.isFile()))
-            throw FileOperationError(path + QStringLiteral(" is not a regular file"));
-        throw FileOperationError(path + QStringLiteral(": ") + errorNumberDescription(error));
+            return {std::nullopt, path + QStringLiteral(" is not a regular file")};
+        return {std::nullopt, path + QStringLiteral(": ") + errorNumberDescription(error)};
     }
-    if (file->size() > maximumJournalSize)
-        throw FileOperationError(path + QStringLiteral(" is larger than any journal (") +
-                                 QString::number(file->size()) + QStringLiteral(" bytes)"));
+    if (file->size() > maximumSize)
+        return {std::nullopt, path + QStringLiteral(" is larger than any ") + kind + QStringLiteral(" (") +
+                                  QString::number(file->size()) + QStringLiteral(" bytes)")};
     std::optional<QByteArray> bytes = file->read(0, file->size());
     if (!bytes)
-        throw FileOperationError(path + QStringLiteral(": ") + errorNumberDescription(errno));
-    return std::move(*bytes);
+        return {std::nullopt, path + QStringLiteral(": ") + errorNumberDescription(errno)};
+    return {std::move(bytes), {}};
+}
+
+} // namespace
+
+QByteArray OperationJournalStore::read(const QString &path) const
+{
+    OwnFileBytes read = readOwnFile(path, maximumJournalSize, QStringLiteral("journal"));
+    if (!read.bytes)
+        throw FileOperationError(read.problem);
+    return std::move(*read.bytes);
 }
 
 void OperationJournalStore::remove(const QString &path) const
@@ -209,6 +231,91 @@ bool isRegularFileAt(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// A note, and the mark it becomes once told, begins with the line that names the journal it
+// speaks of and its own text after the line, each by its SHA-256: a note is never taken for
+// another journal's, nor read when it was cut or changed, and a mark silences only its journal.
+// Notes written before they named their journal begin with their text.
+const QByteArray stampStart = QByteArrayLiteral("journal-sha256 ");
+
+QByteArray stamped(const QString &identity, const QByteArray &text)
+{
+    return stampStart + identity.toLatin1() + " text-sha256 " + sha256Hex(text).toLatin1() + '\n' + text;
+}
+
+struct Stamp {
+    QString identity;
+    QByteArray text;
+};
+
+// What a stamped note or mark names and says; none when its stamp is damaged or its text is not
+// the one the stamp names.
+std::optional<Stamp> unstamped(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    if (!bytes.startsWith(stampStart) || end < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = bytes.left(end).split(' ');
+    Stamp stamp{QString::fromLatin1(fields.value(1)), bytes.mid(end + 1)};
+    if (fields.size() != 4 || fields[2] != "text-sha256" || stamp.identity.size() != 64 ||
+        QString::fromLatin1(fields[3]) != sha256Hex(stamp.text))
+        return std::nullopt;
+    return stamp;
+}
+
+// A note of the largest text is read whole, its stamp with it.
+OwnFileBytes readNote(const QString &path)
+{
+    const qint64 stampSize = stamped(QString(64, u'0'), {}).size();
+    return readOwnFile(path, OperationJournalStore::maximumNoteSize + stampSize, QStringLiteral("note"));
+}
+
+// The journal a told mark names; none when the mark is no mark the program wrote.
+std::optional<QString> markedIdentity(const QString &mark)
+{
+    if (!isRegularFileAt(mark))
+        return std::nullopt;
+    const OwnFileBytes read = readNote(mark);
+    const std::optional<Stamp> stamp = read.bytes ? unstamped(*read.bytes) : std::nullopt;
+    return stamp ? std::optional<QString>(stamp->identity) : std::nullopt;
+}
+
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? std::nullopt : std::optional<QString>(text);
+}
+
+// What the note beside the journal says of it, or why it cannot be used.
+void readNoteOf(OperationJournalStore::Untold &journal)
+{
+    const QString path = untoldNotePath(journal.path);
+    if (!somethingAt(path))
+        return;
+    const OwnFileBytes read = readNote(path);
+    if (!read.bytes) {
+        journal.noteProblem = read.problem;
+        return;
+    }
+    const bool isStamped = read.bytes->startsWith(stampStart);
+    const std::optional<Stamp> stamp = isStamped ? unstamped(*read.bytes) : std::nullopt;
+    if (isStamped && !stamp) {
+        journal.noteProblem = path + QStringLiteral(" is damaged");
+        return;
+    }
+    if (stamp && stamp->identity != journal.identity) {
+        journal.noteProblem = path + QStringLiteral(" speaks of another journal than the one beside it");
+        return;
+    }
+    const std::optional<QString> text = utf8Text(stamp ? stamp->text : *read.bytes);
+    if (!text) {
+        journal.noteProblem = path + QStringLiteral(" is not UTF-8 text");
+    } else if (!text->isEmpty()) {
+        journal.note = *text;
+        journal.noteNamesJournal = stamp.has_value();
+    }
+}
+
 void syncFolder(const QString &folder)
 {
     if (const auto failure = syncToStableStorage(folder))
@@ -247,13 +354,15 @@ QString freeAsidePath(const OperationJournalStore &aside, const QString &path)
 }
 
 // Before the journal takes its name, so that it is never there without what its open said of it:
-// the note, and no told mark of one that had the name before and was removed by the user.
-void noteUntold(const OperationJournalStore &aside, const QString &kept, const QString &note)
+// the note, naming the journal by its identity, and no told mark of one that had the name before
+// and was removed by the user.
+void noteUntold(const OperationJournalStore &aside, const QString &kept, const QString &note,
+                const QString &identity)
 {
     if (note.isEmpty()) {
         ::unlink(QFile::encodeName(untoldNotePath(kept)).constData());
     } else {
-        aside.write(untoldNotePath(kept), note.toUtf8());
+        aside.write(untoldNotePath(kept), stamped(identity, note.toUtf8()));
     }
     ::unlink(QFile::encodeName(toldMarkPath(kept)).constData());
     syncFolder(aside.folder());
@@ -283,11 +392,12 @@ std::optional<QString> keptAlready(const OperationJournalStore &aside, const QSt
 // Moves what is at the journal's path to a free name in the set-aside folder, noted first; a name
 // another process took meanwhile is stepped past.
 template <class Move>
-QString moveAside(const OperationJournalStore &aside, const QString &path, const QString &note, Move move)
+QString moveAside(const OperationJournalStore &aside, const QString &path, const QString &note,
+                  const QString &identity, Move move)
 {
     for (;;) {
         const QString kept = freeAsidePath(aside, path);
-        noteUntold(aside, kept, note);
+        noteUntold(aside, kept, note, identity);
         const std::optional<MoveFailure> failure = move(kept);
         if (!failure)
             return kept;
@@ -304,7 +414,8 @@ QString OperationJournalStore::keepAside(const QString &path, const QByteArray &
     const OperationJournalStore aside = madeAside(*this, prefix_);
     if (const std::optional<QString> kept = keptAlready(aside, path, bytes))
         return *kept;
-    const QString kept = moveAside(aside, path, note, [&](const QString &to) -> std::optional<MoveFailure> {
+    const QString kept =
+        moveAside(aside, path, note, sha256Hex(bytes), [&](const QString &to) -> std::optional<MoveFailure> {
         const Staged staged = aside.stage(to, bytes);
         const std::optional<MoveFailure> failure = moveWithoutReplacing(staged.temporary, to);
         if (failure)
@@ -319,12 +430,36 @@ QString OperationJournalStore::keepAside(const QString &path, const QByteArray &
 QString OperationJournalStore::setAside(const QString &path, const QString &note) const
 {
     const OperationJournalStore aside = madeAside(*this, prefix_);
-    const QString kept =
-        moveAside(aside, path, note, [&](const QString &to) { return moveWithoutReplacing(path, to); });
+    // What moves is what is at the name now; a file put there meanwhile is not the one its note
+    // names, and is told by what it holds.
+    const QString kept = moveAside(aside, path, note, identityAt(path).value_or(QString()),
+                                   [&](const QString &to) { return moveWithoutReplacing(path, to); });
     for (const QString &folder : {aside.folder(), folder_})
         syncFolder(folder);
     WriteCheckpoints::reach(WriteCheckpoint::journalSetAside);
     return kept;
+}
+
+std::optional<QString> OperationJournalStore::identityAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0)
+        return std::nullopt;
+    if (S_ISLNK(status.st_mode)) {
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), std::size_t(target.size()));
+        return sha256Hex("link to " + target.left(std::max<ssize_t>(length, 0)));
+    }
+    if (S_ISREG(status.st_mode) && status.st_size <= maximumJournalSize) {
+        if (const std::optional<RegularFile> file = RegularFile::openWithoutFollowing(path)) {
+            if (const std::optional<QByteArray> bytes = file->read(0, file->size()))
+                return sha256Hex(*bytes);
+        }
+    }
+    // Too large to be a journal, another kind of file, or one that cannot be read: named by what it is.
+    return sha256Hex("mode " + QByteArray::number(status.st_mode, 8) + " size " +
+                     QByteArray::number(qint64(status.st_size)));
 }
 
 OperationJournalStore::UntoldListing OperationJournalStore::untold(std::size_t limit) const
@@ -336,49 +471,46 @@ OperationJournalStore::UntoldListing OperationJournalStore::untold(std::size_t l
         return listing;
     const OperationJournalStore aside(setAsideFolder(), prefix_);
     for (const QString &path : aside.journalPaths()) {
-        if (isRegularFileAt(toldMarkPath(path)))
-            continue;
+        const std::optional<QString> marked = markedIdentity(toldMarkPath(path));
+        std::optional<QString> identity;
+        if (marked) {
+            identity = identityAt(path);
+            if (!identity || *identity == *marked)
+                continue;
+        }
         if (listing.journals.size() >= limit) {
             ++listing.more;
             continue;
         }
-        Untold journal{path, std::nullopt, std::nullopt};
-        const QString notePath = untoldNotePath(path);
-        if (somethingAt(notePath)) {
-            const std::optional<RegularFile> file = RegularFile::openWithoutFollowing(notePath);
-            std::optional<QByteArray> bytes;
-            if (!file)
-                journal.noteProblem = notePath + QStringLiteral(" is not a regular file");
-            else if (file->size() > maximumNoteSize)
-                journal.noteProblem = notePath + QStringLiteral(" is larger than any note (") +
-                                      QString::number(file->size()) + QStringLiteral(" bytes)");
-            else if (!(bytes = file->read(0, file->size())))
-                journal.noteProblem = notePath + QStringLiteral(": ") + errorNumberDescription(errno);
-            if (bytes) {
-                QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-                const QString text = decoder.decode(*bytes);
-                if (decoder.hasError())
-                    journal.noteProblem = notePath + QStringLiteral(" is not UTF-8 text");
-                else if (!text.isEmpty())
-                    journal.note = text;
-            }
-        }
+        if (!identity)
+            identity = identityAt(path);
+        // Gone since the folder was listed.
+        if (!identity)
+            continue;
+        Untold journal{path, std::nullopt, std::nullopt, false, *identity};
+        readNoteOf(journal);
         listing.journals.push_back(std::move(journal));
     }
     return listing;
 }
 
-void OperationJournalStore::markTold(const QString &setAsidePath) const
+void OperationJournalStore::markTold(const Untold &journal) const
 {
     const OperationJournalStore aside(setAsideFolder(), prefix_);
-    if (QFileInfo(setAsidePath).path() != aside.folder())
-        throw FileOperationError(setAsidePath + QStringLiteral(" is not in ") + aside.folder());
-    const QString note = untoldNotePath(setAsidePath);
-    // The note becomes the mark, a record of what was told; a note that is no file of ours is
-    // replaced by an empty mark.
-    if (!isRegularFileAt(note) || ::rename(QFile::encodeName(note).constData(),
-                                           QFile::encodeName(toldMarkPath(setAsidePath)).constData()) != 0) {
-        aside.write(toldMarkPath(setAsidePath), {});
+    if (QFileInfo(journal.path).path() != aside.folder())
+        throw FileOperationError(journal.path + QStringLiteral(" is not in ") + aside.folder());
+    if (journal.identity.isEmpty())
+        throw FileOperationError(journal.path + QStringLiteral(" was not listed as set aside"));
+    const QString note = untoldNotePath(journal.path);
+    const QString mark = toldMarkPath(journal.path);
+    // The note becomes the mark, a record of what was told, when it speaks of the journal told;
+    // any other is replaced by a mark that only names the journal. A journal that took the name
+    // since it was listed is not the one told: the mark does not name it.
+    const OwnFileBytes read = isRegularFileAt(note) ? readNote(note) : OwnFileBytes{};
+    const std::optional<Stamp> stamp = read.bytes ? unstamped(*read.bytes) : std::nullopt;
+    if (!stamp || stamp->identity != journal.identity ||
+        ::rename(QFile::encodeName(note).constData(), QFile::encodeName(mark).constData()) != 0) {
+        aside.write(mark, stamped(journal.identity, {}));
         ::unlink(QFile::encodeName(note).constData());
     }
     syncFolder(aside.folder());

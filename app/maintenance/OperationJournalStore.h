@@ -73,8 +73,12 @@ public:
     // set-aside path.
     QString keepAside(const QString &path, const QByteArray &bytes, const QString &note = {}) const;
 
-    // Far above any note an open writes; a larger file at a note's name is told as unreadable.
+    // Far above the text of any note an open writes; a note of a larger text is told as unreadable.
     static constexpr qint64 maximumNoteSize = qint64(256) * 1024;
+    // What a set-aside journal's note and told mark name it by: the SHA-256 of its bytes, or, for
+    // what is no regular file of a journal's size, of what stands at its name (a link's target, a
+    // size, a kind of file), never read through a link. None when nothing is there.
+    static std::optional<QString> identityAt(const QString &path);
     // A journal in setAsideFolder that no window has shown yet.
     struct Untold {
         QString path;
@@ -82,6 +86,12 @@ public:
         // cannot be read, and then why.
         std::optional<QString> note;
         std::optional<QString> noteProblem;
+        // Whether the note is this journal's own, by the identity it names; a note written before
+        // notes named their journal, or none, leaves the journal to be read for what it names.
+        bool noteNamesJournal = false;
+        // The journal's identity as it was listed: the mark of its telling names it, so that a
+        // journal that took its name meanwhile is told in its turn.
+        QString identity;
         friend bool operator==(const Untold &, const Untold &) = default;
     };
     struct UntoldListing {
@@ -91,12 +101,14 @@ public:
         std::size_t more = 0;
     };
     // Nothing in the folder is followed through a link or read past maximumNoteSize; a note that
-    // cannot be read only makes its journal told plainly. A folder that cannot be listed throws
+    // cannot be read, or names another journal, only makes its journal told plainly. A told mark
+    // counts only when it names the journal; any other (one put beside it, one of a journal that
+    // had the name before) is left and the journal told. A folder that cannot be listed throws
     // FileOperationError.
     UntoldListing untold(std::size_t limit) const;
-    // The set-aside journal is told, durably; FileOperationError when that cannot be recorded, and
-    // then it is told again at the next open.
-    void markTold(const QString &setAsidePath) const;
+    // The set-aside journal, as listed, is told, durably; FileOperationError when that cannot be
+    // recorded, and then it is told again at the next open.
+    void markTold(const Untold &journal) const;
 
 private:
     QString folder_;

@@ -9,8 +9,6 @@
 #include <QStringList>
 
 #include <algorithm>
-
-#include <algorithm>
 #include <tuple>
 
 namespace pondlark {
@@ -170,9 +168,10 @@ OriginalOperations::reconcileAtOpen(const QUrl &catalogURL, const std::unordered
              {std::tuple{folders_.renames, batchRenameJournalPrefix, true},
               std::tuple{folders_.rotations, writeRotationJournalPrefix, false}}) {
             const std::size_t room = untoldPerOpen - std::min(untoldPerOpen, result.untold.size());
-            OperationJournalStore::UntoldListing listing = OperationJournalStore(folder, prefix).untold(room);
+            const OperationJournalStore store(folder, prefix);
+            OperationJournalStore::UntoldListing listing = store.untold(room);
             for (OperationJournalStore::Untold &found : listing.journals)
-                result.untold.push_back({std::move(found), isRename});
+                result.untold.push_back(UntoldJournal::read(std::move(found), isRename, store));
             result.moreUntold += listing.more;
         }
     } catch (const std::exception &error) {
@@ -181,14 +180,90 @@ OriginalOperations::reconcileAtOpen(const QUrl &catalogURL, const std::unordered
     return result;
 }
 
+namespace {
+
+// lstat's view: a link, a dangling one too, is something, and never a plain file.
+bool somethingAt(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
+}
+
+bool isPlainFileAt(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink();
+}
+
+// Each file a rename journal moves, by its old name, with the names among its old, temporary and
+// new ones where something is now.
+QString namedByRename(const BatchRenameJournal &journal)
+{
+    QStringList names;
+    for (const BatchRenameMove &move : journal.moves) {
+        QStringList found;
+        if (somethingAt(filePath(move.source)))
+            found << QStringLiteral("at its old name");
+        if (somethingAt(filePath(move.temporary)))
+            found << QStringLiteral("under its temporary name ") + filePath(move.temporary);
+        if (somethingAt(filePath(move.destination)))
+            found << QStringLiteral("at its new name ") + filePath(move.destination);
+        names << filePath(move.source) + QStringLiteral(" (") +
+                     (found.isEmpty() ? QStringLiteral("no file at its old, temporary or new name")
+                                      : QStringLiteral("found ") + found.join(QStringLiteral(" and "))) +
+                     u')';
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// Each original a rotation journal names, as a recovery names a file it leaves alone: where it
+// lies, with its backup and the copy being written where they are.
+QString namedByRotation(const WriteRotationJournal &journal)
+{
+    WriteRotationRecovery named;
+    for (const WriteRotationJournalEntry &entry : journal.entries)
+        named.damaged.push_back({entry.filePath, QStringLiteral("in ") + QFileInfo(entry.filePath).absolutePath(),
+                                 isPlainFileAt(entry.backupPath) ? entry.backupPath : QString(),
+                                 isPlainFileAt(entry.stagedPath) ? entry.stagedPath : QString()});
+    return named.leftAloneText();
+}
+
+} // namespace
+
+OriginalOperations::UntoldJournal OriginalOperations::UntoldJournal::read(OperationJournalStore::Untold listed,
+                                                                          bool isRename,
+                                                                          const OperationJournalStore &store)
+{
+    UntoldJournal journal;
+    static_cast<OperationJournalStore::Untold &>(journal) = std::move(listed);
+    journal.isRename = isRename;
+    if (journal.noteNamesJournal)
+        return journal;
+    const QString cannotBeRead = QStringLiteral("the journal itself cannot be read: ");
+    try {
+        const QByteArray bytes = store.read(journal.path);
+        const QString names =
+            isRename ? namedByRename(BatchRenameJournal::decoded(bytes)) : namedByRotation(WriteRotationJournal::decoded(bytes));
+        journal.journalNames = names.isEmpty() ? QStringLiteral("the journal itself names no file")
+                                               : QStringLiteral("the journal itself names ") + names;
+    } catch (const FileOperationError &error) {
+        journal.journalNames = cannotBeRead + error.description();
+    } catch (const std::exception &error) {
+        journal.journalNames = cannotBeRead + QString::fromUtf8(error.what());
+    }
+    return journal;
+}
+
 QString OriginalOperations::UntoldJournal::sentence() const
 {
-    const QString said =
+    QString said =
         note ? *note
         : noteProblem
             ? QStringLiteral("an earlier open set this journal aside, and what it said cannot be read: ") +
                   *noteProblem
             : QStringLiteral("an earlier open set this journal aside");
+    if (journalNames)
+        said += QStringLiteral("; ") + *journalNames;
     if (isRename)
         return QStringLiteral("rename recovery needs attention: ") +
                BatchRenameError::unsettled(said, QUrl::fromLocalFile(path)).errorDescription();
@@ -202,7 +277,7 @@ void OriginalOperations::markTold(const std::vector<UntoldJournal> &journals) co
     for (const UntoldJournal &journal : journals)
         OperationJournalStore(journal.isRename ? folders_.renames : folders_.rotations,
                               journal.isRename ? batchRenameJournalPrefix : writeRotationJournalPrefix)
-            .markTold(journal.path);
+            .markTold(journal);
 }
 
 OriginalOperations::SaveFinish OriginalOperations::finishAfterSave(const std::optional<BatchRenamePlan> &pendingRename,

@@ -91,6 +91,13 @@ public:
     // A journal set aside, by this open or an earlier one, that no window has shown yet.
     struct UntoldJournal : OperationJournalStore::Untold {
         bool isRename = false;
+        // What the journal itself names, read as its kind's recovery reads it, where no note of its
+        // own says what its open said: every file it names with where it lies, or why it cannot
+        // be read.
+        std::optional<QString> journalNames;
+        // The journal as listed in store, read for what it names when its note cannot say.
+        static UntoldJournal read(OperationJournalStore::Untold listed, bool isRename,
+                                  const OperationJournalStore &store);
         // The clause an open adds for it: what its open said, and where it lies.
         QString sentence() const;
     };

@@ -194,6 +194,16 @@ std::vector<QString> untoldPaths(const OperationJournalStore &store)
     return paths;
 }
 
+// The set-aside journal as the store lists it untold.
+OperationJournalStore::Untold listed(const OperationJournalStore &store, const QString &path)
+{
+    for (const OperationJournalStore::Untold &journal : store.untold(100).journals)
+        if (journal.path == path)
+            return journal;
+    ADD_FAILURE() << path.toStdString() << " is not listed untold";
+    return {};
+}
+
 // Two journals of one name (one copied in from another data folder, or one rewritten under its
 // name and set aside again) both stay, each with its own note, each told until it is marked; the
 // same entries kept aside again by a recovery killed before it rewrote their journal stay one.
@@ -229,20 +239,22 @@ TEST(OperationJournalStore, JournalsSetAsideUnderOneNameAreAllKeptAndEachIsUntol
     EXPECT_EQ(some.journals.size(), 2u);
     EXPECT_EQ(some.more, 1u);
 
-    store.markTold(second);
+    store.markTold(listed(store, second));
     std::vector<QString> left{first, third};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(untoldPaths(store), left);
     // A journal the user took out of the folder leaves its mark; the next one set aside under its
     // name is untold all the same.
-    store.markTold(first);
+    store.markTold(listed(store, first));
     ASSERT_TRUE(QFile::remove(first));
     store.write(path, "fourth");
     EXPECT_EQ(store.setAside(path), first);
     left = {first, third};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(untoldPaths(store), left);
-    EXPECT_THROW(store.markTold(path), FileOperationError);
+    OperationJournalStore::Untold elsewhere = listed(store, first);
+    elsewhere.path = path;
+    EXPECT_THROW(store.markTold(elsewhere), FileOperationError);
 }
 
 // A note that is no note of ours (a FIFO, a link, a file too large to be one, a folder, bytes
@@ -269,9 +281,35 @@ TEST(OperationJournalStore, ANoteThatCannotBeReadOnlyMakesItsJournalToldPlainly)
         ASSERT_TRUE(listing.journals[0].noteProblem);
         EXPECT_TRUE(listing.journals[0].noteProblem->startsWith(kept + QStringLiteral(".untold ")))
             << listing.journals[0].noteProblem->toStdString();
-        store.markTold(kept);
+        store.markTold(listing.journals[0]);
         EXPECT_TRUE(store.untold(10).journals.empty());
     }
+}
+
+// A journal is marked told as it was listed: one that took its name before the window showed the
+// first (rewritten in place, or put there by hand) is told in its turn, and a mark copied beside
+// another journal does not silence it.
+TEST(OperationJournalStore, AToldMarkSilencesOnlyTheJournalItWasWrittenFor)
+{
+    const testing::TemporaryDirectory directory;
+    const OperationJournalStore store(journalFolder(directory), QStringLiteral("write-rotation-"));
+    store.createFolder();
+    const QString path = store.journalPath(Uuid::random());
+    store.write(path, "first");
+    const QString kept = store.setAside(path, QStringLiteral("left alone a.jpg"));
+    const OperationJournalStore::Untold shown = listed(store, kept);
+    testing::writeFile(kept, "replaced");
+    store.markTold(shown);
+    ASSERT_EQ(untoldPaths(store), std::vector<QString>{kept});
+    EXPECT_FALSE(listed(store, kept).noteNamesJournal);
+    store.markTold(listed(store, kept));
+    EXPECT_TRUE(untoldPaths(store).empty());
+
+    store.write(path, "second");
+    const QString other = store.setAside(path, QStringLiteral("left alone b.jpg"));
+    testing::writeFile(other + QStringLiteral(".told"), testing::readFile(kept + QStringLiteral(".told")));
+    EXPECT_EQ(untoldPaths(store), std::vector<QString>{other});
+    EXPECT_EQ(listed(store, other).note, QStringLiteral("left alone b.jpg"));
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // The one check before an operation on originals starts: a rename waiting for its catalog's save
 // refuses a rotation of its files (saying to save first) and other work in its catalog, and
-// never work in another catalog on other files; a journal that cannot be read refuses all.
+// never work in another catalog on other files; a journal that cannot be read refuses all. And
+// what the opens after tell of a journal set aside, whatever became of its note.
 #include "RenameFixture.h"
 #include "WriteRotationFixture.h"
 
 #include "maintenance/OriginalOperations.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace pondlark {
 namespace {
@@ -274,6 +277,170 @@ TEST_F(OriginalOperationsCheck, AFolderIsAwayOnlyWhereNoneOfTheJournalsFilesIsTh
                              Case{"another disk, unnamed", otherDiskUnnamed, true}}) {
         const std::vector<AwayFolder> away = OperationJournal::awayFoldersOf({{path, test.recorded}});
         EXPECT_EQ(away, (test.away ? std::vector<AwayFolder>{{folder, false}} : std::vector<AwayFolder>{})) << test.what;
+    }
+}
+
+// A journal set aside by an open is told by every later open until a window has shown it, with
+// the files it leaves alone, whatever happens to the note beside it (gone, damaged, too large, a
+// link, no text, another journal's) and whatever is put beside it as its told mark: only a mark
+// naming that journal silences it.
+TEST_F(OriginalOperationsCheck, ASetAsideJournalIsToldWithItsFilesUntilShownWhateverBecomesOfItsNote)
+{
+    struct SetAside {
+        QString path;
+        // What an open must say of it: its files, and where their copies lie.
+        QStringList named;
+        // What the journal itself names of them, said when its note cannot be used.
+        QString journalNames;
+    };
+    struct Case {
+        const char *name;
+        // Done to the set-aside journal's note and mark; another journal set aside beside it.
+        std::function<void(const QString &kept, const QString &other)> tamper;
+        // Whether what the open said, in the note, still stands.
+        bool noteStands;
+    };
+    const auto note = [](const QString &kept) { return kept + QStringLiteral(".untold"); };
+    const auto mark = [](const QString &kept) { return kept + QStringLiteral(".told"); };
+    const std::vector<Case> cases{
+        {"nothing done", [](const QString &, const QString &) {}, true},
+        {"its note deleted", [&](const QString &kept, const QString &) { ASSERT_TRUE(QFile::remove(note(kept))); },
+         false},
+        {"its note damaged",
+         [&](const QString &kept, const QString &) {
+             QByteArray bytes = testing::readFile(note(kept));
+             bytes[bytes.size() - 2] = 'X';
+             testing::writeFile(note(kept), bytes);
+         },
+         false},
+        {"its note cut short",
+         [&](const QString &kept, const QString &) {
+             testing::writeFile(note(kept), testing::readFile(note(kept)).chopped(10));
+         },
+         false},
+        {"its note larger than any note",
+         [&](const QString &kept, const QString &) {
+             QFile file(note(kept));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(OperationJournalStore::maximumNoteSize * 2));
+         },
+         false},
+        {"its note a link to another journal's",
+         [&](const QString &kept, const QString &other) {
+             ASSERT_TRUE(QFile::remove(note(kept)));
+             ASSERT_TRUE(QFile::link(note(other), note(kept)));
+         },
+         false},
+        {"its note no text",
+         [&](const QString &kept, const QString &) { testing::writeFile(note(kept), "\xff\xfe"); }, false},
+        {"its note replaced by another journal's",
+         [&](const QString &kept, const QString &other) {
+             testing::writeFile(note(kept), testing::readFile(note(other)));
+         },
+         false},
+        {"a told mark put beside it",
+         [&](const QString &kept, const QString &) { testing::writeFile(mark(kept), ""); }, true},
+        {"another journal's told mark put beside it",
+         [&](const QString &kept, const QString &other) {
+             OperationJournalStore store(QFileInfo(QFileInfo(other).path()).path(), QString());
+             OperationJournalStore::Untold told;
+             told.path = other;
+             told.identity = *OperationJournalStore::identityAt(other);
+             store.markTold(told);
+             testing::writeFile(mark(kept), testing::readFile(mark(other)));
+             ASSERT_TRUE(QFile::remove(mark(other)));
+         },
+         true},
+        {"a told mark put beside it as a link to another journal's",
+         [&](const QString &kept, const QString &other) { ASSERT_TRUE(QFile::link(note(other), mark(kept))); },
+         true},
+        {"its note and mark both taken from another journal set aside",
+         [&](const QString &kept, const QString &other) {
+             testing::writeFile(note(kept), testing::readFile(note(other)));
+             testing::writeFile(mark(kept), testing::readFile(note(other)));
+         },
+         false},
+        {"its note one written before notes named their journal",
+         [&](const QString &kept, const QString &) {
+             QByteArray bytes = testing::readFile(note(kept));
+             testing::writeFile(note(kept), bytes.mid(bytes.indexOf('\n') + 1));
+         },
+         true},
+    };
+    const QUrl main = catalog("Main.plk");
+    // Each leaves one journal set aside, its files named by the case's number.
+    const std::vector<std::pair<const char *, std::function<SetAside(int)>>> kinds{
+        {"a rotation whose file another program changed",
+         [&](int number) {
+             const std::string name = "turned" + std::to_string(number) + ".jpg";
+             const QString path = picture(name.c_str());
+             WriteRotationService::RunOptions options;
+             options.backupFolderName = QStringLiteral("20240305T1415%1").arg(number, 2, 10, QLatin1Char('0'));
+             options.catalogURL = main;
+             options.hooks.beforeReplace = [](const QString &) { throw WriteRotationService::SimulatedCrash(); };
+             EXPECT_THROW(rotations().write({testing::candidateFor(path, 90)}, options),
+                          WriteRotationService::SimulatedCrash);
+             const QString backup =
+                 rotations().readJournal(rotations().pendingJournalPaths().at(0)).entries.at(0).backupPath;
+             testing::writeTaggedPicture(path, 1, "JPEG", 7);
+             const auto reconciled = OriginalOperations(folders()).reconcileAtOpen(main, {});
+             EXPECT_EQ(reconciled.rotations.size(), 1u);
+             const std::optional<QString> kept =
+                 reconciled.rotations.empty() ? std::nullopt : reconciled.rotations[0].setAsidePath;
+             EXPECT_TRUE(kept);
+             return SetAside{kept.value_or(QString()), {QString::fromStdString(name), backup},
+                             QString::fromStdString(name) + QStringLiteral(" (in ") + QFileInfo(path).absolutePath()};
+         }},
+        {"a rename its catalog records neither side of",
+         [&](int number) {
+             const std::string name = "renamed" + std::to_string(number) + ".jpg";
+             const QString path = picture(name.c_str());
+             const BatchRenamePlan executed = rename(path, ("moved" + std::to_string(number)).c_str(), main);
+             const QString journal = renames().journalURL(*executed.journalOperationID).toLocalFile();
+             const QString moved = executed.references.at(0).destination.toLocalFile();
+             EXPECT_TRUE(OriginalOperations(folders()).reconcileAtOpen(main, {}).renameError);
+             return SetAside{testing::setAsidePath(journal), {path},
+                             path + QStringLiteral(" (found at its new name ") + moved + u')'};
+         }},
+    };
+    int number = 0;
+    for (const auto &[kind, leave] : kinds) {
+        for (const Case &test : cases) {
+            SCOPED_TRACE(std::string(kind) + ", " + test.name);
+            const SetAside aside = leave(++number);
+            ASSERT_FALSE(aside.path.isEmpty());
+            // Another journal of the same kind set aside beside it, with a note of its own.
+            const QString prefix = QFileInfo(aside.path).fileName().startsWith(writeRotationJournalPrefix)
+                                       ? writeRotationJournalPrefix
+                                       : batchRenameJournalPrefix;
+            const OperationJournalStore store(QFileInfo(QFileInfo(aside.path).path()).path(), prefix);
+            const QString otherJournal = store.folder() + u'/' + prefix + QStringLiteral("other.json");
+            testing::writeFile(otherJournal, "{}");
+            const QString other = store.setAside(otherJournal, QStringLiteral("left alone other.jpg"));
+            test.tamper(aside.path, other);
+
+            const OriginalOperations engine(folders());
+            const auto reconciled = engine.reconcileAtOpen(main, {});
+            std::vector<OriginalOperations::UntoldJournal> told;
+            for (const OriginalOperations::UntoldJournal &journal : reconciled.untold)
+                if (journal.path == aside.path)
+                    told.push_back(journal);
+            ASSERT_EQ(told.size(), 1u);
+            const QString sentence = told[0].sentence();
+            for (const QString &named : aside.named)
+                EXPECT_TRUE(sentence.contains(named)) << named.toStdString() << " in " << sentence.toStdString();
+            EXPECT_EQ(sentence.contains(aside.journalNames), !told[0].noteNamesJournal) << sentence.toStdString();
+            EXPECT_EQ(told[0].note.has_value(), test.noteStands) << sentence.toStdString();
+            EXPECT_FALSE(sentence.contains(QStringLiteral("other.jpg"))) << sentence.toStdString();
+
+            // Shown, it is told no more; the other journal still is.
+            engine.markTold(told);
+            const auto after = engine.reconcileAtOpen(main, {});
+            ASSERT_EQ(after.untold.size(), 1u);
+            EXPECT_EQ(after.untold[0].path, other);
+            EXPECT_TRUE(QFileInfo::exists(aside.path));
+            QDir(QFileInfo(aside.path).path()).removeRecursively();
+        }
     }
 }
 
