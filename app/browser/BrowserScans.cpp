@@ -114,7 +114,7 @@ void BrowserScans::setAvailabilityProgressText(std::optional<QString> text)
 void BrowserScans::refreshOriginalAvailability(bool includingFileSizes, AvailabilityReport report)
 {
     if (availabilityProgressText_) {
-        model_.status().setStatusText(
+        model_.status().setStatusTextKeepingUnshown(
             QStringLiteral("Availability refresh is already running; use Stop Refreshing to cancel."));
         return;
     }
@@ -131,7 +131,7 @@ void BrowserScans::refreshOriginalAvailability(bool includingFileSizes, Availabi
     AvailabilityRefreshRequest request{++availabilityGeneration_, model_.session().id(), model_.session().itemsRevision(),
                                        model_.session().availabilityRevision(),
                                        static_cast<std::int64_t>(items->size()), includingFileSizes,
-                                       report == AvailabilityReport::inStatus};
+                                       report == AvailabilityReport::inStatus, model_.status().unshownSentences()};
     setAvailabilityProgressText(OriginalAvailabilityRefresh::progressText(0, request.itemCount));
     auto task = std::make_shared<std::stop_source>();
     originalFileSizeRefreshTask_ = task;
@@ -206,7 +206,7 @@ void BrowserScans::applyAvailabilityRefresh(const AvailabilityRefreshRequest &re
     originalFileSizeRefreshTask_.reset();
     const auto say = [&](const QString &text) {
         if (request.reportsInStatus)
-            model_.status().setStatusText(text);
+            model_.status().setStatusTextKeepingUnshown(text, request.keptSentences);
     };
     if (result.cancelled || result.resultCount < request.itemCount) {
         say(cancelledText);
@@ -235,14 +235,25 @@ void BrowserScans::applyAvailabilityRefresh(const AvailabilityRefreshRequest &re
             .arg(result.unknownCount));
 }
 
+void BrowserScans::refreshOriginalAvailabilityAfresh(bool includingFileSizes)
+{
+    dropAvailabilityRefresh();
+    refreshOriginalAvailability(includingFileSizes);
+}
+
 void BrowserScans::stopAvailabilityRefresh()
+{
+    dropAvailabilityRefresh();
+    model_.status().setStatusTextKeepingUnshown(cancelledText);
+}
+
+void BrowserScans::dropAvailabilityRefresh()
 {
     if (originalFileSizeRefreshTask_)
         originalFileSizeRefreshTask_->request_stop();
     ++availabilityGeneration_;
     originalFileSizeRefreshTask_.reset();
     setAvailabilityProgressText(std::nullopt);
-    model_.status().setStatusText(cancelledText);
 }
 
 void BrowserScans::sortKeyDidChange()

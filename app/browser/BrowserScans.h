@@ -64,6 +64,8 @@ private:
         std::int64_t itemCount = 0;
         bool includingFileSizes = false;
         bool reportsInStatus = true;
+        // What the status line owed the user when the check began, kept after its outcome.
+        QStringList keptSentences;
     };
     struct OriginalAccessibleCache {
         BrowserDisplayedItemsSourceKey key;
@@ -95,6 +97,9 @@ public:
     // the change that asked for it, whose own report it would otherwise replace.
     enum class AvailabilityReport { inStatus, quiet };
     void refreshOriginalAvailability(bool includingFileSizes, AvailabilityReport report = AvailabilityReport::inStatus);
+    // A check of the files as they are now: one still running may have seen them before they were
+    // moved, and its outcome is dropped unsaid.
+    void refreshOriginalAvailabilityAfresh(bool includingFileSizes);
     // Also when no refresh runs: the status says the observations stay.
     void stopAvailabilityRefresh();
     void sortKeyDidChange();
@@ -139,6 +144,8 @@ private:
     std::int64_t missingOriginalRevision_ = 0;
     std::int64_t originalFileSizeRevision_ = 0;
     std::int64_t availabilityGeneration_ = 0;
+    // Its late progress and outcome are dropped.
+    void dropAvailabilityRefresh();
     void availabilityProgressTick(const AvailabilityRefreshRequest &request, std::int64_t done);
     void applyAvailabilityRefresh(const AvailabilityRefreshRequest &request, AvailabilityRefreshResult result);
     std::optional<QString> availabilityProgressText_;

@@ -7,8 +7,30 @@ namespace pondlark {
 
 void WindowStatusModel::setStatusText(QString text)
 {
+    // A report that replaced a held sentence took the line over on purpose.
+    unshown_.removeIf([&](const QString &sentence) { return !text.contains(sentence); });
     statusText_ = std::move(text);
     Q_EMIT changed();
+}
+
+void WindowStatusModel::noteStatusTextShown(const QString &text)
+{
+    unshown_.removeIf([&](const QString &sentence) { return text.contains(sentence); });
+    Q_EMIT statusTextShown(text);
+}
+
+void WindowStatusModel::holdUntilShown(const QString &sentence)
+{
+    if (!sentence.isEmpty() && !unshown_.contains(sentence))
+        unshown_.push_back(sentence);
+}
+
+void WindowStatusModel::setStatusTextKeepingUnshown(QString text, const QStringList &alsoKept)
+{
+    for (const QString &sentence : alsoKept + unshown_)
+        if (statusText_.contains(sentence) && !text.contains(sentence))
+            text += sentence;
+    setStatusText(std::move(text));
 }
 
 void WindowStatusModel::setIsWorking(bool working)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -33,7 +34,17 @@ public:
     void stopWork();
     // The window tells each time it has drawn the status text, so that a sentence that must be seen
     // is known to have been on the screen.
-    void noteStatusTextShown(const QString &text) { Q_EMIT statusTextShown(text); }
+    void noteStatusTextShown(const QString &text);
+    // A sentence already appended to the status text that the user must get to read (what a
+    // recovery did to the originals): a routine report that replaces the line keeps it after its
+    // own text until the window has drawn it. Any other text set in its place lets it go.
+    void holdUntilShown(const QString &sentence);
+    // The held sentences on the line that the window has not drawn yet, in the order they were held.
+    const QStringList &unshownSentences() const { return unshown_; }
+    // The routine report: replaces the status text, keeping after it what of the line is held and
+    // not drawn yet, or was so when the caller's work began (alsoKept, read from unshownSentences
+    // then: work started before the user could read a sentence does not wipe it when it ends).
+    void setStatusTextKeepingUnshown(QString text, const QStringList &alsoKept = {});
 
 Q_SIGNALS:
     void changed();
@@ -46,6 +57,7 @@ private:
     std::optional<QString> workProgressText_;
     std::optional<double> progressFraction_;
     std::function<void()> workStop_;
+    QStringList unshown_;
 };
 
 } // namespace pondlark

@@ -41,9 +41,11 @@ public:
     // The one reconciliation of what operations on originals (renames, written rotation) left for
     // the catalog at the URL, called once for each installed open or reload; the engine of those
     // operations fills it in. Without one nothing is reconciled. The originals the open read, by
-    // item; none when it prepared none (the session's items then count).
-    using OperationsReconciliation = std::function<void(
-        const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &referencesByItemID)>;
+    // item; none when it prepared none (the session's items then count). It calls settled on the
+    // main thread once the files are as it leaves them and its report is on the status line.
+    using OperationsReconciliation =
+        std::function<void(const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &referencesByItemID,
+                           std::function<void()> settled)>;
 
     // What an open or reload starts once its catalog is installed: previews, stored labels,
     // indexing and the availability of the originals.
@@ -111,7 +113,8 @@ public:
     {
         operationsReconciliation_ = std::move(reconciliation);
     }
-    // Returns at once; the reconciliation starts on a later turn of the main thread.
+    // Returns at once; the reconciliation starts on a later turn of the main thread, and the
+    // availability check of the installed session waits for it.
     void startOperationsReconciliationAtOpen(const QUrl &catalogURL,
                                              std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID);
 
@@ -125,6 +128,8 @@ public:
     void refreshOriginalAvailabilityAfterOpen();
 
 private:
+    void operationsReconciledAtOpen(const Uuid &sessionID);
+
     struct PackageLoad;
     struct IViewLoad;
 
@@ -165,6 +170,10 @@ private:
     std::optional<CatalogOpeningState> openingCatalog_;
     std::optional<CatalogFileStamp> lastKnownCatalogStamp_;
     OperationsReconciliation operationsReconciliation_;
+    // The session whose reconciliation runs: the check of its originals waits until the files are
+    // as the recovery leaves them, else it would show missing what the recovery puts back.
+    std::optional<Uuid> reconcilingSessionID_;
+    bool availabilityAwaitsReconciliation_ = false;
     // Set for the one open a window was made for; cleared when that open ends either way.
     std::function<bool()> windowGoesIfOpenFails_;
     bool goingAfterFailedOpen_ = false;

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace pondlark {
 
 using namespace documentcontroller;
@@ -65,22 +67,47 @@ void CatalogDocumentOpening::startWorkAfterOpen(WorkAfterOpen work)
 
 void CatalogDocumentOpening::refreshOriginalAvailabilityAfterOpen()
 {
+    if (reconcilingSessionID_ == session()->id()) {
+        availabilityAwaitsReconciliation_ = true;
+        return;
+    }
     if (session()->items().empty())
         return;
-    browser_.scans().refreshOriginalAvailability(browser_.displayed().sortKey() == BrowserSortKey::fileSize);
+    // A check the user started while the recovery moved files may have seen them before.
+    browser_.scans().refreshOriginalAvailabilityAfresh(browser_.displayed().sortKey() == BrowserSortKey::fileSize);
 }
 
 void CatalogDocumentOpening::startOperationsReconciliationAtOpen(
     const QUrl &catalogURL, std::optional<std::unordered_map<Uuid, QUrl>> referencesByItemID)
 {
+    availabilityAwaitsReconciliation_ = false;
+    reconcilingSessionID_.reset();
     if (!operationsReconciliation_)
         return;
+    const Uuid sessionID = session()->id();
+    reconcilingSessionID_ = sessionID;
     QPointer<CatalogDocumentOpening> weak(this);
-    postToMainThread(
-        weak, [catalogURL, references = std::move(referencesByItemID)](CatalogDocumentOpening &controller) {
-            if (controller.operationsReconciliation_)
-                controller.operationsReconciliation_(catalogURL, references);
-        });
+    postToMainThread(weak, [catalogURL, sessionID, references = std::move(referencesByItemID)](
+                               CatalogDocumentOpening &controller) {
+        QPointer<CatalogDocumentOpening> part(&controller);
+        auto settled = [part, sessionID] {
+            if (part)
+                part->operationsReconciledAtOpen(sessionID);
+        };
+        if (controller.operationsReconciliation_)
+            controller.operationsReconciliation_(catalogURL, references, std::move(settled));
+        else
+            settled();
+    });
+}
+
+void CatalogDocumentOpening::operationsReconciledAtOpen(const Uuid &sessionID)
+{
+    if (reconcilingSessionID_ != sessionID)
+        return;
+    reconcilingSessionID_.reset();
+    if (std::exchange(availabilityAwaitsReconciliation_, false) && session()->id() == sessionID)
+        refreshOriginalAvailabilityAfterOpen();
 }
 
 } // namespace pondlark

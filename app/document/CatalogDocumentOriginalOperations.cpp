@@ -19,9 +19,10 @@ CatalogDocumentOriginalOperations::CatalogDocumentOriginalOperations(CatalogDocu
 {
     QPointer<CatalogDocumentOriginalOperations> weak(this);
     owner.opening().setOperationsReconciliation(
-        [weak](const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &recordedPaths) {
+        [weak](const QUrl &catalogURL, const std::optional<std::unordered_map<Uuid, QUrl>> &recordedPaths,
+               std::function<void()> settled) {
             if (weak)
-                weak->reconcileAtOpen(catalogURL, recordedPaths);
+                weak->reconcileAtOpen(catalogURL, recordedPaths, std::move(settled));
         });
     QObject::connect(&owner, &CatalogDocumentController::catalogSaved, this,
                      [this](const QUrl &url) { finishAfterSave(url); });
@@ -33,7 +34,8 @@ void CatalogDocumentOriginalOperations::setRenames(CatalogMaintenanceRenames &re
 }
 
 void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
-                                                        std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths)
+                                                        std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths,
+                                                        std::function<void()> settled)
 {
     const Uuid sessionID = session()->id();
     if (!recordedPaths) {
@@ -46,28 +48,38 @@ void CatalogDocumentOriginalOperations::reconcileAtOpen(const QUrl &catalogURL,
     runOriginalFileWork(
         QPointer<CatalogDocumentOriginalOperations>(this),
         [catalogURL, paths = std::move(*recordedPaths)] { return OriginalOperations().reconcileAtOpen(catalogURL, paths); },
-        [catalogURL, sessionID](CatalogDocumentOriginalOperations &part,
-                                OriginalFileWorkOutcome<OriginalOperations::OpenReconciliation> outcome) {
-            if (!outcome.value) {
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; rename recovery needs attention: ") + outcome.error);
-                return;
-            }
+        [catalogURL, sessionID, settled = std::move(settled)](
+            CatalogDocumentOriginalOperations &part,
+            OriginalFileWorkOutcome<OriginalOperations::OpenReconciliation> outcome) {
             const QString before = part.status_.statusText();
-            if (part.renames_)
-                part.renames_->reportReconciliation(catalogURL, sessionID, outcome.value->rename,
-                                                    outcome.value->renameError);
-            if (outcome.value->rotationError) {
-                part.status_.setStatusText(part.status_.statusText() +
-                                           QStringLiteral("; write-rotation recovery needs attention: ") +
-                                           *outcome.value->rotationError);
-            } else if (!outcome.value->rotations.empty() && part.session()->id() == sessionID) {
-                // Another catalog came into the window meanwhile: the files were settled all the same.
-                applyWriteRotationRecoveries(outcome.value->rotations, part.browser_, *part.session(),
-                                             part.status_);
-            }
-            part.tellUntold(before, *outcome.value);
+            part.reportReconciliation(catalogURL, sessionID, outcome);
+            // What the recovery said stays after what the next report says, until it is drawn.
+            if (const QString now = part.status_.statusText(); now.size() > before.size() && now.startsWith(before))
+                part.status_.holdUntilShown(now.mid(before.size()));
+            settled();
         });
+}
+
+void CatalogDocumentOriginalOperations::reportReconciliation(
+    const QUrl &catalogURL, const Uuid &sessionID,
+    const OriginalFileWorkOutcome<OriginalOperations::OpenReconciliation> &outcome)
+{
+    if (!outcome.value) {
+        status_.setStatusText(status_.statusText() + QStringLiteral("; rename recovery needs attention: ") +
+                              outcome.error);
+        return;
+    }
+    const QString before = status_.statusText();
+    if (renames_)
+        renames_->reportReconciliation(catalogURL, sessionID, outcome.value->rename, outcome.value->renameError);
+    if (outcome.value->rotationError) {
+        status_.setStatusText(status_.statusText() + QStringLiteral("; write-rotation recovery needs attention: ") +
+                              *outcome.value->rotationError);
+    } else if (!outcome.value->rotations.empty() && session()->id() == sessionID) {
+        // Another catalog came into the window meanwhile: the files were settled all the same.
+        applyWriteRotationRecoveries(outcome.value->rotations, browser_, *session(), status_);
+    }
+    tellUntold(before, *outcome.value);
 }
 
 void CatalogDocumentOriginalOperations::tellUntold(const QString &before,

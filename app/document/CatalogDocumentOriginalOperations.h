@@ -8,12 +8,14 @@
 #pragma once
 
 #include "document/CatalogDocumentPart.h"
+#include "maintenance/OriginalFileWork.h"
 #include "maintenance/OriginalOperations.h"
 #include "records/Uuid.h"
 
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -29,11 +31,15 @@ public:
     // The window's rename part, which lives as long as the window; until it is set, an open and a
     // save settle the journals without it.
     void setRenames(CatalogMaintenanceRenames &renames);
-    // Absent paths mean the session's items.
-    void reconcileAtOpen(const QUrl &catalogURL, std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths);
+    // Absent paths mean the session's items. Settled runs once the files are settled and the
+    // outcome is on the status line, whatever it was.
+    void reconcileAtOpen(const QUrl &catalogURL, std::optional<std::unordered_map<Uuid, QUrl>> recordedPaths,
+                         std::function<void()> settled = {});
     void finishAfterSave(const QUrl &savedURL);
 
 private:
+    void reportReconciliation(const QUrl &catalogURL, const Uuid &sessionID,
+                              const OriginalFileWorkOutcome<OriginalOperations::OpenReconciliation> &outcome);
     // After the open's own report: the journals set aside that no window has shown yet, and the
     // watch that marks each told once the window draws it.
     void tellUntold(const QString &before, const OriginalOperations::OpenReconciliation &reconciled);

@@ -518,6 +518,42 @@ TEST_F(BrowserHookTest, StopThenRefreshDropsTheStoppedRefresh)
     EXPECT_EQ(status.statusText(), QStringLiteral("Availability refresh cancelled; previous observations retained"));
 }
 
+// What an open's recovery said stays after a check's outcome until the window has drawn it: also
+// when it is drawn while the check runs, as the check began owing it. Drawn, the next outcome
+// replaces it; neither a refusal nor a stop wipes one not drawn; another report may.
+TEST_F(BrowserHookTest, ACheckKeepsAfterItsOutcomeWhatTheWindowHadNotDrawnWhenItBegan)
+{
+    session.setItems(missingItems(3));
+    const QString restored = QStringLiteral("; restored files from an interrupted unsaved rename");
+    const QString checked = QStringLiteral("Checked 3 originals: 3 missing, 0 unknown");
+    status.setStatusText(QStringLiteral("Opened Shoot.plk") + restored);
+    status.holdUntilShown(restored);
+    model->scans().refreshOriginalAvailability(false);
+    status.noteStatusTextShown(status.statusText());
+    EXPECT_TRUE(status.unshownSentences().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    EXPECT_EQ(status.statusText(), checked + restored);
+    model->scans().refreshOriginalAvailability(false);
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    EXPECT_EQ(status.statusText(), checked);
+
+    status.setStatusText(checked + restored);
+    status.holdUntilShown(restored);
+    model->scans().refreshOriginalAvailability(false);
+    model->scans().refreshOriginalAvailability(false);
+    EXPECT_EQ(status.statusText(),
+              QStringLiteral("Availability refresh is already running; use Stop Refreshing to cancel.") + restored);
+    model->scans().stopAvailabilityRefresh();
+    EXPECT_EQ(status.statusText(),
+              QStringLiteral("Availability refresh cancelled; previous observations retained") + restored);
+
+    // Another report in its place let it go: no check brings it back.
+    model->scans().refreshOriginalAvailability(false);
+    status.setStatusText(QStringLiteral("Renamed 3 original files."));
+    ASSERT_TRUE(waitUntil([&] { return refreshIdle(); }));
+    EXPECT_EQ(status.statusText(), checked);
+}
+
 TEST_F(BrowserHookTest, AnEditDuringTheRefreshKeepsThePreviousObservations)
 {
     std::vector<BrowserItem> items = missingItems(2000);

@@ -86,6 +86,8 @@ protected:
     // The kill ends the child at its checkpoint; a child that outlives the wait fails its parent.
     static void waitForTheKill() { waitUntil([] { return false; }, std::chrono::seconds(60)); }
 
+    void reopenAfterARenameKilledBeforeItsSave(WriteCheckpoint step, int pass);
+
     fs::path root = folder.path();
     std::optional<testing::ScopedVariable> dataHome;
 };
@@ -343,21 +345,45 @@ TEST_F(MaintenanceEndToEnd, DISABLED_RenameChild)
     waitForTheKill();
 }
 
-TEST_F(MaintenanceEndToEnd, ARenameKilledHalfwayIsSettledByTheNextOpen)
+// Killed before the save at the step: the next open puts the files back, and only then checks
+// them, so that no tile says its original is missing; the status line says what the check found
+// and, after it, what the recovery did, until the window has drawn that.
+void MaintenanceEndToEnd::reopenAfterARenameKilledBeforeItsSave(WriteCheckpoint step, int pass)
 {
+    const QStringList names{"a.jpg", "b.jpg", "c.jpg"};
+    const QString restored = QStringLiteral("; restored files from an interrupted unsaved rename");
+    const QString checked = QStringLiteral("Checked 3 originals: 0 missing, 0 unknown");
     workIn(folder.path());
     writeShoot(false);
-    ASSERT_TRUE(testing::runKilledChild("MaintenanceEndToEnd.DISABLED_RenameChild", root,
-                                        WriteCheckpoint::renameFileMoving, 2));
-    ASSERT_NE(shootNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"})) << "the kill came after a file moved";
+    ASSERT_TRUE(testing::runKilledChild("MaintenanceEndToEnd.DISABLED_RenameChild", root, step, pass));
+    ASSERT_NE(shootNames(), names) << "the kill came after a file moved";
 
     ASSERT_TRUE(openCatalog(pathText(package())));
-    ASSERT_TRUE(waitUntil([&] {
-        return statusLine().endsWith(QStringLiteral("; restored files from an interrupted unsaved rename"));
-    })) << statusLine().toStdString();
-    EXPECT_EQ(shootNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
-    EXPECT_EQ(recordedNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    ASSERT_TRUE(showsStatus([&](const QString &line) { return line == checked + restored; },
+                            "the check of the files the recovery put back, then the recovery's report"));
+    EXPECT_EQ(shootNames(), names);
+    EXPECT_EQ(recordedNames(), names);
     EXPECT_TRUE(renameJournals().isEmpty());
+    EXPECT_TRUE(browser().scans().missingOriginalFileItemIDs().empty());
+    ASSERT_TRUE(grid());
+    EXPECT_TRUE(grid()->state().missingOriginalItemIDs->empty()) << "a tile says \"Original missing\"";
+    ASSERT_TRUE(waitUntil([&] { return statusBar()->shownStatusLine().endsWith(restored); }))
+        << statusBar()->shownStatusLine().toStdString();
+
+    // Drawn, the report gives way to the next check, which finds the same.
+    clickSidebarRow(QStringLiteral("Missing Originals"));
+    ASSERT_TRUE(showsStatus([&](const QString &line) { return line == checked; }, "the new check alone"));
+    EXPECT_TRUE(browser().scans().missingOriginalFileItemIDs().empty());
+}
+
+TEST_F(MaintenanceEndToEnd, ARenameKilledHalfwayIsSettledByTheNextOpen)
+{
+    reopenAfterARenameKilledBeforeItsSave(WriteCheckpoint::renameFileMoving, 2);
+}
+
+TEST_F(MaintenanceEndToEnd, ARenameKilledAfterItsLastMoveIsSettledByTheNextOpen)
+{
+    reopenAfterARenameKilledBeforeItsSave(WriteCheckpoint::renameMovesFinished, 1);
 }
 
 } // namespace
