@@ -2,6 +2,7 @@
 // name where it has one, its device number only where it has none.
 #include "platform/FileIdentity.h"
 
+#include "support/LoopMountedDisk.h"
 #include "support/TemporaryDirectory.h"
 #include "support/UnprivilegedChild.h"
 
@@ -18,6 +19,9 @@ using namespace pondlark;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Entered as the test program loads, before it starts a thread (see LoopMountedDisk).
+[[maybe_unused]] const bool ownMounts = pondlark::testing::privateMountsRefusal().empty();
 
 QString qPath(const fs::path &path)
 {
@@ -117,4 +121,41 @@ TEST(FileIdentity, AFolderIsReachableOnlyWhereItIsAFolderOnTheFileSystemRecorded
               QStringLiteral("/mnt/photos, which cannot be reached"));
     EXPECT_EQ((AwayFolder{QStringLiteral("/mnt/photos"), true}.text()),
               QStringLiteral("/mnt/photos, which cannot be written"));
+}
+
+// A real disk: its folders are there while it is mounted, on whatever device it comes back on; its
+// empty mount point is not, though it is a folder that can be searched and written; read-only, it
+// is there but cannot be written.
+TEST(FileIdentity, ADiskIsTheSameUnderAnotherDeviceNumberAndItsEmptyMountPointIsAway)
+{
+    pondlark::testing::TemporaryDirectory folder;
+    pondlark::testing::LoopMountedDisk disk(folder.path(), folder / "mnt");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal();
+    const fs::path photos = disk.mountPoint() / "photos";
+    fs::create_directories(photos);
+    QFile(qPath(photos / "a.jpg")).open(QIODevice::WriteOnly);
+    const std::optional<FileIdentity> file = FileIdentity::of(qPath(photos / "a.jpg"));
+    const std::optional<FileIdentity> root = FileIdentity::of(qPath(disk.mountPoint()));
+    ASSERT_TRUE(file && root);
+    ASSERT_TRUE(file->fileSystem) << "an ext4 disk is named by its UUID";
+    EXPECT_EQ(folderReach(qPath(photos), file), FolderReach::writable);
+
+    ASSERT_TRUE(disk.unmount()) << disk.error();
+    EXPECT_EQ(folderReach(qPath(disk.mountPoint()), root), FolderReach::unreachable);
+    EXPECT_EQ(folderReach(qPath(disk.mountPoint()), std::nullopt), FolderReach::writable);
+    EXPECT_EQ(folderReach(qPath(photos), file), FolderReach::unreachable);
+
+    ASSERT_TRUE(disk.mountOnAnotherDevice()) << disk.error();
+    const std::optional<FileIdentity> back = FileIdentity::of(qPath(photos / "a.jpg"));
+    ASSERT_TRUE(back);
+    EXPECT_NE(back->device, file->device);
+    EXPECT_TRUE(back->isSameFileAs(*file));
+    EXPECT_EQ(folderReach(qPath(photos), file), FolderReach::writable);
+    EXPECT_EQ(folderReach(qPath(disk.mountPoint()), root), FolderReach::writable);
+
+    ASSERT_TRUE(disk.remountReadOnly()) << disk.error();
+    EXPECT_EQ(folderReach(qPath(photos), file), FolderReach::readOnly);
+    ASSERT_TRUE(disk.remountWritable()) << disk.error();
+    EXPECT_EQ(folderReach(qPath(photos), file), FolderReach::writable);
 }
