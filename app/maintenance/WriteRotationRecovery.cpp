@@ -234,13 +234,14 @@ FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJourna
 {
     if (!namesOwnFiles)
         return FoundFile::othersFiles;
-    // A file written in place needs no write of its folder, only of itself: its staged copy and
-    // backup lie in the backup folder.
+    // A file written in place with its staged copy in the backup folder needs no write of its own
+    // folder, only of itself.
     const QString folder = QFileInfo(entry.filePath).absolutePath();
     const auto awayFolder =
         std::find_if(away.begin(), away.end(), [&](const AwayFolder &each) { return each.path == folder; });
     if (awayFolder != away.end() &&
-        !(awayFolder->reachable && entry.inPlace && ::access(encoded(entry.filePath).constData(), W_OK) == 0))
+        !(awayFolder->reachable && entry.inPlace && QFileInfo(entry.stagedPath).absolutePath() != folder &&
+          ::access(encoded(entry.filePath).constData(), W_OK) == 0))
         return FoundFile::away;
     if (entry.state != WriteRotationEntryState::replacing && entry.state != WriteRotationEntryState::done)
         return FoundFile::notStarted;
