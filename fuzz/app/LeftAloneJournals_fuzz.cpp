@@ -8,6 +8,7 @@
 // journal listed untold is told by a sentence naming it with its note, or with why the note cannot
 // be read and what the journal itself names, a journal is left out only for a told mark that
 // names it, and once each is marked told none is listed.
+#include "maintenance/FileOperationError.h"
 #include "maintenance/OperationJournalStore.h"
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationRecords.h"
@@ -130,8 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if ((!listsKept && !mayBeMarked) || listing.more != 0)
         __builtin_trap();
-    OriginalOperations(OperationJournalFolders{root.path() + QStringLiteral("/Rename Operations"), folder})
-        .markTold(told);
+    try {
+        OriginalOperations(OperationJournalFolders{root.path() + QStringLiteral("/Rename Operations"), folder})
+            .markTold(told);
+    } catch (const FileOperationError &) {
+        // A mark that cannot be written (a name another program made too long to take one) leaves
+        // the journal to be told again, never silenced.
+        if (!told.empty() && store.untold(OriginalOperations::untoldPerOpen).journals.empty())
+            __builtin_trap();
+        return 0;
+    }
     if (!store.untold(OriginalOperations::untoldPerOpen).journals.empty())
         __builtin_trap();
     // Nothing was written through the link put at the note or the mark.
