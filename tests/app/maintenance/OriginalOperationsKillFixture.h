@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace pondlark::testing {
 
@@ -57,7 +58,8 @@ struct Case {
 
     OperationJournalFolders folders() const
     {
-        return {qPath(root / "journals" / "renames"), qPath(root / "journals" / "rotations")};
+        return {qPath(root / "journals" / "renames"), qPath(root / "journals" / "rotations"),
+                qPath(root / "support")};
     }
     QUrl catalogURL() const { return QUrl::fromLocalFile(qPath(root / package)); }
     BatchOriginalRenameService renames() const
@@ -66,7 +68,7 @@ struct Case {
     }
     WriteRotationService rotations() const
     {
-        return WriteRotationService(folders().rotations, qPath(root / "support"), folders().renames);
+        return WriteRotationService(folders().rotations, folders().rotationBackups, folders().renames);
     }
 
     // The saved catalog, written whole as a save writes its package.
@@ -94,8 +96,11 @@ struct Case {
     }
 };
 
+// The originals are drawn JPEGs, IMG_ and their index; the pictures given take the first places,
+// each under its own name (IMG_ and its index, with any extension).
 inline Case prepare(const fs::path &root, const QString &order, std::vector<QByteArray> &originals,
-                    int count = 2, const fs::path &originalsFolder = "originals")
+                    int count = 2, const fs::path &originalsFolder = "originals",
+                    const std::vector<std::pair<QString, QByteArray>> &pictures = {})
 {
     Case made{root, "Cat.plk", originalsFolder};
     fs::create_directories(made.originals());
@@ -104,8 +109,14 @@ inline Case prepare(const fs::path &root, const QString &order, std::vector<QByt
     fs::create_directories(root / "other");
     Catalog catalog;
     for (int index = 0; index < count; ++index) {
-        const QString path = qPath(made.originals()) + QStringLiteral("/IMG_%1.jpg").arg(index);
-        testing::writeTaggedPicture(path, 1, "JPEG", index);
+        const bool given = std::size_t(index) < pictures.size();
+        const QString path =
+            qPath(made.originals()) + u'/' +
+            (given ? pictures[std::size_t(index)].first : QStringLiteral("IMG_%1.jpg").arg(index));
+        if (given)
+            testing::writeFile(path, pictures[std::size_t(index)].second);
+        else
+            testing::writeTaggedPicture(path, 1, "JPEG", index);
         originals.push_back(readFile(path));
         catalog[Uuid::random()] = {path, catalogTurn, {}};
     }
@@ -136,13 +147,14 @@ inline void renameAndSave(const Case &at, Catalog &catalog)
 }
 
 // The catalog's turn written into every original, the catalog saved with the turns cleared, and
-// the run's journal finished.
+// the run's journal finished. In place, each original is overwritten as in a folder the run may
+// not write.
 inline void rotateAndSave(const Case &at, Catalog &catalog,
-                          std::vector<WriteRotationWrittenFile> *writtenFiles = nullptr)
+                          std::vector<WriteRotationWrittenFile> *writtenFiles = nullptr, bool inPlace = false)
 {
     std::vector<WriteRotationCandidate> candidates;
     for (const auto &[id, record] : catalog) {
-        candidates.push_back(testing::candidateFor(record.path, record.rotation));
+        candidates.push_back(testing::candidateFor(record.path, record.rotation, !inPlace));
         candidates.back().itemID = id;
     }
     WriteRotationService service = at.rotations();
@@ -175,9 +187,10 @@ struct Opened {
 // The next open: the engine's one reconciliation with the paths the saved catalog records, and
 // the recoveries taken into the catalog as the window takes them. An open that saves writes the
 // catalog and finishes as a save does; one that does not stands for an open killed before its save.
-// One that settles finds nothing it cannot settle, and has the journals whose corrections the
-// catalog already holds removed at once.
-inline Opened openOnce(const Case &at, const QUrl &catalogURL, bool saves, bool settles)
+// One that settles finds nothing it cannot settle but the files expected left alone, and has the
+// journals whose corrections the catalog already holds removed at once.
+inline Opened openOnce(const Case &at, const QUrl &catalogURL, bool saves, bool settles,
+                       const std::set<QString> &leftAlone = {})
 {
     Catalog catalog = at.saved();
     std::unordered_map<Uuid, QUrl> recorded;
@@ -202,7 +215,9 @@ inline Opened openOnce(const Case &at, const QUrl &catalogURL, bool saves, bool 
         EXPECT_FALSE(reconciled.rotationError) << reconciled.rotationError->toStdString();
         for (const WriteRotationRecovery &recovery : reconciled.rotations) {
             EXPECT_TRUE(recovery.forOpenedCatalog);
-            EXPECT_TRUE(recovery.damaged.empty());
+            for (const WriteRotationRecovery::Damaged &damaged : recovery.damaged) {
+                EXPECT_TRUE(leftAlone.contains(damaged.filePath)) << recovery.leftAloneText().toStdString();
+            }
         }
     }
     applyWriteRotationRecoveries(reconciled.rotations, browser, *session, status, at.folders());
@@ -257,12 +272,18 @@ inline bool hasOwnLeftovers(const fs::path &folder)
 }
 
 // Every original at its recorded path, showing its catalog turn once: carried by the file or by
-// the record, never by both or neither.
+// the record, never by both or neither. A file left alone keeps its record as it was, its turn
+// and no hash, and the copies left beside it are for the caller to find named.
 inline void expectWholeOriginals(const Case &at, const Catalog &catalog,
-                                 const std::vector<QByteArray> &originals)
+                                 const std::vector<QByteArray> &originals,
+                                 const std::set<QString> &leftAlone = {})
 {
     ASSERT_EQ(catalog.size(), originals.size());
     for (const auto &[id, record] : catalog) {
+        if (leftAlone.contains(record.path)) {
+            EXPECT_EQ(record, (Record{record.path, catalogTurn, {}}));
+            continue;
+        }
         const QByteArray bytes = readFile(record.path);
         const int index = QFileInfo(record.path).completeBaseName().back().digitValue();
         ASSERT_TRUE(index >= 0 && std::size_t(index) < originals.size()) << record.path.toStdString();
@@ -271,7 +292,8 @@ inline void expectWholeOriginals(const Case &at, const Catalog &catalog,
         } else {
             EXPECT_EQ(record.rotation, 0);
             EXPECT_EQ(OrientationTag::read(record.path), 6) << record.path.toStdString();
-            EXPECT_EQ(testing::jpegScanData(bytes), testing::jpegScanData(originals[std::size_t(index)]));
+            EXPECT_EQ(testing::codedPictureOf(record.path, bytes),
+                      testing::codedPictureOf(record.path, originals[std::size_t(index)]));
             EXPECT_FALSE(record.sha256.isEmpty()) << record.path.toStdString();
         }
         // A record that knows a hash knows the file's own.
@@ -280,7 +302,9 @@ inline void expectWholeOriginals(const Case &at, const Catalog &catalog,
                 << record.path.toStdString();
         }
     }
-    EXPECT_FALSE(hasOwnLeftovers(at.originals()));
+    if (leftAlone.empty()) {
+        EXPECT_FALSE(hasOwnLeftovers(at.originals()));
+    }
     const OriginalOperations::Listing left = OriginalOperations(at.folders()).pending();
     EXPECT_TRUE(left.journals.empty());
     EXPECT_TRUE(left.unreadable.empty());

@@ -7,6 +7,8 @@
 // before it saved. A package moved after a kill finds its journals at its new place.
 #include "OriginalOperationsKillFixture.h"
 
+#include <unistd.h>
+
 namespace pondlark {
 namespace {
 
@@ -23,13 +25,25 @@ TEST(OriginalOperationsKill, DISABLED_Child)
     if (order == "rename first") {
         renameAndSave(at, catalog);
         rotateAndSave(at, catalog);
-    } else if (order == "rotation undone") {
+    } else if (order.startsWith("rotation") && order.endsWith("undone")) {
         // The undo runs before the next save: the saved catalog still shows no turn.
+        const bool inPlace = order.contains("in place");
         std::vector<WriteRotationWrittenFile> written;
-        rotateAndSave(at, catalog, &written);
+        rotateAndSave(at, catalog, &written, inPlace);
+        // A second name of each written file has the undo overwrite it in place too.
+        for (const WriteRotationWrittenFile &file : written)
+            if (inPlace) {
+                const QFileInfo info(file.filePath);
+                const QString second = info.absolutePath() + QStringLiteral("/second ") + info.fileName();
+                ASSERT_EQ(::link(QFile::encodeName(file.filePath).constData(),
+                                 QFile::encodeName(second).constData()),
+                          0);
+            }
         const auto undone = at.rotations().undoWrite(written, Uuid::random(), at.catalogURL());
         ASSERT_FALSE(undone.failure);
-        ASSERT_EQ(undone.restored.size(), 2u);
+        ASSERT_EQ(undone.restored.size(), written.size());
+    } else if (order == "rotation in place") {
+        rotateAndSave(at, catalog, nullptr, true);
     } else {
         rotateAndSave(at, catalog);
         renameAndSave(at, catalog);

@@ -1,16 +1,23 @@
 // A written rotation, its undo and a rename of two originals on a disk of their own (an ext4 image
-// on a loop device), killed with SIGKILL at the steps that matter, and the disk taken away, brought
-// back under the same or another device number, or made read-only and writable again before the
-// next opens. While the disk is away or cannot be written an open changes nothing of it, in the
-// files or in the catalog, and its journals wait; the first open that finds it back and writable
-// settles them: every original whole, showing its turn once, every record holding its file's hash,
-// nothing another program put there changed, and nothing left that no open names.
+// on a loop device), killed with SIGKILL at the steps that matter, the rotation and its undo also
+// overwriting the originals in place, and the disk taken away, brought back under the same or
+// another device number, or made read-only and writable again before the next opens. While the
+// disk is away or cannot be written an open changes nothing of it, in the files or in the catalog,
+// and its journals wait; the first open that finds it back and writable settles them: every
+// original whole, showing its turn once, every record holding its file's hash, nothing another
+// program put there changed, and nothing left that no open names. A file another program cut or
+// saved over is left alone with its record, and named by every open until the window has shown
+// it, whatever became of the note its journal was set aside with.
 #include "OriginalOperationsKillFixture.h"
 
+#include "platform/DurableFileWrites.h"
+#include "platform/PictureStructure.h"
 #include "support/LoopMountedDisk.h"
 #include "support/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace pondlark {
 namespace {
@@ -21,11 +28,30 @@ using namespace testing;
 // see the disk its test mounted.
 [[maybe_unused]] const bool ownMounts = privateMountsRefusal().empty();
 
-enum class Operation { run, undo, rename };
+enum class Operation { run, undo, rename, runInPlace, undoInPlace };
 // What happens to the disk between the kill and the opens.
 enum class Disk { awayThenSameDevice, awayThenAnotherDevice, readOnlyThenWritable };
-// What another program does to the files while the disk is away: so far nothing.
-enum class Hand { none };
+// What another program does between the kill and the opens.
+enum class Hand {
+    none,
+    // A phone's picture, the one original, written in place and cut right after its first picture
+    // with its new tag, as an overwrite cut off there leaves it, and its staged copy removed: a
+    // JPEG with a second picture appended, a HEIC of two image items.
+    jpegWithSecondPictureCut,
+    heicOfTwoItemsCut,
+    // The original the kill caught replacing saved over with a picture of its own; after the open
+    // that set its journal aside, the journal's note deleted, damaged or replaced by another
+    // journal's, or another journal's told mark put beside it.
+    savedOverNoteDeleted,
+    savedOverNoteDamaged,
+    savedOverNoteReplaced,
+    savedOverToldMarkBeside,
+};
+
+bool cutsAPhonePicture(Hand hand)
+{
+    return hand == Hand::jpegWithSecondPictureCut || hand == Hand::heicOfTwoItemsCut;
+}
 
 struct KillCase {
     const char *name;
@@ -47,6 +73,28 @@ const std::vector<KillCase> killCases{
     {"rename, journal written", Operation::rename, {WriteCheckpoint::renameJournalWritten, 1}},
     {"rename, between its two phases", Operation::rename, {WriteCheckpoint::renameFileMoving, 3}},
     {"rename, every file moved, not saved", Operation::rename, {WriteCheckpoint::renameMovesFinished, 1}},
+    // Each original small enough to be overwritten in one chunk: halfway through it, or cut to
+    // nothing with the file before it written.
+    {"run in place, the first file half overwritten", Operation::runInPlace,
+     {WriteCheckpoint::rotationInPlaceCopying, 1}},
+    {"run in place, the second file cut to nothing", Operation::runInPlace,
+     {WriteCheckpoint::rotationInPlaceWriting, 2}},
+    {"undo in place, the first file half overwritten", Operation::undoInPlace,
+     {WriteCheckpoint::rotationInPlaceCopying, 3}},
+    {"undo in place, the second file cut to nothing", Operation::undoInPlace,
+     {WriteCheckpoint::rotationInPlaceWriting, 4}},
+    {"run in place, a JPEG with a second picture cut after its first, its staged copy removed",
+     Operation::runInPlace, {WriteCheckpoint::rotationInPlaceWriting, 1}, Hand::jpegWithSecondPictureCut},
+    {"run in place, a HEIC of two items cut after its first picture, its staged copy removed",
+     Operation::runInPlace, {WriteCheckpoint::rotationInPlaceWriting, 1}, Hand::heicOfTwoItemsCut},
+    {"run, a file saved over, then its set-aside note deleted", Operation::run,
+     {WriteCheckpoint::rotationReplacing, 1}, Hand::savedOverNoteDeleted},
+    {"run, a file saved over, then its set-aside note damaged", Operation::run,
+     {WriteCheckpoint::rotationReplacing, 1}, Hand::savedOverNoteDamaged},
+    {"run, a file saved over, then its set-aside note replaced by another journal's", Operation::run,
+     {WriteCheckpoint::rotationReplacing, 1}, Hand::savedOverNoteReplaced},
+    {"run, a file saved over, then another journal's told mark put beside it", Operation::run,
+     {WriteCheckpoint::rotationReplacing, 1}, Hand::savedOverToldMarkBeside},
 };
 
 const std::vector<std::pair<const char *, Disk>> diskCases{
@@ -62,6 +110,10 @@ QString orderOf(Operation operation)
         return QStringLiteral("rotation first");
     case Operation::undo:
         return QStringLiteral("rotation undone");
+    case Operation::runInPlace:
+        return QStringLiteral("rotation in place");
+    case Operation::undoInPlace:
+        return QStringLiteral("rotation in place undone");
     case Operation::rename:
         break;
     }
@@ -113,6 +165,101 @@ void expectOpenThatWaits(const Case &at, bool rotates, const fs::path &disk)
     }
 }
 
+// The phone's picture of the case, the one original, by its name.
+std::vector<std::pair<QString, QByteArray>> phonePictures(Hand hand)
+{
+    if (hand == Hand::jpegWithSecondPictureCut)
+        return {{QStringLiteral("IMG_0.jpg"), jpegWithSecondPicture(false)}};
+    if (hand == Hand::heicOfTwoItemsCut)
+        return {{QStringLiteral("IMG_0.heic"),
+                 encodedHEIC(cornerPicture(128, 64), {.second = cornerPicture(96, 64)})}};
+    return {};
+}
+
+// The entries of the one rotation journal the kill left.
+std::vector<WriteRotationJournalEntry> killedRotationEntries(const Case &at)
+{
+    const WriteRotationService service = at.rotations();
+    const std::vector<QString> journals = service.pendingJournalPaths();
+    EXPECT_EQ(journals.size(), 1u);
+    return journals.empty() ? std::vector<WriteRotationJournalEntry>{}
+                            : service.readJournal(journals[0]).entries;
+}
+
+// The entry the kill caught halfway: recorded replacing, its file not yet holding its staged copy.
+WriteRotationJournalEntry entryCaughtReplacing(const Case &at)
+{
+    for (const WriteRotationJournalEntry &entry : killedRotationEntries(at))
+        if (entry.state == WriteRotationEntryState::replacing && entry.stagedSize && entry.stagedSHA256 &&
+            !DurableFiles::holdsBytes(entry.filePath, *entry.stagedSize, *entry.stagedSHA256))
+            return entry;
+    ADD_FAILURE() << "no entry was caught replacing";
+    return {};
+}
+
+// Another program's hand on the files, before the disk goes: the file it leaves alone for the
+// opens, with the bytes it left there.
+struct HandLeft {
+    QString path;
+    QByteArray bytes;
+    QString backupPath;
+};
+
+std::optional<HandLeft> handOnTheFiles(const Case &at, Hand hand)
+{
+    if (hand == Hand::none)
+        return std::nullopt;
+    const WriteRotationJournalEntry entry = entryCaughtReplacing(at);
+    HandLeft left{entry.filePath, {}, entry.backupPath};
+    if (cutsAPhonePicture(hand)) {
+        const QByteArray staged = readFile(entry.stagedPath);
+        const std::optional<qint64> firstEnd = PictureStructure::of(staged).firstPictureEnd;
+        EXPECT_TRUE(firstEnd && *firstEnd < staged.size());
+        left.bytes = staged.left(firstEnd.value_or(0));
+        EXPECT_TRUE(QFile::remove(entry.stagedPath));
+    } else {
+        left.bytes = drawnPicture("JPEG", 7);
+    }
+    writeFile(entry.filePath, left.bytes);
+    return left;
+}
+
+// After the open that set the journal aside: what becomes of its note.
+void handOnTheNote(const fs::path &root, const QString &setAside, Hand hand)
+{
+    const QString note = setAside + QStringLiteral(".untold");
+    ASSERT_TRUE(QFileInfo::exists(note));
+    // Another journal set aside elsewhere, with what its own open said of it.
+    const auto othersNote = [&] {
+        const QString folder = qPath(root / "elsewhere");
+        const OperationJournalStore store(folder, writeRotationJournalPrefix);
+        store.createFolder();
+        const QString journal = folder + QStringLiteral("/write-rotation-other.json");
+        writeFile(journal, "{}");
+        return readFile(store.setAside(journal, QStringLiteral("another open's words")) +
+                        QStringLiteral(".untold"));
+    };
+    switch (hand) {
+    case Hand::savedOverNoteDeleted:
+        ASSERT_TRUE(QFile::remove(note));
+        break;
+    case Hand::savedOverNoteDamaged: {
+        QByteArray bytes = readFile(note);
+        bytes.back() = bytes.back() == 'x' ? 'y' : 'x';
+        writeFile(note, bytes);
+        break;
+    }
+    case Hand::savedOverNoteReplaced:
+        writeFile(note, othersNote());
+        break;
+    case Hand::savedOverToldMarkBeside:
+        writeFile(setAside + QStringLiteral(".told"), othersNote());
+        break;
+    default:
+        break;
+    }
+}
+
 // Every name this program left on the disk is one the window showed.
 void expectEveryLeftoverNamed(const fs::path &disk, const QString &shown)
 {
@@ -132,10 +279,23 @@ TEST(OriginalsOnRemovableDiskKill, TheFirstOpenThatFindsTheDiskBackAndWritableSe
             if (!disk.mounted())
                 GTEST_SKIP() << "no disk of its own can be mounted here: " << disk.refusal();
             std::vector<QByteArray> originals;
-            const Case at = prepare(folder.path(), orderOf(test.operation), originals, 2, "disk/originals");
+            const std::vector<std::pair<QString, QByteArray>> pictures = phonePictures(test.hand);
+            ASSERT_TRUE(std::all_of(pictures.begin(), pictures.end(), [](const auto &picture) {
+                return !picture.second.isEmpty();
+            })) << "scripts/setup installs libheif's programs";
+            const Case at = prepare(folder.path(), orderOf(test.operation), originals,
+                                    pictures.empty() ? 2 : 1, "disk/originals", pictures);
             const QString strangers = qPath(at.originals() / "notes.txt");
             writeFile(strangers, "another program's notes");
             ASSERT_TRUE(runKilledChild(childTest, folder.path(), test.kill.step, test.kill.pass));
+            if (test.operation == Operation::runInPlace || test.operation == Operation::undoInPlace) {
+                for (const WriteRotationJournalEntry &entry : killedRotationEntries(at))
+                    EXPECT_TRUE(entry.inPlace) << entry.filePath.toStdString();
+            }
+            const std::optional<HandLeft> handLeft = handOnTheFiles(at, test.hand);
+            std::set<QString> leftAlone;
+            if (handLeft)
+                leftAlone.insert(handLeft->path);
             const std::map<std::string, QByteArray> killed = filesOn(disk.mountPoint());
 
             const bool rotates = test.operation != Operation::rename;
@@ -157,12 +317,31 @@ TEST(OriginalsOnRemovableDiskKill, TheFirstOpenThatFindsTheDiskBackAndWritableSe
                 EXPECT_EQ(filesOn(disk.mountPoint()), killed);
             }
 
-            const Opened settled = openOnce(at, at.catalogURL(), true, true);
-            expectWholeOriginals(at, settled.catalog, originals);
+            const Opened settled = openOnce(at, at.catalogURL(), true, true, leftAlone);
+            expectWholeOriginals(at, settled.catalog, originals, leftAlone);
             expectEveryLeftoverNamed(disk.mountPoint(), settled.shown);
             EXPECT_EQ(readFile(strangers), "another program's notes");
-            // A second open finds nothing left to do.
-            EXPECT_EQ(openCatalog(at, at.catalogURL()), settled.catalog);
+            if (handLeft) {
+                // Left alone and named with its backup, which holds the original whole.
+                EXPECT_TRUE(settled.shown.contains(QFileInfo(handLeft->path).fileName()))
+                    << settled.shown.toStdString();
+                EXPECT_TRUE(settled.shown.contains(handLeft->backupPath)) << settled.shown.toStdString();
+                const int index = QFileInfo(handLeft->path).completeBaseName().back().digitValue();
+                EXPECT_EQ(readFile(handLeft->backupPath), originals.at(std::size_t(index)));
+                const auto setAside =
+                    std::find_if(settled.reconciled.rotations.begin(), settled.reconciled.rotations.end(),
+                                 [](const WriteRotationRecovery &recovery) { return recovery.setAsidePath; });
+                ASSERT_NE(setAside, settled.reconciled.rotations.end());
+                handOnTheNote(folder.path(), *setAside->setAsidePath, test.hand);
+            }
+            // A second open finds nothing left to do, and names again what no window has shown.
+            const Opened again = openOnce(at, at.catalogURL(), true, true, leftAlone);
+            EXPECT_EQ(again.catalog, settled.catalog);
+            if (handLeft) {
+                EXPECT_EQ(readFile(handLeft->path), handLeft->bytes);
+                EXPECT_TRUE(again.shown.contains(QFileInfo(handLeft->path).fileName()))
+                    << again.shown.toStdString();
+            }
         }
     }
 }

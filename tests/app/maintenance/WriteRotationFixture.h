@@ -7,6 +7,7 @@
 #include "platform/OrientationTag.h"
 #include "support/FileBytes.h"
 #include "support/GeneratedPictures.h"
+#include "support/HEICPictures.h"
 
 #include <QFileInfo>
 
@@ -68,6 +69,12 @@ inline QByteArray encodedPictureData(const QByteArray &bytes)
         if (type == "IDAT")
             data += chunk;
     return data;
+}
+
+// The coded picture of a HEIC, a JPEG or a PNG, which a write moves but never changes.
+inline QByteArray codedPictureOf(const QString &path, const QByteArray &bytes)
+{
+    return path.endsWith(QLatin1String(".heic")) ? heicCodedData(bytes) : encodedPictureData(bytes);
 }
 
 } // namespace pondlark::testing

@@ -38,12 +38,6 @@ bool isHEIC(const QString &path)
     return path.endsWith(QLatin1String(".heic"));
 }
 
-// The coded picture, which a write moves but never changes.
-QByteArray pictureData(const QString &path, const QByteArray &bytes)
-{
-    return isHEIC(path) ? testing::heicCodedData(bytes) : testing::encodedPictureData(bytes);
-}
-
 QString qPath(const fs::path &path)
 {
     return QString::fromStdString(path.string());
@@ -177,8 +171,9 @@ TEST(WriteRotationKill, EveryStepIsRecoveredAtTheNextOpen)
                 EXPECT_FALSE(completed.count(path)) << i << ": cleared but not written";
             } else {
                 EXPECT_EQ(OrientationTag::read(path), candidates[i].newOrientation.exifValue()) << i;
-                EXPECT_EQ(pictureData(path, now), pictureData(path, originals[i])) << i;
-                EXPECT_FALSE(pictureData(path, now).isEmpty()) << i;
+                EXPECT_EQ(testing::codedPictureOf(path, now), testing::codedPictureOf(path, originals[i]))
+                    << i;
+                EXPECT_FALSE(testing::codedPictureOf(path, now).isEmpty()) << i;
                 EXPECT_TRUE(completed.count(path)) << i << ": written but not cleared";
             }
         }
