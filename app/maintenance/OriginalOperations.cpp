@@ -195,12 +195,25 @@ bool isPlainFileAt(const QString &path)
     return file.isFile() && !file.isSymLink();
 }
 
+// The most files a set-aside journal names of itself: the journal's path is told with them, and a
+// rename of a whole library must not fill the status line.
+constexpr std::size_t namedFilesAtMost = 20;
+
+QString andMore(std::size_t count)
+{
+    return count > namedFilesAtMost
+               ? QStringLiteral(", and %1 more").arg(count - namedFilesAtMost)
+               : QString();
+}
+
 // Each file a rename journal moves, by its old name, with the names among its old, temporary and
 // new ones where something is now.
 QString namedByRename(const BatchRenameJournal &journal)
 {
     QStringList names;
     for (const BatchRenameMove &move : journal.moves) {
+        if (std::size_t(names.size()) == namedFilesAtMost)
+            break;
         QStringList found;
         if (somethingAt(filePath(move.source)))
             found << QStringLiteral("at its old name");
@@ -213,7 +226,7 @@ QString namedByRename(const BatchRenameJournal &journal)
                                       : QStringLiteral("found ") + found.join(QStringLiteral(" and "))) +
                      u')';
     }
-    return names.join(QStringLiteral(", "));
+    return names.join(QStringLiteral(", ")) + andMore(journal.moves.size());
 }
 
 // Each original a rotation journal names, as a recovery names a file it leaves alone: where it
@@ -221,11 +234,14 @@ QString namedByRename(const BatchRenameJournal &journal)
 QString namedByRotation(const WriteRotationJournal &journal)
 {
     WriteRotationRecovery named;
-    for (const WriteRotationJournalEntry &entry : journal.entries)
+    for (const WriteRotationJournalEntry &entry : journal.entries) {
+        if (named.damaged.size() == namedFilesAtMost)
+            break;
         named.damaged.push_back({entry.filePath, QStringLiteral("in ") + QFileInfo(entry.filePath).absolutePath(),
                                  isPlainFileAt(entry.backupPath) ? entry.backupPath : QString(),
                                  isPlainFileAt(entry.stagedPath) ? entry.stagedPath : QString()});
-    return named.leftAloneText();
+    }
+    return named.leftAloneText() + andMore(journal.entries.size());
 }
 
 } // namespace

@@ -444,5 +444,32 @@ TEST_F(OriginalOperationsCheck, ASetAsideJournalIsToldWithItsFilesUntilShownWhat
     }
 }
 
+// A set-aside journal that tells itself names at most twenty of its files, so that a rename of a
+// whole library does not fill the status line.
+TEST_F(OriginalOperationsCheck, ASetAsideJournalToldByItselfNamesAtMostTwentyFiles)
+{
+    BatchRenameJournal journal;
+    journal.operationID = Uuid::random();
+    for (int index = 0; index < 25; ++index) {
+        BatchRenameMove move;
+        move.id = Uuid::random();
+        move.source = QUrl::fromLocalFile(QStringLiteral("/photos/IMG_%1.jpg").arg(index, 4, 10, QChar(u'0')));
+        move.temporary = QUrl::fromLocalFile(QStringLiteral("/photos/.pondlark-rename-%1.tmp").arg(index));
+        move.destination = QUrl::fromLocalFile(QStringLiteral("/photos/Trip %1.jpg").arg(index));
+        journal.moves.push_back(move);
+    }
+    const QString folder = qPath(root / "renames" / "Left Alone");
+    std::filesystem::create_directories(root / "renames" / "Left Alone");
+    const QString path = folder + QStringLiteral("/rename-journal.json");
+    testing::writeFile(path, journal.encoded());
+    const OperationJournalStore store(qPath(root / "renames"), batchRenameJournalPrefix);
+    const OriginalOperations::UntoldJournal told = OriginalOperations::UntoldJournal::read({path, std::nullopt, std::nullopt, false, QString()}, true, store);
+    const QString sentence = told.sentence();
+    EXPECT_TRUE(sentence.contains(QStringLiteral("/photos/IMG_0019.jpg (no file at its old, temporary or new name)")))
+        << sentence.toStdString();
+    EXPECT_FALSE(sentence.contains(QStringLiteral("IMG_0020"))) << sentence.toStdString();
+    EXPECT_TRUE(sentence.contains(QStringLiteral(", and 5 more"))) << sentence.toStdString();
+}
+
 } // namespace
 } // namespace pondlark
