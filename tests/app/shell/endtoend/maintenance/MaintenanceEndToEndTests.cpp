@@ -370,7 +370,9 @@ void MaintenanceEndToEnd::reopenAfterARenameKilledBeforeItsSave(WriteCheckpoint 
     ASSERT_TRUE(waitUntil([&] { return statusBar()->shownStatusLine().endsWith(restored); }))
         << statusBar()->shownStatusLine().toStdString();
 
-    // Drawn, the report gives way to the next check, which finds the same.
+    // Drawn, the report gives way to the next check, which finds the same. The sidebar lists its
+    // smart sets once its own build of the opened catalog is done.
+    ASSERT_TRUE(waitUntil([&] { return sidebarRow(QStringLiteral("Missing Originals")) >= 0; }));
     clickSidebarRow(QStringLiteral("Missing Originals"));
     ASSERT_TRUE(showsStatus([&](const QString &line) { return line == checked; }, "the new check alone"));
     EXPECT_TRUE(browser().scans().missingOriginalFileItemIDs().empty());
