@@ -3,6 +3,7 @@
 #include "maintenance/OperationJournalStore.h"
 
 #include "maintenance/FileOperationError.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileMoves.h"
 #include "platform/RegularFile.h"
 #include "platform/SHA256.h"
@@ -218,19 +219,6 @@ QString toldMarkPath(const QString &kept)
     return kept + QStringLiteral(".told");
 }
 
-// lstat: a link is never followed.
-bool somethingAt(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
-}
-
-bool isRegularFileAt(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // A note, and the mark it becomes once told, begins with the line that names the journal it
 // speaks of and its own text after the line, each by its SHA-256: a note is never taken for
 // another journal's, nor read when it was cut or changed, and a mark silences only its journal.
@@ -272,7 +260,7 @@ OwnFileBytes readNote(const QString &path)
 // The journal a told mark names; none when the mark is no mark the program wrote.
 std::optional<QString> markedIdentity(const QString &mark)
 {
-    if (!isRegularFileAt(mark))
+    if (!isRegularFileAtName(mark))
         return std::nullopt;
     const OwnFileBytes read = readNote(mark);
     const std::optional<Stamp> stamp = read.bytes ? unstamped(*read.bytes) : std::nullopt;
@@ -290,7 +278,7 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
 void readNoteOf(OperationJournalStore::Untold &journal)
 {
     const QString path = untoldNotePath(journal.path);
-    if (!somethingAt(path))
+    if (!somethingAtName(path))
         return;
     const OwnFileBytes read = readNote(path);
     if (!read.bytes) {
@@ -342,14 +330,14 @@ QString freeAsidePath(const OperationJournalStore &aside, const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     const QString own = aside.folder() + u'/' + name;
-    if (!somethingAt(own))
+    if (!somethingAtName(own))
         return own;
     const QString stem = stemOf(name);
     QString other;
     do {
         other = aside.folder() + u'/' + stem + u'-' + QString::fromStdString(Uuid::random().uuidString()) +
                 QStringLiteral(".json");
-    } while (somethingAt(other));
+    } while (somethingAtName(other));
     return other;
 }
 
@@ -378,7 +366,7 @@ std::optional<QString> keptAlready(const OperationJournalStore &aside, const QSt
     const QString namedAfter = stemOf(name) + u'-';
     for (const QString &each : aside.journalPaths()) {
         const QString eachName = QFileInfo(each).fileName();
-        if ((eachName != name && !eachName.startsWith(namedAfter)) || !isRegularFileAt(each))
+        if ((eachName != name && !eachName.startsWith(namedAfter)) || !isRegularFileAtName(each))
             continue;
         try {
             if (aside.read(each) == bytes)
@@ -506,7 +494,7 @@ void OperationJournalStore::markTold(const Untold &journal) const
     // The note becomes the mark, a record of what was told, when it speaks of the journal told;
     // any other is replaced by a mark that only names the journal. A journal that took the name
     // since it was listed is not the one told: the mark does not name it.
-    const OwnFileBytes read = isRegularFileAt(note) ? readNote(note) : OwnFileBytes{};
+    const OwnFileBytes read = isRegularFileAtName(note) ? readNote(note) : OwnFileBytes{};
     const std::optional<Stamp> stamp = read.bytes ? unstamped(*read.bytes) : std::nullopt;
     if (!stamp || stamp->identity != journal.identity ||
         ::rename(QFile::encodeName(note).constData(), QFile::encodeName(mark).constData()) != 0) {

@@ -182,19 +182,6 @@ OriginalOperations::reconcileAtOpen(const QUrl &catalogURL, const std::unordered
 
 namespace {
 
-// lstat's view: a link, a dangling one too, is something, and never a plain file.
-bool somethingAt(const QString &path)
-{
-    const QFileInfo file(path);
-    return file.exists() || file.isSymLink();
-}
-
-bool isPlainFileAt(const QString &path)
-{
-    const QFileInfo file(path);
-    return file.isFile() && !file.isSymLink();
-}
-
 // The most files a set-aside journal names of itself: the journal's path is told with them, and a
 // rename of a whole library must not fill the status line.
 constexpr std::size_t namedFilesAtMost = 20;
@@ -215,11 +202,11 @@ QString namedByRename(const BatchRenameJournal &journal)
         if (std::size_t(names.size()) == namedFilesAtMost)
             break;
         QStringList found;
-        if (somethingAt(filePath(move.source)))
+        if (somethingAtName(filePath(move.source)))
             found << QStringLiteral("at its old name");
-        if (somethingAt(filePath(move.temporary)))
+        if (somethingAtName(filePath(move.temporary)))
             found << QStringLiteral("under its temporary name ") + filePath(move.temporary);
-        if (somethingAt(filePath(move.destination)))
+        if (somethingAtName(filePath(move.destination)))
             found << QStringLiteral("at its new name ") + filePath(move.destination);
         names << filePath(move.source) + QStringLiteral(" (") +
                      (found.isEmpty() ? QStringLiteral("no file at its old, temporary or new name")
@@ -238,8 +225,8 @@ QString namedByRotation(const WriteRotationJournal &journal)
         if (named.damaged.size() == namedFilesAtMost)
             break;
         named.damaged.push_back({entry.filePath, QStringLiteral("in ") + QFileInfo(entry.filePath).absolutePath(),
-                                 isPlainFileAt(entry.backupPath) ? entry.backupPath : QString(),
-                                 isPlainFileAt(entry.stagedPath) ? entry.stagedPath : QString()});
+                                 isRegularFileAtName(entry.backupPath) ? entry.backupPath : QString(),
+                                 isRegularFileAtName(entry.stagedPath) ? entry.stagedPath : QString()});
     }
     return named.leftAloneText() + andMore(journal.entries.size());
 }

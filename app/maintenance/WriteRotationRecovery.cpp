@@ -8,6 +8,7 @@
 #include "maintenance/OriginalOperations.h"
 #include "maintenance/WriteRotationServiceParts.h"
 #include "platform/DurableFileWrites.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileMoves.h"
 #include "platform/FileValues.h"
 #include "platform/OrientationTag.h"
@@ -214,13 +215,6 @@ enum class FoundFile {
     other,
 };
 
-// Whether the file at path is a regular file, not a link.
-bool isPlainFile(const QString &path)
-{
-    const QFileInfo file(path);
-    return file.isFile() && !file.isSymLink();
-}
-
 // What the entry's write in place put after the file's first picture, where the journal says.
 std::optional<PictureTail> writtenTail(const WriteRotationJournalEntry &entry)
 {
@@ -259,7 +253,7 @@ FoundFile foundAt(const WriteRotationJournal &journal, const WriteRotationJourna
          (entry.originalSize && entry.originalSHA256 &&
           holdsCutCopyOf(entry.filePath, entry.backupPath, *entry.originalSize, *entry.originalSHA256))))
         return FoundFile::cutByItsCopy;
-    if (!isPlainFile(entry.filePath))
+    if (!isRegularFileAtName(entry.filePath))
         return FoundFile::other;
     // A settled journal's file was found whole before, and no kill of the run can cut it since:
     // what follows its picture is the user's, as the rest of it is.
@@ -285,7 +279,7 @@ QString whyLeftAlone(FoundFile found, const QString &path)
 // Whether the backup holds the bytes the run recorded as it made it.
 bool backupIsWhole(const WriteRotationJournalEntry &entry)
 {
-    return isPlainFile(entry.backupPath) && !distrustedBackup(entry);
+    return isRegularFileAtName(entry.backupPath) && !distrustedBackup(entry);
 }
 
 // The whole copy a cut or unfinished file is made whole from: the backup, when it is whole, else
@@ -295,7 +289,7 @@ std::optional<QString> wholeCopyOf(const WriteRotationJournalEntry &entry)
 {
     if (backupIsWhole(entry))
         return entry.backupPath;
-    if (isPlainFile(entry.stagedPath) && holdsRecordedBytes(entry.stagedPath, entry.stagedSize, entry.stagedSHA256))
+    if (isRegularFileAtName(entry.stagedPath) && holdsRecordedBytes(entry.stagedPath, entry.stagedSize, entry.stagedSHA256))
         return entry.stagedPath;
     return std::nullopt;
 }
@@ -376,7 +370,7 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
     // holds the bytes it was made of, and, where it may be the only whole picture left, the
     // staged copy, which stays.
     const auto leaveAlone = [&](const WriteRotationJournalEntry &entry, const QString &reason, bool keepStagedCopy) {
-        keepStagedCopy = keepStagedCopy && isPlainFile(entry.stagedPath);
+        keepStagedCopy = keepStagedCopy && isRegularFileAtName(entry.stagedPath);
         removeOwnFiles(entry, keepStagedCopy);
         recovery.damaged.push_back({entry.filePath, reason, backupIsWhole(entry) ? entry.backupPath : QString(),
                                     keepStagedCopy ? entry.stagedPath : QString()});
@@ -476,7 +470,7 @@ WriteRotationRecovery WriteRotationService::recoverJournal(const QString &path, 
                 copyWhole(entry, *source);
             else
                 leaveAlone(entry,
-                           isPlainFile(entry.backupPath) ? *distrustedBackup(entry)
+                           isRegularFileAtName(entry.backupPath) ? *distrustedBackup(entry)
                                                          : QStringLiteral("backup is missing at ") + entry.backupPath,
                            true);
             break;

@@ -101,11 +101,15 @@ bool FileIdentity::isOnSameFileSystemAs(const FileIdentity &other) const
     return device == other.device;
 }
 
+bool FileIdentity::isBornWith(const FileIdentity &other) const
+{
+    return inode == other.inode && (!birthTime || !other.birthTime || *birthTime == *other.birthTime) &&
+           (!generation || !other.generation || *generation == *other.generation);
+}
+
 bool FileIdentity::isSameFileAs(const FileIdentity &other) const
 {
-    return isOnSameFileSystemAs(other) && inode == other.inode &&
-           (!birthTime || !other.birthTime || *birthTime == *other.birthTime) &&
-           (!generation || !other.generation || *generation == *other.generation);
+    return isOnSameFileSystemAs(other) && isBornWith(other);
 }
 
 bool FileIdentity::tellsReuseApartFrom(const FileIdentity &other) const
@@ -115,9 +119,7 @@ bool FileIdentity::tellsReuseApartFrom(const FileIdentity &other) const
 
 bool FileIdentity::isSameInodeAs(const FileIdentity &other) const
 {
-    return inode == other.inode && tellsReuseApartFrom(other) &&
-           (!birthTime || !other.birthTime || *birthTime == *other.birthTime) &&
-           (!generation || !other.generation || *generation == *other.generation);
+    return tellsReuseApartFrom(other) && isBornWith(other);
 }
 
 std::optional<FileIdentity> FileIdentity::of(const QString &path)
@@ -137,6 +139,18 @@ std::optional<FileIdentity> FileIdentity::of(const QByteArray &path, bool *isReg
 std::optional<FileIdentity> FileIdentity::ofOpenFile(int descriptor)
 {
     return describedIdentity(descriptor, "", nullptr);
+}
+
+bool somethingAtName(const QString &path)
+{
+    struct stat status {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+bool isRegularFileAtName(const QString &path)
+{
+    struct stat status {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::optional<QString> fileSystemIdentity(const QByteArray &path)

@@ -49,6 +49,12 @@ struct FileIdentity {
     // (or the journal was written before file systems were named).
     bool isSameInodeAs(const FileIdentity &other) const;
 
+private:
+    // The same inode, with the same birth time and generation wherever both record one.
+    bool isBornWith(const FileIdentity &other) const;
+
+public:
+
     // Of the name itself, never of what a link points at; none when nothing is there. isRegular,
     // when given, tells whether it is a regular file.
     static std::optional<FileIdentity> of(const QString &path);
@@ -56,6 +62,11 @@ struct FileIdentity {
     // Of a file already open.
     static std::optional<FileIdentity> ofOpenFile(int descriptor);
 };
+
+// What the name itself holds, as lstat sees it, never what a link there points at: anything (a
+// dangling link too), or a regular file.
+bool somethingAtName(const QString &path);
+bool isRegularFileAtName(const QString &path);
 
 // The name of the file system a folder or file is on that survives its unmounting and mounting
 // again: "uuid:" and the UUID the file system reports of itself, or, where the kernel does not
